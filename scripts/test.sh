@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Builds everything twice (plain, and with AddressSanitizer + UndefinedBehaviorSanitizer)
+# and runs every test in both builds.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+jobs=$(nproc 2>/dev/null || echo 2)
+
+run_build() {
+    local dir=$1; shift
+    cmake -S . -B "$dir" -G Ninja -DORG_WERROR=ON "$@" >/dev/null
+    cmake --build "$dir" -j "$jobs"
+    (cd "$dir" && ctest --output-on-failure -j "$jobs")
+}
+
+echo "== plain build =="
+run_build build/release -DCMAKE_BUILD_TYPE=Release
+echo "== sanitizer build (address, undefined) =="
+ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0} \
+UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1} \
+    run_build build/sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORG_SANITIZE=ON
+for extra in scripts/test.d/*.sh; do
+    [ -e "$extra" ] || continue
+    echo "== $(basename "$extra" .sh) =="
+    bash "$extra"
+done
+echo "All tests passed."

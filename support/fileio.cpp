@@ -1,0 +1,147 @@
+#include "support/fileio.h"
+
+#include "support/StrTools.h"
+#include "support/console.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace support {
+
+namespace {
+
+constexpr char endOfText = 0x1A;
+
+// Temporary name beside the target: same directory, hidden, unique suffix filled in by mkstemp.
+std::string temporaryTemplate(const std::string& fileName) {
+    const auto slash = fileName.rfind('/');
+    const std::string dir = slash == std::string::npos ? std::string() : fileName.substr(0, slash + 1);
+    const std::string base = slash == std::string::npos ? fileName : fileName.substr(slash + 1);
+    constexpr std::size_t longestBase = 200;
+    return dir + "." + (base.size() <= longestBase ? base : std::string("tmp")) + ".XXXXXX";
+}
+
+// Mode for the new file: that of the file it replaces, else the usual 0666 less the umask.
+mode_t outputMode(const std::string& fileName) {
+    struct stat st {};
+    if (::stat(fileName.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return st.st_mode & 07777;
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
+
+bool writeAll(int fd, const char* data, std::size_t size) {
+    while (size > 0) {
+        const ssize_t written = ::write(fd, data, size);
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        data += written;
+        size -= static_cast<std::size_t>(written);
+    }
+    return true;
+}
+
+}  // namespace
+
+bool readWholeFile(const std::string& fileName, std::string& out) {
+    const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        return false;
+    }
+    out.clear();
+    if (S_ISREG(st.st_mode) && st.st_size > 0) out.reserve(static_cast<std::size_t>(st.st_size));
+    std::size_t used = 0;
+    bool ok = true;
+    for (;;) {
+        if (out.size() - used < 65536) out.resize(used + (used < 65536 ? 65536 : used));
+        const ssize_t got = ::read(fd, out.data() + used, out.size() - used);
+        if (got == 0) break;
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            ok = false;
+            break;
+        }
+        used += static_cast<std::size_t>(got);
+    }
+    ::close(fd);
+    out.resize(used);
+    return ok;
+}
+
+bool writeWholeFile(const std::string& fileName, std::string_view data) {
+    // A file size limit must come back as a failed write (reported below), not kill the process
+    // and leave the temporary file behind.
+    std::signal(SIGXFSZ, SIG_IGN);
+    std::string tempName = temporaryTemplate(fileName);
+    const int fd = ::mkstemp(tempName.data());
+    if (fd < 0) return false;
+    bool ok = ::fchmod(fd, outputMode(fileName)) == 0 && writeAll(fd, data.data(), data.size());
+    ok = (::close(fd) == 0) && ok;
+    ok = ok && ::rename(tempName.c_str(), fileName.c_str()) == 0;
+    if (!ok) ::unlink(tempName.c_str());
+    return ok;
+}
+
+std::string fileToStr(const std::string& fileName) {
+    std::string text;
+    if (!readWholeFile(fileName, text)) error("Cannot read file: " + fileName, true);
+    // Text-mode reading, done in place: CR LF becomes LF, 0x1A ends the text.
+    std::size_t out = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == endOfText) break;
+        if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+        text[out++] = c;
+    }
+    text.resize(out);
+    if (!text.empty() && text.back() != '\n') text.push_back('\n');
+    return text;
+}
+
+void strToFile(std::string_view str, const std::string& fileName) {
+    std::string onDisk;
+    onDisk.reserve(str.size() + str.size() / 16);
+    for (const char c : str) {
+        if (c == '\n') onDisk.push_back('\r');
+        onDisk.push_back(c);
+    }
+    if (!writeWholeFile(fileName, onDisk)) error("Cannot write to file: " + fileName, true);
+}
+
+std::uint8_t hexPairToByte(std::string_view hex) {
+    auto digitValue = [](char raw) {
+        // Signed 8-bit arithmetic, wrapping within 8 bits as the lenient table requires.
+        const auto c = static_cast<std::int8_t>(raw >= 'A' && raw <= 'Z' ? raw + ('a' - 'A') : raw);
+        const int offset = c > 96 ? 87 : 48;
+        auto value = static_cast<std::int8_t>(static_cast<std::uint8_t>(static_cast<int>(c) - offset));
+        return value > 15 ? std::int8_t{15} : value;
+    };
+    const char first = hex.size() > 0 ? hex[0] : '0';
+    const char second = hex.size() > 1 ? hex[1] : '0';
+    return static_cast<std::uint8_t>(16 * digitValue(first) + digitValue(second));
+}
+
+void writeHex(const std::string& fileName, std::string_view hex) {
+    std::string bytes(hex.size() / 2, '\0');
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        bytes[i] = static_cast<char>(hexPairToByte(hex.substr(2 * i, 2)));
+    }
+    bytesToFile(reinterpret_cast<const std::uint8_t*>(bytes.data()), length32(bytes), fileName);
+}
+
+void bytesToFile(const std::uint8_t* byteArrayPtr, std::int32_t byteArraySize, const std::string& fileName) {
+    const std::size_t size = byteArraySize > 0 ? static_cast<std::size_t>(byteArraySize) : 0;
+    const std::string_view data(reinterpret_cast<const char*>(byteArrayPtr), size);
+    if (!writeWholeFile(fileName, data)) error("Cannot write bytes to file: " + fileName, true);
+}
+
+}  // namespace support
