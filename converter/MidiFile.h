@@ -1,0 +1,44 @@
+#pragma once
+// Standard MIDI File decoding: a bounded reader of the file's chunks and events, and the
+// event listing text that a decoded file gives.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace converter {
+
+// One event of a track, in file order.
+struct SmfEvent {
+    std::uint32_t tick = 0;     // absolute time in ticks from the start of the track
+    std::uint8_t status = 0;    // channel events: status byte with channel (0x80..0xEF);
+                                // 0xFF meta; 0xF0 / 0xF7 system exclusive
+    std::uint8_t data1 = 0;     // channel events: first data byte (key, controller, program)
+    std::uint8_t data2 = 0;     // channel events: second data byte (velocity, value); 0 if none
+    std::uint8_t metaType = 0;  // meta events: the type byte (0x51 tempo, 0x58 time signature, ...)
+    std::string payload;        // meta and system-exclusive events: their data bytes
+};
+
+struct SmfTrack {
+    std::vector<SmfEvent> events;
+};
+
+struct SmfFile {
+    std::uint16_t format = 0;    // 0, 1 or 2
+    std::uint16_t division = 0;  // raw field: bit 15 clear = ticks per quarter note, set = SMPTE
+    std::vector<SmfTrack> tracks;
+};
+
+// True when bytes begin with "MThd".
+bool looksLikeSmf(std::string_view bytes);
+
+// Decodes a Standard MIDI File. On failure returns false and sets reason to a short
+// description (for example "truncated track chunk 2").
+bool readSmf(std::string_view bytes, SmfFile& smf, std::string& reason);
+
+// The event listing of a decoded file: the header line of the seven column names, then per
+// track one line per note-on ("non"), note-off ("noff") and one "end" line; "\n" line ends.
+std::string toListing(const SmfFile& smf);
+
+}  // namespace converter
