@@ -47,6 +47,22 @@ bool writeAll(int fd, const char* data, std::size_t size) {
     return true;
 }
 
+// Text-mode writing: every "\n" goes out as CR LF, translated in blocks to bound memory.
+bool writeTextMode(int fd, std::string_view data) {
+    std::string block;
+    constexpr std::size_t blockSize = 1 << 16;
+    block.reserve(2 * blockSize);
+    for (std::size_t from = 0; from < data.size(); from += blockSize) {
+        block.clear();
+        for (const char c : data.substr(from, blockSize)) {
+            if (c == '\n') block.push_back('\r');
+            block.push_back(c);
+        }
+        if (!writeAll(fd, block.data(), block.size())) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 bool readWholeFile(const std::string& fileName, std::string& out) {
@@ -77,14 +93,15 @@ bool readWholeFile(const std::string& fileName, std::string& out) {
     return ok;
 }
 
-bool writeWholeFile(const std::string& fileName, std::string_view data) {
+bool writeWholeFile(const std::string& fileName, std::string_view data, bool textMode) {
     // A file size limit must come back as a failed write (reported below), not kill the process
     // and leave the temporary file behind.
     std::signal(SIGXFSZ, SIG_IGN);
     std::string tempName = temporaryTemplate(fileName);
     const int fd = ::mkstemp(tempName.data());
     if (fd < 0) return false;
-    bool ok = ::fchmod(fd, outputMode(fileName)) == 0 && writeAll(fd, data.data(), data.size());
+    bool ok = ::fchmod(fd, outputMode(fileName)) == 0 &&
+              (textMode ? writeTextMode(fd, data) : writeAll(fd, data.data(), data.size()));
     ok = (::close(fd) == 0) && ok;
     ok = ok && ::rename(tempName.c_str(), fileName.c_str()) == 0;
     if (!ok) ::unlink(tempName.c_str());
@@ -108,13 +125,7 @@ std::string fileToStr(const std::string& fileName) {
 }
 
 void strToFile(std::string_view str, const std::string& fileName) {
-    std::string onDisk;
-    onDisk.reserve(str.size() + str.size() / 16);
-    for (const char c : str) {
-        if (c == '\n') onDisk.push_back('\r');
-        onDisk.push_back(c);
-    }
-    if (!writeWholeFile(fileName, onDisk)) error("Cannot write to file: " + fileName, true);
+    if (!writeWholeFile(fileName, str, true)) error("Cannot write to file: " + fileName, true);
 }
 
 std::uint8_t hexPairToByte(std::string_view hex) {

@@ -31,8 +31,9 @@ void bytesToFile(const std::uint8_t* byteArrayPtr, std::int32_t byteArraySize, c
 // Reads a whole file unchanged into out; false (out unspecified) when it cannot be read completely.
 bool readWholeFile(const std::string& fileName, std::string& out);
 
-// Writes data to fileName through a temporary file in the same directory and a rename;
-// false when anything failed, in which case the target is untouched and no temporary remains.
-bool writeWholeFile(const std::string& fileName, std::string_view data);
+// Writes data to fileName through a temporary file in the same directory and a rename (in text
+// mode every "\n" is stored as CR LF); false when anything failed, in which case the target is
+// untouched and no temporary file remains.
+bool writeWholeFile(const std::string& fileName, std::string_view data, bool textMode = false);
 
 }  // namespace support
