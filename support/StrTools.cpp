@@ -1,5 +1,6 @@
 #include "support/StrTools.h"
 
+#include <iostream>
 #include <limits>
 
 namespace support {
@@ -81,6 +82,92 @@ std::int32_t toInt(std::string_view str) {
     if (negative) return magnitude >= limit ? std::numeric_limits<std::int32_t>::min()
                                             : static_cast<std::int32_t>(-magnitude);
     return magnitude >= limit ? std::numeric_limits<std::int32_t>::max() : static_cast<std::int32_t>(magnitude);
+}
+
+std::string getStr() {
+    std::cout.flush();
+    std::string line;
+    std::getline(std::cin, line);
+    return line;
+}
+
+bool isDigit(char character) {
+    return character >= '0' && character <= '9';
+}
+
+bool isInteger(std::string_view str) {
+    for (const char c : str) {
+        if (!isDigit(c) && c != '-') return false;
+    }
+    return true;
+}
+
+std::string copyUntilSubstr(std::string_view str, std::string_view substr, std::int32_t begin) {
+    std::int32_t end = -1;
+    return copyUntilSubstr(str, substr, begin, end);
+}
+
+std::string copyUntilSubstr(std::string_view str, std::string_view substr, std::int32_t begin,
+                            std::int32_t& end) {
+    end = search(str, substr, begin);
+    return end == -1 ? slice(str, begin) : slice(str, begin, end);
+}
+
+bool startsWith(std::string_view str, std::string_view target) {
+    if (str.size() < target.size()) return false;
+    for (std::size_t i = 0; i < target.size(); ++i) {
+        if (str[i] != target[i]) return false;
+        if (str[i] == '\0') return true;
+    }
+    return true;
+}
+
+bool endsWith(std::string_view str, std::string_view target) {
+    return str.ends_with(target);
+}
+
+std::string removeLeadingTrailingSpaces(std::string_view str) {
+    const std::int32_t begin = findNonWhiteSpaceChar(str, true);
+    if (begin == -1) return {};
+    return slice(str, begin, findNonWhiteSpaceChar(str, false) + 1);
+}
+
+std::string consolidateSpaces(std::string_view str) {
+    std::string result;
+    result.reserve(str.size());
+    bool isInsideWhiteSpace = false;
+    for (const char c : str) {
+        if (c == ' ') {
+            if (!isInsideWhiteSpace) result.push_back(' ');
+            isInsideWhiteSpace = true;
+        } else {
+            result.push_back(c);
+            isInsideWhiteSpace = false;
+        }
+    }
+    return result;
+}
+
+std::int32_t findNonWhiteSpaceChar(std::string_view str, bool isSearchingForward) {
+    const auto pos = isSearchingForward ? str.find_first_not_of(' ') : str.find_last_not_of(' ');
+    constexpr auto largestIndex = static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max());
+    if (pos == std::string_view::npos || pos > largestIndex) return -1;
+    return static_cast<std::int32_t>(pos);
+}
+
+std::int32_t countOccurrences(std::string_view str, std::string_view target) {
+    // An empty target would be found at every offset without the offset ever moving on.
+    if (target.empty()) return 0;
+    std::int32_t occurrences = 0;
+    for (auto pos = str.find(target); pos != std::string_view::npos; pos = str.find(target, pos + target.size())) {
+        if (occurrences == std::numeric_limits<std::int32_t>::max()) break;
+        ++occurrences;
+    }
+    return occurrences;
+}
+
+bool isCapitalLetter(char character) {
+    return character >= 'A' && character <= 'Z';
 }
 
 }  // namespace support

@@ -39,4 +39,44 @@ std::string slice(std::string_view str, std::int32_t begin);
 // No digits gives 0; values beyond the 32-bit range saturate at INT32_MIN / INT32_MAX.
 std::int32_t toInt(std::string_view str);
 
+// One line from standard input (standard output is flushed first); the line feed is consumed
+// and not returned, a carriage return stays. At the end of input: what was read, maybe "".
+std::string getStr();
+
+// True for '0'..'9' only.
+bool isDigit(char character);
+
+// True when every character is a digit or '-', in any order; "" , "-" and "1-2" pass.
+bool isInteger(std::string_view str);
+
+// Text from begin up to (not including) the next substr found from begin, or to the end of the
+// text when there is none (a negative begin finds none and counts back from the end, as slice).
+std::string copyUntilSubstr(std::string_view str, std::string_view substr, std::int32_t begin);
+
+// As above, and stores the index of the occurrence (or -1) in end.
+std::string copyUntilSubstr(std::string_view str, std::string_view substr, std::int32_t begin,
+                            std::int32_t& end);
+
+// True when str begins with target ("" starts every text). Comparison stops early, with true,
+// at a position where both texts hold the byte 0.
+bool startsWith(std::string_view str, std::string_view target);
+
+// True when str ends with target; every text, the empty one included, ends with "".
+bool endsWith(std::string_view str, std::string_view target);
+
+// str without its leading and trailing spaces (only ' ' counts; tabs and line ends stay).
+std::string removeLeadingTrailingSpaces(std::string_view str);
+
+// str with every run of spaces cut to one space; leading and trailing runs stay as one space.
+std::string consolidateSpaces(std::string_view str);
+
+// Index of the first (forward) or last (backward) character that is not ' ', or -1.
+std::int32_t findNonWhiteSpaceChar(std::string_view str, bool isSearchingForward);
+
+// Number of non-overlapping occurrences of target, scanning left to right; 0 for an empty target.
+std::int32_t countOccurrences(std::string_view str, std::string_view target);
+
+// True for 'A'..'Z' only.
+bool isCapitalLetter(char character);
+
 }  // namespace support

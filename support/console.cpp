@@ -1,7 +1,11 @@
 #include "support/console.h"
 
+#include "support/StrTools.h"
+
 #include <cstdlib>
 #include <iostream>
+#include <string>
+#include <utility>
 
 namespace support {
 
@@ -14,6 +18,45 @@ void error(std::string_view msg, bool exitProgram) {
 void pause() {
     std::cout.flush();
     std::cin.get();
+}
+
+void simpleError(std::string_view msg) {
+    std::cout << "Error.\n" << msg << '\n' << std::flush;
+}
+
+void clear() {
+    constexpr int lineCount = 100;
+    for (int i = 0; i < lineCount; ++i) std::cout << '\n' << std::flush;
+}
+
+void showSeparator() {
+    std::cout << "\n----- ----- ----- -----\n" << std::flush;
+}
+
+std::int32_t getInt() {
+    std::string intAsStr = getStr();
+    while (!isInteger(intAsStr)) {
+        std::cout << "Please enter an integer.\n";
+        intAsStr = getStr();
+    }
+    return toInt(intAsStr);
+}
+
+std::int32_t getMenuChoice(std::int32_t lower, std::int32_t upper) {
+    if (lower > upper) std::swap(lower, upper);
+    std::cout << "Enter a number: ";
+    std::int32_t choice = getInt();
+    while (choice > upper || choice < lower) {
+        // Once the input has ended every further answer would be 0 again: stop asking.
+        if (!std::cin.good()) {
+            error("No number from " + toString(lower) + " to " + toString(upper) +
+                      " was entered before the input ended.",
+                  true);
+        }
+        std::cout << "Enter a number between " << toString(lower) << " and " << toString(upper) << ": ";
+        choice = getInt();
+    }
+    return choice;
 }
 
 }  // namespace support

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <limits>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -63,22 +64,37 @@ bool writeTextMode(int fd, std::string_view data) {
     return true;
 }
 
-}  // namespace
-
-bool readWholeFile(const std::string& fileName, std::string& out) {
+// Reads a whole file unchanged into out (a std::string or a byte vector). A regular file is read
+// into a buffer of its announced size plus one byte, so its end is seen without growing the
+// buffer; anything else grows by doubling. More than maxSize bytes is a failure.
+template <class Buffer>
+bool readInto(const std::string& fileName, Buffer& out, std::size_t maxSize) {
     const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode) ||
+        (S_ISREG(st.st_mode) && static_cast<std::uintmax_t>(st.st_size) > maxSize)) {
         ::close(fd);
         return false;
     }
+    // Room for one byte past the limit, so a file that outgrows it is noticed.
+    const std::size_t cap = maxSize < std::numeric_limits<std::size_t>::max() ? maxSize + 1 : maxSize;
+    constexpr std::size_t firstBlock = 65536;
+    const std::size_t size =
+        S_ISREG(st.st_mode) && st.st_size > 0 ? static_cast<std::size_t>(st.st_size) + 1 : firstBlock;
     out.clear();
-    if (S_ISREG(st.st_mode) && st.st_size > 0) out.reserve(static_cast<std::size_t>(st.st_size));
+    out.resize(size < cap ? size : cap);
     std::size_t used = 0;
     bool ok = true;
     for (;;) {
-        if (out.size() - used < 65536) out.resize(used + (used < 65536 ? 65536 : used));
+        if (used == out.size()) {
+            if (out.size() >= cap) {
+                ok = false;
+                break;
+            }
+            const std::size_t grown = used < firstBlock ? firstBlock : (used < cap / 2 ? 2 * used : cap);
+            out.resize(grown < cap ? grown : cap);
+        }
         const ssize_t got = ::read(fd, out.data() + used, out.size() - used);
         if (got == 0) break;
         if (got < 0) {
@@ -91,6 +107,26 @@ bool readWholeFile(const std::string& fileName, std::string& out) {
     ::close(fd);
     out.resize(used);
     return ok;
+}
+
+// Size of the named file, or -1 when it has no status.
+std::int64_t fileSize64(const std::string& fileName) {
+    struct stat st {};
+    if (::stat(fileName.c_str(), &st) != 0) return -1;
+    return static_cast<std::int64_t>(st.st_size);
+}
+
+constexpr auto largestSize = static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max());
+
+// True when count bytes from index lie inside a buffer of size bytes.
+bool fitsInside(std::int32_t index, std::size_t count, std::size_t size) {
+    return index >= 0 && static_cast<std::size_t>(index) <= size && size - static_cast<std::size_t>(index) >= count;
+}
+
+}  // namespace
+
+bool readWholeFile(const std::string& fileName, std::string& out, std::size_t maxSize) {
+    return readInto(fileName, out, maxSize);
 }
 
 bool writeWholeFile(const std::string& fileName, std::string_view data, bool textMode) {
@@ -153,6 +189,68 @@ void bytesToFile(const std::uint8_t* byteArrayPtr, std::int32_t byteArraySize, c
     const std::size_t size = byteArraySize > 0 ? static_cast<std::size_t>(byteArraySize) : 0;
     const std::string_view data(reinterpret_cast<const char*>(byteArrayPtr), size);
     if (!writeWholeFile(fileName, data)) error("Cannot write bytes to file: " + fileName, true);
+}
+
+std::int32_t getFileSize(const std::string& fileName) {
+    const std::int64_t size = fileSize64(fileName);
+    return size > static_cast<std::int64_t>(largestSize) ? std::numeric_limits<std::int32_t>::max()
+                                                         : static_cast<std::int32_t>(size);
+}
+
+std::vector<std::uint8_t> fileToBytes(const std::string& fileName) {
+    const std::string message = "Cannot read bytes from file: " + fileName;
+    // Refused before reading: the size of a buffer is a 32-bit value.
+    const std::int64_t fileSize = fileSize64(fileName);
+    if (fileSize < 0 || fileSize > static_cast<std::int64_t>(largestSize)) error(message, true);
+    std::vector<std::uint8_t> byteArray;
+    // The caller takes the size from getFileSize, so fewer or more bytes than it announced
+    // (a read cut short, a file changing meanwhile) cannot be handed back as the file.
+    if (!readInto(fileName, byteArray, largestSize) || byteArray.size() != static_cast<std::size_t>(fileSize)) {
+        error(message, true);
+    }
+    return byteArray;
+}
+
+void copyFile(const std::string& fileName1, const std::string& fileName2) {
+    const std::vector<std::uint8_t> fileBytes = fileToBytes(fileName1);
+    const std::int32_t fileLength = getFileSize(fileName1);
+    if (fileLength < 0 || static_cast<std::size_t>(fileLength) != fileBytes.size()) {
+        error("Cannot copy file " + fileName1 + " to " + fileName2, true);
+    }
+    bytesToFile(fileBytes.data(), fileLength, fileName2);
+}
+
+void writeIntToByteArray(std::int32_t index, std::int32_t integer, std::span<std::uint8_t> byteArray) {
+    if (!fitsInside(index, 4, byteArray.size())) return;
+    const auto bits = static_cast<std::uint32_t>(integer);
+    const auto at = static_cast<std::size_t>(index);
+    byteArray[at] = static_cast<std::uint8_t>(bits);            // rightMost
+    byteArray[at + 1] = static_cast<std::uint8_t>(bits >> 8);   // right
+    byteArray[at + 2] = static_cast<std::uint8_t>(bits >> 16);  // left
+    byteArray[at + 3] = static_cast<std::uint8_t>(bits >> 24);  // leftMost
+}
+
+void writeShortToByteArray(std::int32_t index, std::int16_t shortInt, std::span<std::uint8_t> byteArray) {
+    if (!fitsInside(index, 2, byteArray.size())) return;
+    const auto bits = static_cast<std::uint16_t>(shortInt);
+    const auto at = static_cast<std::size_t>(index);
+    byteArray[at] = static_cast<std::uint8_t>(bits);           // right
+    byteArray[at + 1] = static_cast<std::uint8_t>(bits >> 8);  // left
+}
+
+std::int32_t readIntFromByteArray(std::int32_t index, std::span<const std::uint8_t> byteArray) {
+    if (!fitsInside(index, 4, byteArray.size())) return 0;
+    const auto at = static_cast<std::size_t>(index);
+    const std::uint32_t bits = std::uint32_t{byteArray[at]} | std::uint32_t{byteArray[at + 1]} << 8 |
+                               std::uint32_t{byteArray[at + 2]} << 16 | std::uint32_t{byteArray[at + 3]} << 24;
+    return static_cast<std::int32_t>(bits);
+}
+
+std::int16_t readShortFromByteArray(std::int32_t index, std::span<const std::uint8_t> byteArray) {
+    if (!fitsInside(index, 2, byteArray.size())) return 0;
+    const auto at = static_cast<std::size_t>(index);
+    const auto bits = static_cast<std::uint16_t>(byteArray[at] | byteArray[at + 1] << 8);
+    return static_cast<std::int16_t>(bits);
 }
 
 }  // namespace support

@@ -4,8 +4,11 @@
 // Any failure is the fatal error report of the console unit.
 
 #include <cstdint>
+#include <limits>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace support {
 
@@ -28,12 +31,43 @@ void writeHex(const std::string& fileName, std::string_view hex);
 // Fatal "Cannot write bytes to file: <name>" when the file cannot be written completely.
 void bytesToFile(const std::uint8_t* byteArrayPtr, std::int32_t byteArraySize, const std::string& fileName);
 
-// Reads a whole file unchanged into out; false (out unspecified) when it cannot be read completely.
-bool readWholeFile(const std::string& fileName, std::string& out);
+// Reads a whole file unchanged into out; false (out unspecified) when it cannot be read completely
+// or holds more than maxSize bytes.
+bool readWholeFile(const std::string& fileName, std::string& out,
+                   std::size_t maxSize = std::numeric_limits<std::size_t>::max());
 
 // Writes data to fileName through a temporary file in the same directory and a rename (in text
 // mode every "\n" is stored as CR LF); false when anything failed, in which case the target is
 // untouched and no temporary file remains.
 bool writeWholeFile(const std::string& fileName, std::string_view data, bool textMode = false);
+
+// Size of the file in bytes without opening it; -1 when the file system gives no status for it.
+// Sizes of 2 GiB or more, which 32 bits cannot hold, are answered as INT32_MAX.
+std::int32_t getFileSize(const std::string& fileName);
+
+// The whole file, bytes unchanged; its size is getFileSize(fileName). Fatal "Cannot read bytes
+// from file: <name>" when it cannot be read completely, or is 2 GiB or larger.
+std::vector<std::uint8_t> fileToBytes(const std::string& fileName);
+
+// Copies fileName1 to fileName2 byte for byte (fileName2 replaced through a temporary file).
+// Fatal: the fileToBytes message for the source; "Cannot copy file <1> to <2>" when the source
+// changed or vanished while it was read; the bytesToFile message for the destination.
+void copyFile(const std::string& fileName1, const std::string& fileName2);
+
+// The integer functions below store little-endian (lowest byte at index) in two's complement.
+// A range that does not lie wholly inside the buffer is left alone: writers write nothing and
+// readers answer 0.
+
+// Stores the 4 bytes of integer at index .. index + 3.
+void writeIntToByteArray(std::int32_t index, std::int32_t integer, std::span<std::uint8_t> byteArray);
+
+// Stores the 2 bytes of shortInt at index .. index + 1.
+void writeShortToByteArray(std::int32_t index, std::int16_t shortInt, std::span<std::uint8_t> byteArray);
+
+// The 32-bit integer stored at index .. index + 3.
+std::int32_t readIntFromByteArray(std::int32_t index, std::span<const std::uint8_t> byteArray);
+
+// The 16-bit integer stored at index .. index + 1.
+std::int16_t readShortFromByteArray(std::int32_t index, std::span<const std::uint8_t> byteArray);
 
 }  // namespace support
