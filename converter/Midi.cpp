@@ -1,0 +1,164 @@
+#include "converter/Midi.h"
+
+#include "support/StrTools.h"
+
+#include <array>
+#include <cstdint>
+
+namespace converter {
+
+namespace {
+
+// Cells that the reader drops before it looks for events: the column names, the "na"
+// placeholder and empty cells. Only exact matches count ("na\r" stays a token).
+bool isRemovable(std::string_view cell) {
+    switch (cell.size()) {
+    case 0: return true;
+    case 2: return cell == "na";
+    case 3: return cell == "vel";
+    case 4: return cell == "chan";
+    case 5: return cell == "pitch" || cell == "event" || cell == "value";
+    case 7: return cell == "cumTime" || cell == "delTime";
+    default: return false;
+    }
+}
+
+std::int32_t wrappingAdd(std::int32_t a, std::int32_t b) {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
+}
+
+std::int32_t wrappingSub(std::int32_t a, std::int32_t b) {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) - static_cast<std::uint32_t>(b));
+}
+
+bool validChannel(std::int32_t chan) {
+    return chan >= 0 && chan < MidiTrack::channelCount;
+}
+
+// The event scan over the token sequence. An event word reads the token before it and the
+// first and third tokens after it, so the scan keeps only a small window of recent tokens:
+// token i is looked at once token i + 3 has arrived, and the last three at the end.
+class EventScan {
+public:
+    explicit EventScan(std::vector<MidiTrack>& trackList) : tracks(trackList) { tracks.emplace_back(); }
+
+    void push(std::string_view token) {
+        window[count & mask] = token;
+        ++count;
+        if (count > lookAhead) examine(count - 1 - lookAhead, true);
+    }
+
+    // The last tokens have fewer than three after them: only "end" can still act there.
+    void finish() {
+        const std::size_t first = count > lookAhead ? count - lookAhead : 0;
+        for (std::size_t i = first; i < count; ++i) examine(i, false);
+    }
+
+private:
+    static constexpr std::size_t lookAhead = 3;
+    static constexpr std::size_t mask = 7;  // window of 8 holds tokens i - 1 .. i + 3
+
+    std::string_view at(std::size_t i) const { return window[i & mask]; }
+
+    void examine(std::size_t i, bool hasThreeAfter) {
+        const std::string_view token = at(i);
+        if (hasThreeAfter && token == "non") {
+            noteOn(i);
+        } else if (hasThreeAfter && token == "noff") {
+            noteOff(i);
+        } else if (token == "end" && tracks.back().length() > 5) {
+            tracks.emplace_back();
+        }
+    }
+
+    // A "non" or "noff" that is the very first token has no delta time before it: it takes 0.
+    std::int32_t deltaBefore(std::size_t i) const {
+        return i == 0 ? 0 : support::toInt(at(i - 1));
+    }
+
+    void noteOn(std::size_t i) {
+        time = wrappingAdd(time, deltaBefore(i));
+        const std::int32_t pitch = support::toInt(at(i + 1));
+        const std::int32_t channel = support::toInt(at(i + 3));
+        // An event on a channel outside 0..15 only moves the clock.
+        if (!validChannel(channel)) return;
+        const std::int32_t rest = wrappingSub(time, lastNoteOffTime);
+        MidiTrack& current = tracks.back();
+        if (rest > 0) current.addToChannel(channel, Note(0, rest, -1, true));
+        current.addToChannel(channel, Note(pitch, -1, time, false));
+    }
+
+    void noteOff(std::size_t i) {
+        time = wrappingAdd(time, deltaBefore(i));
+        const std::int32_t pitch = support::toInt(at(i + 1));
+        const std::int32_t channel = support::toInt(at(i + 3));
+        if (!validChannel(channel)) return;
+        lastNoteOffTime = time;
+        tracks.back().modifyLastNoteWithPitch(channel, pitch, time);
+    }
+
+    std::vector<MidiTrack>& tracks;
+    std::array<std::string_view, mask + 1> window{};
+    std::size_t count = 0;  // tokens pushed so far
+    std::int32_t time = 0;
+    std::int32_t lastNoteOffTime = 0;
+};
+
+}  // namespace
+
+void Midi::fromString(std::string_view text) {
+    // Line feeds separate cells just as tabs do: the lines run together into one cell sequence.
+    EventScan scan(tracks);
+    std::size_t cellStart = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c != '\t' && c != '\n') continue;
+        const std::string_view cell = text.substr(cellStart, i - cellStart);
+        if (!isRemovable(cell)) scan.push(cell);
+        cellStart = i + 1;
+    }
+    const std::string_view lastCell = text.substr(cellStart);
+    if (!isRemovable(lastCell)) scan.push(lastCell);
+    scan.finish();
+
+    for (MidiTrack& track : tracks) track.changeNoteLengths();
+    for (MidiTrack& track : tracks) track.changeNoteLengthsAgain();
+}
+
+std::string songHeader() {
+    std::string header =
+        "OrgVersion = 2\r\n"
+        "Tempo = 128\r\n"
+        "TimeSignature = 4/4\r\n"
+        "StartingMeasure = 0\r\n"
+        "EndingMeasure = 255\r\n"
+        "StartingBeat = 0\r\n"
+        "EndingBeat = 4080\r\n";
+    struct PerTrack {
+        const char* key;
+        const char* value;
+    };
+    for (const auto& [key, value] : {PerTrack{"Frequency", "1000"}, PerTrack{"Instrument", "0"}, PerTrack{"Pi", "false"}}) {
+        for (std::int32_t n = 1; n <= 16; ++n) {
+            header += key;
+            header += support::toString(n);
+            header += " = ";
+            header += value;
+            header += "\r\n";
+        }
+    }
+    return header;
+}
+
+std::string songText(const std::vector<MidiTrack>& tracks) {
+    const std::string header = songHeader();
+    std::size_t size = header.size();
+    for (const MidiTrack& track : tracks) size += track.textSize();
+    std::string text;
+    text.reserve(size);
+    text += header;
+    for (const MidiTrack& track : tracks) track.appendText(text);
+    return text;
+}
+
+}  // namespace converter

@@ -1,0 +1,37 @@
+#pragma once
+// The MIDI event listing reader: turns the tab-separated listing text into normalised channel
+// tracks, and the song text that the converter writes for them.
+
+#include "converter/MidiTrack.h"
+
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace converter {
+
+class Midi {
+public:
+    Midi() = default;
+
+    // Reads the whole listing text, appends its channel tracks and normalises them.
+    // Called once per object; text is only read.
+    void fromString(std::string_view text);
+
+    // Copy of the channel tracks, in order of creation.
+    std::vector<MidiTrack> getTracks() const& { return tracks; }
+    // The channel tracks of an object that is going away, without a copy.
+    std::vector<MidiTrack> getTracks() && { return std::move(tracks); }
+
+private:
+    std::vector<MidiTrack> tracks;  // the last one is the current channel track
+};
+
+// The fixed 55-line song header, each line ended by "\r\n".
+std::string songHeader();
+
+// The whole song text: the header followed by the block of every channel track, in order.
+std::string songText(const std::vector<MidiTrack>& tracks);
+
+}  // namespace converter

@@ -1,0 +1,169 @@
+#include "converter/MidiTrack.h"
+
+#include <charconv>
+#include <string_view>
+
+namespace converter {
+
+namespace {
+
+constexpr std::int32_t noMinimum = 900000;
+constexpr std::string_view blockOpen = "track {\r\n";
+constexpr std::string_view blockClose = "}\r\n";
+constexpr std::string_view fieldSeparator = " : ";
+constexpr std::string_view lineTail = " : 200 : 6\r\n";
+
+bool validChannel(std::int32_t chan) {
+    return chan >= 0 && chan < MidiTrack::channelCount;
+}
+
+// Lengths that take part in normalisation. -1 (note-off never came) keeps its mark; 0 (note-off on
+// the note-on's tick) and lengths below -1 (negative delta times) would make the passes divide by
+// zero or by a negative number, so they stay as they are and are not written.
+bool isNormalised(std::int32_t length) {
+    return length > 0;
+}
+
+bool isWritten(std::int32_t length) {
+    return length > 0 || length == -1;
+}
+
+// The length field of a written line: a note whose note-off never came lasts one unit.
+std::int32_t writtenLength(std::int32_t length) {
+    return length == -1 ? 1 : length;
+}
+
+std::size_t decimalSize(std::int32_t num) {
+    char digits[12];
+    return static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, num).ptr - digits);
+}
+
+}  // namespace
+
+std::int32_t MidiTrack::length() const {
+    std::size_t count = 0;
+    for (const auto& list : channels) count += list.size();
+    return static_cast<std::int32_t>(count);
+}
+
+void MidiTrack::addToChannel(std::int32_t chan, const Note& note) {
+    if (!validChannel(chan)) return;
+    channels[static_cast<std::size_t>(chan)].push_back(note);
+}
+
+Note MidiTrack::modifyLastNoteWithPitch(std::int32_t chan, std::int32_t pitch, std::int32_t time) {
+    if (validChannel(chan)) {
+        auto& list = channels[static_cast<std::size_t>(chan)];
+        for (auto it = list.rbegin(); it != list.rend(); ++it) {
+            if (it->getValue() != pitch) continue;
+            // Times wrap as two's complement, like every sum of the listing clock.
+            it->changeLength(static_cast<std::int32_t>(static_cast<std::uint32_t>(time) -
+                                                       static_cast<std::uint32_t>(it->getStartBeat())));
+            return *it;
+        }
+    }
+    return Note(-1, -1, -1, false);
+}
+
+std::int32_t MidiTrack::gcd(std::int32_t a, std::int32_t b) {
+    while (b != 0) {
+        // a % -1 is 0 but overflows for the most negative a; spell it out.
+        const std::int32_t remainder = b == -1 ? 0 : a % b;
+        if (remainder == 0) return b;
+        a = b;
+        b = remainder;
+    }
+    return a;
+}
+
+std::int32_t MidiTrack::g(std::int32_t a, std::int32_t b) {
+    if (a == -1) return b;
+    if (b == -1) return a;
+    return gcd(a, b);
+}
+
+std::int32_t MidiTrack::gcdVector(std::span<const std::int32_t> list) {
+    if (list.empty()) return -1;
+    std::int32_t running = list.back();
+    for (std::size_t i = list.size() - 1; i-- > 0;) running = g(list[i], running);
+    return running;
+}
+
+std::int32_t MidiTrack::findNoteLengthGcd() const {
+    std::vector<std::int32_t> lengthList;
+    lengthList.reserve(static_cast<std::size_t>(length()));
+    for (const auto& list : channels) {
+        for (const Note& note : list) {
+            if (isNormalised(note.getLength())) lengthList.push_back(note.getLength());
+        }
+    }
+    return gcdVector(lengthList);
+}
+
+std::int32_t MidiTrack::getMinNoteLength() const {
+    std::int32_t minimum = noMinimum;
+    for (const auto& list : channels) {
+        for (const Note& note : list) {
+            if (isNormalised(note.getLength()) && note.getLength() < minimum) minimum = note.getLength();
+        }
+    }
+    return minimum;
+}
+
+void MidiTrack::divideLengths(std::int32_t divisor) {
+    if (divisor <= 0) return;
+    for (auto& list : channels) {
+        for (Note& note : list) {
+            if (isNormalised(note.getLength())) note.changeLength(note.getLength() / divisor);
+        }
+    }
+}
+
+void MidiTrack::changeNoteLengths() {
+    divideLengths(findNoteLengthGcd());
+}
+
+void MidiTrack::changeNoteLengthsAgain() {
+    divideLengths(getMinNoteLength());
+}
+
+std::size_t MidiTrack::textSize() const {
+    std::size_t size = blockOpen.size() + blockClose.size();
+    for (const auto& list : channels) {
+        for (const Note& note : list) {
+            if (!isWritten(note.getLength())) continue;
+            size += note.getSymbol().size() + fieldSeparator.size() + decimalSize(writtenLength(note.getLength())) +
+                    lineTail.size();
+        }
+    }
+    return size;
+}
+
+void MidiTrack::appendText(std::string& out) const {
+    out.append(blockOpen);
+    char digits[12];
+    for (const auto& list : channels) {
+        for (const Note& note : list) {
+            if (!isWritten(note.getLength())) continue;
+            out.append(note.getSymbol());
+            out.append(fieldSeparator);
+            out.append(digits, std::to_chars(digits, digits + sizeof digits, writtenLength(note.getLength())).ptr);
+            out.append(lineTail);
+        }
+    }
+    out.append(blockClose);
+}
+
+std::string MidiTrack::toText() const {
+    std::string text;
+    text.reserve(textSize());
+    appendText(text);
+    return text;
+}
+
+std::vector<Note> MidiTrack::getChannel(std::int32_t chan) const {
+    if (!validChannel(chan)) return {};
+    return channels[static_cast<std::size_t>(chan)];
+}
+
+}  // namespace converter
