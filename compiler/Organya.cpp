@@ -1,0 +1,323 @@
+#include "compiler/Organya.h"
+
+#include "support/StrTools.h"
+#include "support/console.h"
+#include "support/fileio.h"
+
+#include <algorithm>
+#include <array>
+#include <string>
+
+namespace compiler {
+
+namespace {
+
+constexpr int trackSettings = 16;  // tracks with their own frequency, instrument and pi setting
+constexpr std::int32_t instrumentCount = 16;
+constexpr std::int32_t defaultFrequency = 1000;
+constexpr std::int32_t defaultTimeSigBeat = 4;  // steps per beat when the time signature has no "/"
+constexpr std::int32_t defaultLength = 1;
+constexpr std::int32_t defaultVolume = 200;
+constexpr std::int32_t defaultPanning = 6;
+constexpr std::size_t maxFields = 4;  // pitch : length : volume : panning
+constexpr std::size_t headerSize = 114;
+constexpr std::size_t bytesPerEntry = 8;
+constexpr std::size_t maxTrackEntries = 65535;  // the note count field holds 16 bits
+const std::string missingValue = "ERROR";
+
+char lowerChar(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c;
+}
+
+std::int32_t wrapMul(std::int32_t a, std::int32_t b) {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) * static_cast<std::uint32_t>(b));
+}
+
+std::int32_t wrapAdd(std::int32_t a, std::int32_t b) {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
+}
+
+// Calls visit(line) for every non-empty line of text; lines end at "\r" or "\n" in any mix.
+// Empty lines carry nothing for either reader. visit returns false to stop early.
+template <class Visit>
+void forEachLine(std::string_view text, Visit&& visit) {
+    std::size_t begin = 0;
+    const std::size_t size = text.size();
+    while (begin < size) {
+        std::size_t end = begin;
+        while (end < size && text[end] != '\n' && text[end] != '\r') ++end;
+        if (end > begin && !visit(text.substr(begin, end - begin))) return;
+        begin = end + 1;
+    }
+}
+
+// Lines are compared lower-cased, so keys match in any letter case.
+bool startsWithKey(std::string_view line, std::string_view key) {
+    if (line.size() < key.size()) return false;
+    for (std::size_t i = 0; i < key.size(); ++i) {
+        if (lowerChar(line[i]) != key[i]) return false;
+    }
+    return true;
+}
+
+// The setting's value: what follows the first "=" (the whole line without one), lower-cased,
+// with every space removed.
+std::string settingValue(std::string_view line) {
+    const std::size_t equals = line.find('=');
+    const std::string_view raw = equals == std::string_view::npos ? line : line.substr(equals + 1);
+    std::string value;
+    for (const char c : raw) {
+        if (c != ' ') value.push_back(lowerChar(c));
+    }
+    return value;
+}
+
+// The value of each key (lower case) in the song text: that of the first line whose lower-cased
+// start equals the key, or "ERROR" when no line does. One pass over the lines serves all keys:
+// each line is compared only with the keys still missing that share its first letter.
+std::vector<std::string> findKeyVals(const std::vector<std::string>& keys, std::string_view text) {
+    std::vector<std::string> values(keys.size(), missingValue);
+    std::array<std::vector<std::size_t>, 256> byFirstLetter;
+    for (std::size_t k = 0; k < keys.size(); ++k) {
+        if (!keys[k].empty()) byFirstLetter[static_cast<unsigned char>(keys[k][0])].push_back(k);
+    }
+    std::size_t missing = keys.size();
+    forEachLine(text, [&](std::string_view line) {
+        auto& candidates = byFirstLetter[static_cast<unsigned char>(lowerChar(line[0]))];
+        for (std::size_t c = 0; c < candidates.size();) {
+            const std::size_t k = candidates[c];
+            if (!startsWithKey(line, keys[k])) {
+                ++c;
+                continue;
+            }
+            values[k] = settingValue(line);
+            candidates.erase(candidates.begin() + static_cast<std::ptrdiff_t>(c));
+            --missing;
+        }
+        return missing > 0;
+    });
+    return values;
+}
+
+// The header keys in reading order: seven song settings, then frequency, instrument and pi of
+// each track in turn.
+std::vector<std::string> headerKeys() {
+    std::vector<std::string> keys = {"orgversion",    "tempo",       "timesignature", "startingmeasure",
+                                     "endingmeasure", "startingbeat", "endingbeat"};
+    for (int n = 1; n <= trackSettings; ++n) {
+        keys.push_back("frequency" + support::toString(n));
+        keys.push_back("instrument" + support::toString(n));
+        keys.push_back("pi" + support::toString(n));
+    }
+    return keys;
+}
+
+// True when the line holds "track" in any letter case.
+bool mentionsTrack(std::string_view line) {
+    static constexpr std::string_view word = "track";
+    if (line.size() < word.size()) return false;
+    for (std::size_t i = 0; i + word.size() <= line.size(); ++i) {
+        if (startsWithKey(line.substr(i, word.size()), word)) return true;
+    }
+    return false;
+}
+
+// Lines in a block, counted generously enough to reserve room for its notes.
+std::size_t lineCountEstimate(std::string_view s) {
+    const auto lineFeeds = static_cast<std::size_t>(std::count(s.begin(), s.end(), '\n'));
+    const auto returns = static_cast<std::size_t>(std::count(s.begin(), s.end(), '\r'));
+    return std::max(lineFeeds, returns) + 1;
+}
+
+std::int32_t distanceFromOctaveLine(char letter) {
+    switch (letter) {
+        case 'd': return 2;
+        case 'e': return 4;
+        case 'f': return 5;
+        case 'g': return 7;
+        case 'a': return 9;
+        case 'b': return 11;
+        default: return 0;  // 'c' and anything that is not a note letter
+    }
+}
+
+std::int32_t loopPoint(std::int32_t measure, std::int32_t beat, std::int32_t bar, std::int32_t beatsPerBar) {
+    constexpr std::int32_t useBeat = -1;
+    return measure == useBeat ? beat : wrapMul(wrapMul(measure, bar), beatsPerBar);
+}
+
+}  // namespace
+
+Organya::Organya()
+    : frequencies(instrumentCount, defaultFrequency), instruments(instrumentCount, 0), piValues(instrumentCount, false) {}
+
+void Organya::setVersionChar(char c) { orgVersion = c; }
+void Organya::addTrack(const Track& t) { tracks.push_back(t); }
+void Organya::addTrack(Track&& t) { tracks.push_back(std::move(t)); }
+void Organya::setTempo(std::int32_t t) { tempo = t; }
+void Organya::setTimeSig(std::int32_t bar, std::int32_t beat) {
+    timeSigBar = bar;
+    timeSigBeat = beat;
+}
+void Organya::setStartingMeasure(std::int32_t s) { startingMeasure = s; }
+void Organya::setEndingMeasure(std::int32_t e) { endingMeasure = e; }
+void Organya::setStartingBeat(std::int32_t s) { startingBeat = s; }
+void Organya::setEndingBeat(std::int32_t e) { endingBeat = e; }
+
+bool Organya::toTruth(std::string_view s) {
+    return s == "true" || s == "1";
+}
+
+std::int32_t Organya::countSemitones(std::string_view sharpsAndFlats) {
+    std::uint32_t semitones = 0;
+    for (const char c : sharpsAndFlats) {
+        if (c == '#') ++semitones;
+        if (c == 'b') --semitones;
+    }
+    return static_cast<std::int32_t>(semitones);
+}
+
+std::int32_t Organya::toPitch(std::string_view symbol) {
+    if (symbol.empty()) return 0;
+    const char pitchLetter = symbol[0];
+    // The octave is the last character's signed code less that of "0": one digit only.
+    const std::int32_t octave = static_cast<std::int8_t>(symbol[symbol.size() - 1]) - '0';
+    const std::string_view sharpsAndFlats = symbol.size() > 2 ? symbol.substr(1, symbol.size() - 2) : std::string_view{};
+    return wrapAdd(octave * 12 + distanceFromOctaveLine(pitchLetter), countSemitones(sharpsAndFlats));
+}
+
+void Organya::fromString(std::string_view str) {
+    const std::vector<std::string> values = findKeyVals(headerKeys(), str);
+    std::size_t k = 0;
+    const std::string& version = values[k++];
+    orgVersion = version.empty() ? '\0' : version[0];
+    tempo = support::toInt(values[k++]);
+    const std::string& timeSignature = values[k++];
+    const std::size_t slash = timeSignature.find('/');
+    timeSigBar = support::toInt(std::string_view(timeSignature).substr(0, slash));
+    if (slash == std::string::npos) {
+        timeSigBeat = defaultTimeSigBeat;
+    } else {
+        const std::string_view afterSlash = std::string_view(timeSignature).substr(slash + 1);
+        timeSigBeat = support::toInt(afterSlash.substr(0, afterSlash.find('/')));
+    }
+    startingMeasure = support::toInt(values[k++]);
+    endingMeasure = support::toInt(values[k++]);
+    startingBeat = support::toInt(values[k++]);
+    endingBeat = support::toInt(values[k++]);
+    for (int i = 0; i < trackSettings; ++i) {
+        frequencies[i] = support::toInt(values[k++]);
+        instruments[i] = support::toInt(values[k++]);
+        piValues[i] = toTruth(values[k++]);
+    }
+
+    // Each block runs from a "{" to the next "}" after the previous block; a "}" before the
+    // next "{" gives an empty block. The next "{" is remembered, so stray "}" cost no rescans.
+    constexpr auto none = std::string_view::npos;
+    std::size_t pos = 0;
+    std::size_t open = str.find('{');
+    while (open != none) {
+        if (open < pos) open = str.find('{', pos);
+        if (open == none) break;
+        const std::size_t close = str.find('}', pos);
+        if (close == none) break;
+        const std::string_view block = close > open ? str.substr(open + 1, close - open - 1) : std::string_view{};
+        addTrack(readTrack(block, Track(0)));
+        pos = close + 1;
+    }
+    while (tracks.size() < static_cast<std::size_t>(trackSettings)) addTrack(Track(0));
+}
+
+Track Organya::readTrack(std::string_view s, Track t) {
+    t.reserveNotes(t.noteCount() + lineCountEstimate(s));
+    std::string clean;  // the current line, lower-cased and without spaces; reused for every line
+    forEachLine(s, [&](std::string_view line) {
+        bool hasOpenBrace = false;
+        clean.clear();
+        for (const char c : line) {
+            if (c == '}') return false;  // the end of the block: no later line is read
+            if (c == '{') hasOpenBrace = true;
+            if (c != ' ') clean.push_back(lowerChar(c));
+        }
+        if (hasOpenBrace || mentionsTrack(line) || clean.empty()) return true;
+
+        std::array<std::string_view, maxFields> fields;
+        std::size_t count = 0;
+        const std::string_view view = clean;
+        for (std::size_t from = 0;;) {
+            if (count == maxFields) {
+                ++count;  // a fifth field: the line is not a note
+                break;
+            }
+            const std::size_t colon = view.find(':', from);
+            fields[count++] = view.substr(from, colon == std::string_view::npos ? colon : colon - from);
+            if (colon == std::string_view::npos) break;
+            from = colon + 1;
+        }
+        // A line of five or more fields, or one without a pitch symbol, is no note and moves nothing.
+        if (count > maxFields || fields[0].empty()) return true;
+
+        const std::int32_t length = count >= 2 ? support::toInt(fields[1]) : defaultLength;
+        if (fields[0] == "r") {
+            t.addRest(length);
+            return true;
+        }
+        const std::int32_t volume = count >= 3 ? support::toInt(fields[2]) : defaultVolume;
+        const std::int32_t panning = count >= 4 ? support::toInt(fields[3]) : defaultPanning;
+        t.addNote(toPitch(fields[0]), length, volume, panning);
+        return true;
+    });
+    return t;
+}
+
+Bytes Organya::toBytes() const {
+    const std::size_t written = std::min(tracks.size(), static_cast<std::size_t>(instrumentCount));
+    std::vector<std::size_t> entries(instrumentCount, 0);
+    std::size_t totalEntries = 0;
+    for (std::size_t i = 0; i < written; ++i) {
+        entries[i] = tracks[i].entryCount();
+        totalEntries += entries[i];
+    }
+
+    Bytes out;
+    out.reserve(headerSize + bytesPerEntry * totalEntries);
+    for (const char c : std::string_view("Org-02")) appendByte(out, c);                      // 0, 6: magic
+    appendWordLE(out, tempo);                                                                // 6, 2
+    appendByte(out, timeSigBar);                                                             // 8, 1
+    appendByte(out, timeSigBeat);                                                            // 9, 1
+    appendDwordLE(out, loopPoint(startingMeasure, startingBeat, timeSigBar, timeSigBeat));  // 10, 4: loop start
+    appendDwordLE(out, loopPoint(endingMeasure, endingBeat, timeSigBar, timeSigBeat));      // 14, 4: loop end
+    for (std::size_t i = 0; i < static_cast<std::size_t>(instrumentCount); ++i) {           // 18, 6 each
+        appendWordLE(out, frequencies[i]);
+        appendByte(out, instruments[i]);
+        appendByte(out, piValues[i] ? 1 : 0);
+        appendWordLE(out, static_cast<std::int32_t>(entries[i] & 0xFFFFu));
+    }
+    for (std::size_t i = 0; i < written; ++i) tracks[i].appendBytes(out);  // 114: note data
+    return out;
+}
+
+std::string Organya::toHex() const {
+    std::string hex = toHexText(toBytes());
+    // The magic is the one lower-case part of the hex text.
+    std::transform(hex.begin(), hex.begin() + 12, hex.begin(), [](char c) {
+        return c >= 'A' && c <= 'F' ? static_cast<char>(c + ('a' - 'A')) : c;
+    });
+    return hex;
+}
+
+void Organya::toBinaryFile(const std::string& fileName) const {
+    const std::size_t written = std::min(tracks.size(), static_cast<std::size_t>(instrumentCount));
+    for (std::size_t i = 0; i < written; ++i) {
+        const std::size_t entries = tracks[i].entryCount();
+        if (entries > maxTrackEntries) {
+            support::error("Track " + std::to_string(i + 1) + " holds " + std::to_string(entries) +
+                               " notes; an Organya track holds at most 65535.",
+                           true);
+        }
+    }
+    const Bytes bytes = toBytes();
+    support::bytesToFile(bytes.data(), static_cast<std::int32_t>(bytes.size()), fileName);
+}
+
+}  // namespace compiler

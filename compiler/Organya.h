@@ -1,0 +1,80 @@
+#pragma once
+// One whole song: header settings, the sixteen per-track instrument settings and the tracks.
+// Reads itself from a song text and writes itself as an Organya (.org) file.
+
+#include "compiler/Track.h"
+#include "compiler/bytes.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace compiler {
+
+class Organya {
+public:
+    // An empty song: 16 frequencies of 1000, 16 instruments 0, 16 pi flags off, no tracks.
+    Organya();
+
+    void setVersionChar(char c);
+    // Appends a copy of t (or takes t over) as the next track.
+    void addTrack(const Track& t);
+    void addTrack(Track&& t);
+    void setTempo(std::int32_t t);
+    void setTimeSig(std::int32_t bar, std::int32_t beat);
+    void setStartingMeasure(std::int32_t s);  // -1 = loop start taken from the starting beat
+    void setEndingMeasure(std::int32_t e);    // -1 = loop end taken from the ending beat
+    void setStartingBeat(std::int32_t s);
+    void setEndingBeat(std::int32_t e);
+
+    char getVersionChar() const { return orgVersion; }
+    std::int32_t getTempo() const { return tempo; }
+    std::int32_t getTimeSigBar() const { return timeSigBar; }
+    std::int32_t getTimeSigBeat() const { return timeSigBeat; }
+    std::int32_t getStartingMeasure() const { return startingMeasure; }
+    std::int32_t getEndingMeasure() const { return endingMeasure; }
+    std::int32_t getStartingBeat() const { return startingBeat; }
+    std::int32_t getEndingBeat() const { return endingBeat; }
+    const std::vector<std::int32_t>& getFrequencies() const { return frequencies; }
+    const std::vector<std::int32_t>& getInstruments() const { return instruments; }
+    const std::vector<bool>& getPiValues() const { return piValues; }
+    const std::vector<Track>& getTracks() const { return tracks; }
+
+    // Reads a whole song text: every header setting (defaults for missing ones), then one track
+    // per "{" ... "}" block, padded to sixteen tracks. Call once, on a new song.
+    void fromString(std::string_view str);
+    // Applies the note and rest lines of the block text s to t and returns the result.
+    static Track readTrack(std::string_view s, Track t);
+
+    // The whole Organya file as upper-case hex text (the magic in lower case).
+    std::string toHex() const;
+    // Writes the Organya file; a fatal error when a track holds more than 65535 entries or the
+    // file cannot be written.
+    void toBinaryFile(const std::string& fileName) const;
+
+private:
+    // The whole Organya file; tracks missing from the first sixteen are written empty.
+    Bytes toBytes() const;
+    // Pitch of a lower-case, space-free pitch symbol such as "c#5".
+    static std::int32_t toPitch(std::string_view symbol);
+    // Number of "#" minus number of "b".
+    static std::int32_t countSemitones(std::string_view sharpsAndFlats);
+    // True exactly for "true" and "1".
+    static bool toTruth(std::string_view s);
+
+    char orgVersion = '\0';           // first character of the orgversion value; stored only
+    std::int32_t tempo = 0;
+    std::int32_t timeSigBar = 0;      // measure = timeSigBar * timeSigBeat beats
+    std::int32_t timeSigBeat = 0;
+    std::int32_t startingMeasure = 0;  // loop start in measures; -1 = use startingBeat
+    std::int32_t endingMeasure = 0;    // loop end in measures; -1 = use endingBeat
+    std::int32_t startingBeat = 0;     // loop start in beats, when startingMeasure is -1
+    std::int32_t endingBeat = 0;       // loop end in beats, when endingMeasure is -1
+    std::vector<std::int32_t> frequencies;  // 16 entries, entry n-1 for track n
+    std::vector<std::int32_t> instruments;  // 16 entries
+    std::vector<bool> piValues;             // 16 entries
+    std::vector<Track> tracks;
+};
+
+}  // namespace compiler

@@ -1,0 +1,112 @@
+#include "compiler/Track.h"
+
+#include <limits>
+
+namespace compiler {
+
+namespace {
+
+// Organya's marker for "unchanged" in the pitch, volume and panning arrays.
+constexpr std::int32_t unchanged = 0xFF;
+
+std::int32_t wrapAdd(std::int32_t a, std::int32_t b) {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
+}
+
+std::int32_t count32(std::size_t n) {
+    constexpr auto most = static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max());
+    return static_cast<std::int32_t>(n < most ? n : most);
+}
+
+// Value j of a list, or the "unchanged" marker past its end.
+std::int32_t volumeEntry(const Note& note, std::size_t j) {
+    return j < note.volumeCount() ? note.volumeAt(j) : unchanged;
+}
+
+std::int32_t panningEntry(const Note& note, std::size_t j) {
+    return j < note.panningCount() ? note.panningAt(j) : unchanged;
+}
+
+}  // namespace
+
+Track::Track(std::int32_t sBeat) : startingBeat(sBeat) {}
+
+void Track::addNote(std::int32_t pitch, std::int32_t length, const std::vector<std::int32_t>& volume,
+                    const std::vector<std::int32_t>& panning) {
+    notes.emplace_back(pitch, length, startingBeat, false, volume, panning);
+    startingBeat = wrapAdd(startingBeat, length);
+    lastNotePitch = pitch;
+}
+
+void Track::addNote(std::int32_t pitch, std::int32_t length, std::int32_t volume, std::int32_t panning) {
+    notes.emplace_back(pitch, length, startingBeat, false, volume, panning);
+    startingBeat = wrapAdd(startingBeat, length);
+    lastNotePitch = pitch;
+}
+
+void Track::addRest(std::int32_t l) {
+    startingBeat = wrapAdd(startingBeat, l);
+}
+
+void Track::setStartingBeat(std::int32_t s) {
+    startingBeat = s;
+}
+
+void Track::reserveNotes(std::size_t n) {
+    notes.reserve(n);
+}
+
+std::vector<Note> Track::getNotes() const {
+    return notes;
+}
+
+std::int32_t Track::min(std::int32_t a, std::int32_t b) {
+    return a < b ? a : b;
+}
+
+std::int32_t Track::max(std::int32_t a, std::int32_t b) {
+    return a > b ? a : b;
+}
+
+std::int32_t Track::extraEntries(const Note& note) {
+    const std::int32_t spread = min(note.getLength(), max(count32(note.volumeCount()), count32(note.panningCount())));
+    return spread > 1 ? spread - 1 : 0;
+}
+
+std::size_t Track::entryCount() const {
+    std::size_t count = 0;
+    for (const Note& note : notes) count += 1 + static_cast<std::size_t>(extraEntries(note));
+    return count;
+}
+
+void Track::appendBytes(Bytes& out) const {
+    for (const Note& note : notes) {  // positions, 4 bytes each
+        const std::int32_t extra = extraEntries(note);
+        for (std::int32_t j = 0; j <= extra; ++j) appendDwordLE(out, wrapAdd(note.getStartBeat(), j));
+    }
+    for (const Note& note : notes) {  // pitches, 1 byte each
+        appendByte(out, note.getPitch());
+        out.insert(out.end(), static_cast<std::size_t>(extraEntries(note)), unchanged);
+    }
+    for (const Note& note : notes) {  // lengths, 1 byte each; a length of exactly 0 plays as 1
+        appendByte(out, note.getLength() == 0 ? 1 : note.getLength());
+        out.insert(out.end(), static_cast<std::size_t>(extraEntries(note)), 1);
+    }
+    for (const Note& note : notes) {  // volumes, 1 byte each
+        const auto entries = static_cast<std::size_t>(extraEntries(note)) + 1;
+        for (std::size_t j = 0; j < entries; ++j) appendByte(out, volumeEntry(note, j));
+    }
+    for (const Note& note : notes) {  // panning, 1 byte each
+        const auto entries = static_cast<std::size_t>(extraEntries(note)) + 1;
+        for (std::size_t j = 0; j < entries; ++j) appendByte(out, panningEntry(note, j));
+    }
+}
+
+std::string Track::toHex() const {
+    Bytes bytes;
+    bytes.reserve(8 * entryCount());
+    appendBytes(bytes);
+    return toHexText(bytes);
+}
+
+}  // namespace compiler

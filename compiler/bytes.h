@@ -1,0 +1,42 @@
+#pragma once
+// Little-endian field encoders for the Organya file and its hex text form. Each value is cut to
+// its field width: the low 8, 16 or 32 bits of the two's complement number.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace compiler {
+
+using Bytes = std::vector<std::uint8_t>;
+
+inline void appendByte(Bytes& out, std::int32_t value) {
+    out.push_back(static_cast<std::uint8_t>(static_cast<std::uint32_t>(value) & 0xFFu));
+}
+
+// 16-bit field, low byte first.
+inline void appendWordLE(Bytes& out, std::int32_t value) {
+    const auto bits = static_cast<std::uint32_t>(value);
+    out.push_back(static_cast<std::uint8_t>(bits & 0xFFu));
+    out.push_back(static_cast<std::uint8_t>((bits >> 8) & 0xFFu));
+}
+
+// 32-bit field, lowest byte first.
+inline void appendDwordLE(Bytes& out, std::int32_t value) {
+    const auto bits = static_cast<std::uint32_t>(value);
+    for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<std::uint8_t>((bits >> shift) & 0xFFu));
+}
+
+// Two upper-case hex digits per byte, high digit first, in order.
+inline std::string toHexText(const Bytes& bytes) {
+    static constexpr char hexList[] = "0123456789ABCDEF";
+    std::string hex;
+    hex.reserve(2 * bytes.size());
+    for (const std::uint8_t b : bytes) {
+        hex.push_back(hexList[b >> 4]);
+        hex.push_back(hexList[b & 0x0F]);
+    }
+    return hex;
+}
+
+}  // namespace compiler
