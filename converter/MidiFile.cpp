@@ -1,0 +1,346 @@
+#include "converter/MidiFile.h"
+
+#include <charconv>
+#include <cstddef>
+#include <limits>
+
+namespace converter {
+
+namespace {
+
+constexpr std::string_view headerMagic = "MThd";
+constexpr std::string_view trackMagic = "MTrk";
+constexpr std::uint32_t minHeaderLength = 6;
+constexpr std::size_t maxVlqBytes = 4;
+// Ticks are summed in 32 bits and end up as decimal cells that the listing reader reads as
+// 32-bit signed numbers, so a track may last at most this long.
+constexpr std::uint32_t maxTrackTicks = std::numeric_limits<std::int32_t>::max();
+constexpr std::uint8_t metaStatus = 0xFF;
+constexpr std::uint8_t sysexStatus = 0xF0;
+constexpr std::uint8_t sysexEscapeStatus = 0xF7;
+constexpr std::uint8_t endOfTrackType = 0x2F;
+
+// A window of bytes that no read can leave. Every read either succeeds whole or fails and
+// leaves the position where it was. offset() is the position counted from the start of the
+// file, for messages.
+class ByteReader {
+public:
+    ByteReader(std::string_view bytes, std::size_t base) : bytes_(bytes), base_(base) {}
+
+    std::size_t remaining() const { return bytes_.size() - pos_; }
+    bool atEnd() const { return pos_ == bytes_.size(); }
+    std::size_t offset() const { return base_ + pos_; }
+
+    bool readU8(std::uint8_t& out) {
+        if (remaining() < 1) return false;
+        out = static_cast<std::uint8_t>(bytes_[pos_]);
+        ++pos_;
+        return true;
+    }
+
+    bool peekU8(std::uint8_t& out) const {
+        if (remaining() < 1) return false;
+        out = static_cast<std::uint8_t>(bytes_[pos_]);
+        return true;
+    }
+
+    // Big-endian (high byte first), as every number of the file is stored.
+    bool readBE16(std::uint16_t& out) {
+        if (remaining() < 2) return false;
+        out = static_cast<std::uint16_t>((byteAt(0) << 8) | byteAt(1));
+        pos_ += 2;
+        return true;
+    }
+
+    bool readBE32(std::uint32_t& out) {
+        if (remaining() < 4) return false;
+        out = (static_cast<std::uint32_t>(byteAt(0)) << 24) | (static_cast<std::uint32_t>(byteAt(1)) << 16) |
+              (static_cast<std::uint32_t>(byteAt(2)) << 8) | static_cast<std::uint32_t>(byteAt(3));
+        pos_ += 4;
+        return true;
+    }
+
+    // The next count bytes as a reader of their own, with offsets still counted from the file start.
+    bool take(std::size_t count, ByteReader& out) {
+        if (remaining() < count) return false;
+        out = ByteReader(bytes_.substr(pos_, count), base_ + pos_);
+        pos_ += count;
+        return true;
+    }
+
+    bool takeView(std::size_t count, std::string_view& out) {
+        if (remaining() < count) return false;
+        out = bytes_.substr(pos_, count);
+        pos_ += count;
+        return true;
+    }
+
+private:
+    std::uint32_t byteAt(std::size_t i) const { return static_cast<std::uint8_t>(bytes_[pos_ + i]); }
+
+    std::string_view bytes_;
+    std::size_t base_ = 0;
+    std::size_t pos_ = 0;
+};
+
+enum class VlqResult { ok, truncated, tooLong };
+
+// A variable-length quantity: 7 bits per byte, high bits first, bit 7 set on every byte but
+// the last; at most 4 bytes, so the value stays below 2^28.
+VlqResult readVlq(ByteReader& in, std::uint32_t& out) {
+    std::uint32_t value = 0;
+    for (std::size_t i = 0; i < maxVlqBytes; ++i) {
+        std::uint8_t byte = 0;
+        if (!in.readU8(byte)) return VlqResult::truncated;
+        value = (value << 7) | (byte & 0x7Fu);
+        if ((byte & 0x80u) == 0) {
+            out = value;
+            return VlqResult::ok;
+        }
+    }
+    return VlqResult::tooLong;
+}
+
+std::string num(std::uint64_t value) {
+    char buffer[24];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return std::string(buffer, result.ptr);
+}
+
+std::string hexByte(std::uint8_t value) {
+    constexpr char digits[] = "0123456789ABCDEF";
+    return std::string("0x") + digits[value >> 4] + digits[value & 0x0F];
+}
+
+// Data bytes that follow a channel status: one for program change and channel pressure, two
+// for the others.
+int dataBytesOf(std::uint8_t status) {
+    const std::uint8_t kind = status & 0xF0;
+    return (kind == 0xC0 || kind == 0xD0) ? 1 : 2;
+}
+
+bool readHeader(ByteReader& file, SmfFile& smf, std::uint16_t& trackCount, std::string& reason) {
+    std::string_view magic;
+    std::uint32_t length = 0;
+    if (!file.takeView(headerMagic.size(), magic) || magic != headerMagic) {
+        reason = "does not begin with MThd";
+        return false;
+    }
+    if (!file.readBE32(length)) {
+        reason = "truncated header chunk";
+        return false;
+    }
+    if (length < minHeaderLength) {
+        reason = "bad header length " + num(length);
+        return false;
+    }
+    // A longer header may carry fields of later versions: they are skipped, not refused.
+    ByteReader header(std::string_view(), 0);
+    if (!file.take(length, header)) {
+        reason = "truncated header chunk (declares " + num(length) + " bytes, " + num(file.remaining()) +
+                 " remain)";
+        return false;
+    }
+    header.readBE16(smf.format);
+    header.readBE16(trackCount);
+    header.readBE16(smf.division);
+    if (smf.format > 2) {
+        reason = "unknown format " + num(smf.format);
+        return false;
+    }
+    if (trackCount == 0) {
+        reason = "the header declares no tracks";
+        return false;
+    }
+    if (smf.format == 0 && trackCount != 1) {
+        reason = "format 0 with " + num(trackCount) + " tracks";
+        return false;
+    }
+    if ((smf.division & 0x8000u) == 0) {
+        if (smf.division == 0) {
+            reason = "zero ticks per quarter note";
+            return false;
+        }
+    } else {
+        // SMPTE: the high byte is minus the frames per second, the low byte the ticks per frame.
+        const int framesPerSecond = 256 - (smf.division >> 8);
+        if (framesPerSecond != 24 && framesPerSecond != 25 && framesPerSecond != 29 && framesPerSecond != 30) {
+            reason = "unknown SMPTE frame rate " + hexByte(static_cast<std::uint8_t>(smf.division >> 8));
+            return false;
+        }
+        if ((smf.division & 0xFFu) == 0) {
+            reason = "zero ticks per SMPTE frame";
+            return false;
+        }
+    }
+    return true;
+}
+
+// Reads the events of one track chunk, up to its end-of-track event or the end of the chunk.
+bool readTrack(ByteReader& chunk, std::size_t number, SmfTrack& track, std::string& reason) {
+    const std::string where = "track chunk " + num(number);
+    std::uint32_t tick = 0;
+    std::uint8_t runningStatus = 0;
+    while (!chunk.atEnd()) {
+        const std::size_t eventOffset = chunk.offset();
+        const auto truncated = [&] {
+            reason = where + ": event at byte " + num(eventOffset) + " runs past the end of the chunk";
+            return false;
+        };
+        std::uint32_t delta = 0;
+        const VlqResult deltaResult = readVlq(chunk, delta);
+        if (deltaResult == VlqResult::tooLong) {
+            reason = where + ": delta time at byte " + num(eventOffset) + " is longer than 4 bytes";
+            return false;
+        }
+        if (deltaResult == VlqResult::truncated) return truncated();
+        if (delta > maxTrackTicks - tick) {
+            reason = where + " lasts more than " + num(maxTrackTicks) + " ticks";
+            return false;
+        }
+        tick += delta;
+
+        SmfEvent event;
+        event.tick = tick;
+        const std::size_t statusOffset = chunk.offset();
+        std::uint8_t first = 0;
+        if (!chunk.peekU8(first)) return truncated();
+        if (first < 0x80) {
+            // Running status: the byte is already data of the previous channel status. Meta and
+            // system-exclusive events leave it in force, as many writers expect.
+            if (runningStatus == 0) {
+                reason = where + ": data byte " + hexByte(first) + " at byte " + num(statusOffset) +
+                         " where a status byte is needed";
+                return false;
+            }
+            event.status = runningStatus;
+        } else {
+            chunk.readU8(event.status);
+        }
+
+        if (event.status < 0xF0) {
+            runningStatus = event.status;
+            std::uint8_t data[2] = {0, 0};
+            for (int i = 0; i < dataBytesOf(event.status); ++i) {
+                const std::size_t dataOffset = chunk.offset();
+                if (!chunk.readU8(data[i])) return truncated();
+                if (data[i] >= 0x80) {
+                    reason = where + ": status byte " + hexByte(data[i]) + " at byte " + num(dataOffset) +
+                             " where a data byte is needed";
+                    return false;
+                }
+            }
+            event.data1 = data[0];
+            event.data2 = data[1];
+        } else if (event.status == metaStatus || event.status == sysexStatus || event.status == sysexEscapeStatus) {
+            if (event.status == metaStatus && !chunk.readU8(event.metaType)) return truncated();
+            const std::size_t lengthOffset = chunk.offset();
+            std::uint32_t length = 0;
+            const VlqResult lengthResult = readVlq(chunk, length);
+            if (lengthResult == VlqResult::tooLong) {
+                reason = where + ": length at byte " + num(lengthOffset) + " is longer than 4 bytes";
+                return false;
+            }
+            std::string_view payload;
+            if (lengthResult == VlqResult::truncated || !chunk.takeView(length, payload)) return truncated();
+            event.payload.assign(payload);
+        } else {
+            reason = where + ": unexpected status byte " + hexByte(event.status) + " at byte " + num(statusOffset);
+            return false;
+        }
+
+        const bool endOfTrack = event.status == metaStatus && event.metaType == endOfTrackType;
+        track.events.push_back(std::move(event));
+        // Whatever follows the end of the track inside its chunk is padding.
+        if (endOfTrack) break;
+    }
+    return true;
+}
+
+void appendCell(std::string& out, std::uint32_t value) {
+    char buffer[12];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    out.append(buffer, result.ptr);
+    out += '\t';
+}
+
+void appendLine(std::string& out, std::uint32_t cumTime, std::uint32_t delTime, std::string_view word,
+                const SmfEvent* note) {
+    appendCell(out, cumTime);
+    appendCell(out, delTime);
+    out += word;
+    out += '\t';
+    if (note) {
+        appendCell(out, note->data1);
+        appendCell(out, note->data2);
+        appendCell(out, note->status & 0x0Fu);
+    } else {
+        out += "na\tna\tna\t";
+    }
+    out += "na\n";
+}
+
+}  // namespace
+
+bool looksLikeSmf(std::string_view bytes) {
+    return bytes.substr(0, headerMagic.size()) == headerMagic;
+}
+
+bool readSmf(std::string_view bytes, SmfFile& smf, std::string& reason) {
+    smf = SmfFile();
+    ByteReader file(bytes, 0);
+    std::uint16_t trackCount = 0;
+    if (!readHeader(file, smf, trackCount, reason)) return false;
+
+    smf.tracks.reserve(trackCount);
+    // Chunks follow one another until the declared number of track chunks has been read;
+    // chunks of other types are skipped, and anything after the last track is ignored.
+    while (smf.tracks.size() < trackCount) {
+        const std::size_t number = smf.tracks.size() + 1;
+        const std::size_t chunkOffset = file.offset();
+        std::string_view type;
+        std::uint32_t length = 0;
+        if (file.atEnd()) {
+            reason = "missing track chunk " + num(number) + " (the header declares " + num(trackCount) + ")";
+            return false;
+        }
+        if (!file.takeView(4, type) || !file.readBE32(length)) {
+            reason = "truncated chunk header at byte " + num(chunkOffset);
+            return false;
+        }
+        const bool isTrack = type == trackMagic;
+        ByteReader chunk(std::string_view(), 0);
+        if (!file.take(length, chunk)) {
+            const std::string what = isTrack ? "track chunk " + num(number) : "chunk at byte " + num(chunkOffset);
+            reason = "truncated " + what + " (declares " + num(length) + " bytes, " + num(file.remaining()) + " remain)";
+            return false;
+        }
+        if (!isTrack) continue;
+        SmfTrack track;
+        if (!readTrack(chunk, number, track, reason)) return false;
+        smf.tracks.push_back(std::move(track));
+    }
+    return true;
+}
+
+std::string toListing(const SmfFile& smf) {
+    std::string out = "cumTime\tdelTime\tevent\tpitch\tvel\tchan\tvalue\n";
+    for (const SmfTrack& track : smf.tracks) {
+        // delTime counts from the previous printed line of this track, so the events that the
+        // listing leaves out do not move the notes: its reader advances by the note lines only.
+        std::uint32_t lastPrinted = 0;
+        for (const SmfEvent& event : track.events) {
+            const std::uint8_t kind = event.status & 0xF0;
+            const bool noteOn = kind == 0x90 && event.data2 > 0;
+            const bool noteOff = kind == 0x80 || (kind == 0x90 && event.data2 == 0);
+            if (!noteOn && !noteOff) continue;
+            appendLine(out, event.tick, event.tick - lastPrinted, noteOn ? "non" : "noff", &event);
+            lastPrinted = event.tick;
+        }
+        const std::uint32_t endTick = track.events.empty() ? 0 : track.events.back().tick;
+        appendLine(out, endTick, endTick - lastPrinted, "end", nullptr);
+    }
+    return out;
+}
+
+}  // namespace converter
