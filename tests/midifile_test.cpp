@@ -1,3 +1,4 @@
+#include "converter/Midi.h"
 #include "converter/MidiFile.h"
 #include "tests/smfbytes.h"
 
@@ -248,6 +249,24 @@ TEST(ToListing, TracksWithoutNotesGiveAnEndLine) {
               "0\t0\tend\tna\tna\tna\tna\n"
               "75\t75\tend\tna\tna\tna\tna\n");
     EXPECT_EQ(toListing(SmfFile()), "cumTime\tdelTime\tevent\tpitch\tvel\tchan\tvalue\n");
+}
+
+TEST(ToListing, ListingReaderKeepsTheTimeOfEveryTrack) {
+    // A controller between two notes is left out of the listing, and the second track's first
+    // note starts 96 ticks after its track's start: the rests come out as 96 ticks (1 unit).
+    const std::string first = event(0, {0x90, 60, 90}) + event(192, {60, 0}) + event(48, {0xB0, 1, 2}) +
+                              event(48, {0x90, 62, 90}) + event(96, {62, 0}) + event(0, {64, 90}) +
+                              event(96, {64, 0}) + event(0, {65, 90}) + event(96, {65, 0}) + event(0, {67, 90}) +
+                              event(96, {67, 0}) + endOfTrack(24);
+    const std::string second = meta(0, 0x03, "Bass") + event(96, {0x91, 48, 90}) + event(192, {0x81, 48, 0}) +
+                               endOfTrack();
+    Midi midi;
+    midi.fromString(toListing(decode(file(1, 96, {first, second}))));
+    const std::string line = " : 200 : 6\r\n";
+    EXPECT_EQ(songText(midi.getTracks()),
+              songHeader() + "track {\r\n" + "C5 : 2" + line + "R : 1" + line + "D5 : 1" + line + "E5 : 1" + line +
+                  "F5 : 1" + line + "G5 : 1" + line + "}\r\n" + "track {\r\n" + "R : 1" + line + "C4 : 2" + line +
+                  "}\r\n");
 }
 
 TEST(ReadSmf, EveryCutOfAValidFileIsRefused) {
