@@ -82,6 +82,89 @@ TEST(TextTools, LowerAndToString) {
     EXPECT_EQ(toString(INT32_MIN), "-2147483648");
 }
 
+TEST(CharacterTests, DigitsCapitalsAndIntegers) {
+    for (int code = -128; code < 128; ++code) {
+        const auto c = static_cast<char>(code);
+        SCOPED_TRACE(code);
+        EXPECT_EQ(isDigit(c), code >= '0' && code <= '9');
+        EXPECT_EQ(isCapitalLetter(c), code >= 'A' && code <= 'Z');
+    }
+    struct Case { std::string text; bool expected; };
+    const Case cases[] = {{"", true},     {"-", true},    {"--", true},  {"1-2", true},  {"0123", true},
+                          {"-5", true},   {" 5", false},  {"+5", false}, {"5 ", false},  {"5\r", false},
+                          {"1.5", false}, {"x", false},   {std::string("1\0", 2), false}, {"\xB0", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testkit::hex(c.text));
+        EXPECT_EQ(isInteger(c.text), c.expected);
+    }
+}
+
+TEST(CopyUntilSubstr, TextUpToNextOccurrence) {
+    struct Case { const char* str; const char* substr; std::int32_t begin; const char* expected; std::int32_t end; };
+    const Case cases[] = {
+        {"key=value", "=", 0, "key", 3}, {"key", "=", 0, "key", -1},     {"a=b=c", "=", 2, "b", 3},
+        {"a=b=c", "=", 4, "c", -1},      {"ab=cd", "=", -2, "cd", -1},   {"ab=cd", "=", -9, "", -1},
+        {"abc", "", 0, "", 0},           {"abc", "", 2, "", 2},          {"abc", "", 3, "", 3},
+        {"abc", "=", 3, "", -1},         {"abc", "=", 7, "", -1},        {"a::b", "::", 0, "a", 1},
+        {"", "=", 0, "", -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.str) + " / " + c.substr + " / " + std::to_string(c.begin));
+        EXPECT_EQ(copyUntilSubstr(c.str, c.substr, c.begin), c.expected);
+        std::int32_t end = 12345;
+        EXPECT_EQ(copyUntilSubstr(c.str, c.substr, c.begin, end), c.expected);
+        EXPECT_EQ(end, c.end);
+    }
+}
+
+TEST(StartsAndEndsWith, TableOfCases) {
+    struct Case { std::string str, target; bool starts, ends; };
+    const Case cases[] = {
+        {"abc", "ab", true, false}, {"abc", "bc", false, true},  {"ab", "abc", false, false},
+        {"bc", "abc", false, false}, {"abc", "abc", true, true}, {"abc", "", true, true},
+        {"", "", true, true},        {"", "a", false, false},    {"abc", "x", false, false},
+        {"aXc", "abc", false, false},
+        // The comparison of a start stops where both texts hold the byte 0.
+        {std::string("a\0x", 3), std::string("a\0y", 3), true, false},
+        {std::string("a\0x", 3), std::string("a\0x", 3), true, true},
+        {std::string("a\0", 2), std::string("b\0", 2), false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testkit::hex(c.str) + " / " + testkit::hex(c.target));
+        EXPECT_EQ(startsWith(c.str, c.target), c.starts);
+        EXPECT_EQ(endsWith(c.str, c.target), c.ends);
+    }
+}
+
+TEST(Spaces, TrimConsolidateAndFind) {
+    struct Case { const char* str; const char* trimmed; const char* consolidated; std::int32_t first, last; };
+    const Case cases[] = {
+        {"  a b  ", "a b", " a b ", 2, 4},   {"   ", "", " ", -1, -1},        {"", "", "", -1, -1},
+        {"  ab ", "ab", " ab ", 2, 3},       {"\ta b\t", "\ta b\t", "\ta b\t", 0, 4},
+        {"  a   b ", "a   b", " a b ", 2, 6}, {"x", "x", "x", 0, 0},           {" \n ", "\n", " \n ", 1, 1},
+        {"a\t \tb", "a\t \tb", "a\t \tb", 0, 4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("\"") + c.str + "\"");
+        EXPECT_EQ(removeLeadingTrailingSpaces(c.str), c.trimmed);
+        EXPECT_EQ(consolidateSpaces(c.str), c.consolidated);
+        EXPECT_EQ(findNonWhiteSpaceChar(c.str, true), c.first);
+        EXPECT_EQ(findNonWhiteSpaceChar(c.str, false), c.last);
+    }
+}
+
+TEST(CountOccurrences, NonOverlappingLeftToRight) {
+    struct Case { const char* str; const char* target; std::int32_t expected; };
+    const Case cases[] = {{"aaaa", "aa", 2}, {"aaaaa", "aa", 2}, {"abc", "x", 0},  {"abcabc", "abc", 2},
+                          {"", "a", 0},      {"ab", "abc", 0},   {"a,b,,c", ",", 3},
+                          // An empty target counts nothing (it would be found forever at one offset).
+                          {"abc", "", 0},    {"", "", 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.str) + " / " + c.target);
+        EXPECT_EQ(countOccurrences(c.str, c.target), c.expected);
+    }
+}
+
 TEST(HexPairToByte, LenientDigitTable) {
     struct Case { std::string pair; int expected; };
     const Case cases[] = {{"4F", 0x4F}, {"4f", 0x4F}, {"4g", 0x4F}, {"g0", 0xF0}, {"00", 0},  {"FF", 0xFF},

@@ -1,0 +1,102 @@
+#include "tests/testkit.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Case {
+    std::vector<std::string> args;  // function and its arguments
+    std::string input;              // the whole of standard input
+    std::string output;             // exactly what is written to standard output
+    int status;
+};
+
+void runCases(const std::vector<Case>& cases) {
+    for (const auto& c : cases) {
+        std::string label;
+        for (const auto& a : c.args) label += a + " ";
+        SCOPED_TRACE(label + "<< " + testkit::hex(c.input));
+        testkit::RunOptions options;
+        options.input = c.input;
+        const auto result = testkit::run(CONSOLE_PROBE_PATH, c.args, options);
+        EXPECT_EQ(result.output, c.output);
+        EXPECT_EQ(result.status, c.status);
+    }
+}
+
+const std::string fatalOneToFive = "\nError.\nNo number from 1 to 5 was entered before the input ended.\n";
+
+TEST(GetStr, ReadsLinesUpToTheLineFeed) {
+    runCases({
+        {{"getStr", "3"}, "ab\ncd", "[ab]\n[cd]\n[]\n", 0},
+        {{"getStr", "4"}, "a\r\n\nb\n", "[a\r]\n[]\n[b]\n[]\n", 0},
+        {{"getStr", "2"}, "", "[]\n[]\n", 0},
+        {{"getStr", "1"}, std::string("a\0b\n", 4), std::string("[a\0b]\n", 6), 0},
+    });
+}
+
+TEST(GetStr, FlushesAPromptBeforeReading) {
+    runCases({
+        {{"getStrUnflushed"}, "x\n", "Name: ", 0},
+        {{"getStrUnflushed"}, "", "Name: ", 3},
+    });
+}
+
+TEST(GetInt, AcceptsOnlyDigitsAndMinus) {
+    const std::string again = "Please enter an integer.\n";
+    runCases({
+        {{"getInt", "2"}, "", "[0]\n[0]\n", 0},
+        {{"getInt", "3"}, "\n-\n12-3\n", "[0]\n[0]\n[12]\n", 0},
+        {{"getInt", "1"}, " 5\n+5\n5 \n7\n", again + again + again + "[7]\n", 0},
+        {{"getInt", "1"}, "5\r\n6\n", again + "[6]\n", 0},
+        {{"getInt", "1"}, "x", again + "[0]\n", 0},
+        {{"getInt", "2"}, "-2147483648\n99999999999\n", "[-2147483648]\n[2147483647]\n", 0},
+    });
+}
+
+TEST(GetMenuChoice, AsksUntilTheNumberIsInRange) {
+    runCases({
+        {{"getMenuChoice", "1", "5"}, "9\nx\n3\n",
+         "Enter a number: Enter a number between 1 and 5: Please enter an integer.\n[3]\n", 0},
+        {{"getMenuChoice", "2", "2"}, "1\n3\n2\n",
+         "Enter a number: Enter a number between 2 and 2: Enter a number between 2 and 2: [2]\n", 0},
+        {{"getMenuChoice", "1", "5"}, "3", "Enter a number: [3]\n", 0},
+        // The end of input reads as 0, an answer like an empty line.
+        {{"getMenuChoice", "0", "5"}, "", "Enter a number: [0]\n", 0},
+        {{"getMenuChoice", "-2147483648", "2147483647"}, "x\n-2147483648\n",
+         "Enter a number: Please enter an integer.\n[-2147483648]\n", 0},
+    });
+}
+
+TEST(GetMenuChoice, BoundsGivenTheWrongWayRoundAreSwapped) {
+    runCases({
+        {{"getMenuChoice", "5", "1"}, "0\n4\n", "Enter a number: Enter a number between 1 and 5: [4]\n", 0},
+        {{"getMenuChoice", "5", "1"}, "", "Enter a number: " + fatalOneToFive, 1},
+    });
+}
+
+TEST(GetMenuChoice, InputEndingWithoutAnAnswerIsFatal) {
+    runCases({
+        {{"getMenuChoice", "1", "5"}, "", "Enter a number: " + fatalOneToFive, 1},
+        {{"getMenuChoice", "1", "5"}, "9", "Enter a number: " + fatalOneToFive, 1},
+        {{"getMenuChoice", "1", "5"}, "9\n\n",
+         "Enter a number: Enter a number between 1 and 5: Enter a number between 1 and 5: " + fatalOneToFive, 1},
+        {{"getMenuChoice", "1", "5"}, "9\nx",
+         "Enter a number: Enter a number between 1 and 5: Please enter an integer.\n" + fatalOneToFive, 1},
+        {{"getMenuChoice", "-3", "-1"}, "",
+         "Enter a number: \nError.\nNo number from -3 to -1 was entered before the input ended.\n", 1},
+    });
+}
+
+TEST(ConsoleOutput, ErrorSeparatorAndClear) {
+    runCases({
+        {{"simpleError", "Bad value."}, "", "Error.\nBad value.\nstill running\n", 0},
+        {{"showSeparator"}, "", "\n----- ----- ----- -----\n", 0},
+        {{"clear"}, "", std::string(100, '\n'), 0},
+    });
+}
+
+}  // namespace
