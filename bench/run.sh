@@ -105,6 +105,16 @@ if [ -x "$scorewright" ]; then
         [ -s "$work/listing$n.song" ] || { echo "error: Scorewright wrote no song text" >&2; exit 1; }
         row "sw$n" "$n" "$file"
     done
+    echo
+    echo "### Scorewright, worst case of note-off matching: N note-ons of one pitch, then N note-offs of another"
+    echo
+    header "note pairs" Scorewright
+    for n in 10000 100000; do
+        file=$work/unmatched$n.txt
+        "$gen" unmatched "$n" "$file"
+        compare "swu$n" "$file" "$listingAwk" "$scorewright" "$file"
+        row "swu$n" "$n" "$file"
+    done
 else
     echo; echo "(Scorewright is not built yet: skipped)"
 fi
@@ -179,6 +189,11 @@ if [ -f "$work/figures" ]; then
                 printf "- Growth %s: 10^4 to 10^5 %.1fx, 10^5 to 10^6 %.1fx, 10^4 to 10^6 %.1fx (target <= 12x per tenfold): %s\n",
                     (part[1] == "sw" ? "Scorewright" : "Tonepress " (part[2] == "crcrlf" ? "CR CR LF" : "CR LF")),
                     g1, g2, prog[c] / prog[a], verdict(g1 <= 12 && g2 <= 12)
+            }
+            if ("swu10000" in prog) {
+                g1 = prog["swu100000"] / prog["swu10000"]
+                printf "- Growth Scorewright, worst case of note-off matching: 10^4 to 10^5 %.1fx (target <= 12x): %s\n",
+                    g1, verdict(g1 <= 12)
             }
             worst = 0
             for (k in rss) {
