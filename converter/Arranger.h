@@ -1,0 +1,54 @@
+#pragma once
+// Arrangement of a decoded MIDI file for Organya: every note placed at the step nearest to the
+// time it sounds, on the eight melody tracks (one note at a time each) or the eight percussion
+// tracks (one drum group each), written as a song text that Tonepress compiles.
+
+#include "converter/MidiFile.h"
+
+#include <cstdint>
+#include <string>
+
+namespace converter {
+
+struct ArrangeOptions {
+    std::int32_t stepsPerBeat = 4;  // grid steps per quarter note, 1 to maxStepsPerBeat
+};
+
+constexpr std::int32_t maxStepsPerBeat = 32;
+
+// What an arrangement did, for the summary printed to the user. Counts are notes.
+struct ArrangeReport {
+    std::int32_t notesRead = 0;          // note-ons with a velocity above 0, every channel
+    std::int32_t melodyPlaced = 0;
+    std::int32_t drumsPlaced = 0;
+    std::int32_t faithful = 0;           // placed at the nearest step with their own sounding pitch
+    std::int32_t droppedDoublings = 0;   // same key at the same step as a kept note
+    std::int32_t droppedCrowded = 0;     // beyond the eight melody tracks at one step
+    std::int32_t droppedDrums = 0;       // a second sound of one drum group at the same step
+    std::int32_t movedByOctaves = 0;     // keys outside 0..95 moved by whole octaves
+    std::int32_t capped = 0;             // longer than 255 steps, cut to 255
+    std::int32_t cutShort = 0;           // shortened where a later note took their track
+    std::int32_t otherInstrument = 0;    // melody notes on a track whose wave is not their program's
+    std::int32_t zeroLength = 0;         // ended at the tick they began: given one step
+    std::int32_t neverEnded = 0;         // still sounding at the end of the file: ended there
+    std::int32_t stepsPerBeat = 0;       // steps per quarter note
+    std::int32_t waitMs = 0;             // the song's "Tempo": milliseconds per step
+    std::int32_t quarterMicros = 0;      // the tempo the wait comes from, microseconds per quarter
+    std::int32_t tempoSharePermille = 0; // share of the song's duration in that tempo, 0..1000
+    std::int32_t tempoChanges = 0;       // tempo events after the first one
+    std::int32_t barBeats = 0;           // "TimeSignature = barBeats/signatureSteps"
+    std::int32_t signatureSteps = 0;
+    std::int32_t loopEnd = 0;            // loop end in steps (the loop starts at step 0)
+};
+
+// The song text (header, then 16 track blocks; "\r\n" line ends) of the arrangement of smf.
+// report is overwritten with what was done.
+std::string arrange(const SmfFile& smf, const ArrangeOptions& options, ArrangeReport& report);
+
+// The report as a few lines of text for standard output, each ended by "\n".
+std::string reportText(const ArrangeReport& report);
+
+// The Organya wave (0..99) that a melody track takes for a General MIDI program (0..127).
+std::int32_t waveForProgram(std::int32_t program);
+
+}  // namespace converter

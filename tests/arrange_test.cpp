@@ -1,0 +1,465 @@
+#include "converter/Arranger.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+using namespace converter;
+
+namespace {
+
+// ---- decoded files built in code ----
+
+SmfEvent channelEvent(std::uint32_t tick, int status, int channel, int data1, int data2) {
+    SmfEvent e;
+    e.tick = tick;
+    e.status = static_cast<std::uint8_t>(status | channel);
+    e.data1 = static_cast<std::uint8_t>(data1);
+    e.data2 = static_cast<std::uint8_t>(data2);
+    return e;
+}
+SmfEvent on(std::uint32_t tick, int channel, int key, int velocity = 100) {
+    return channelEvent(tick, 0x90, channel, key, velocity);
+}
+SmfEvent off(std::uint32_t tick, int channel, int key) { return channelEvent(tick, 0x80, channel, key, 0); }
+SmfEvent control(std::uint32_t tick, int channel, int number, int value) {
+    return channelEvent(tick, 0xB0, channel, number, value);
+}
+SmfEvent program(std::uint32_t tick, int channel, int number) { return channelEvent(tick, 0xC0, channel, number, 0); }
+SmfEvent meta(std::uint32_t tick, int type, std::string payload) {
+    SmfEvent e;
+    e.tick = tick;
+    e.status = 0xFF;
+    e.metaType = static_cast<std::uint8_t>(type);
+    e.payload = std::move(payload);
+    return e;
+}
+SmfEvent tempo(std::uint32_t tick, std::uint32_t quarterMicros) {
+    return meta(tick, 0x51, {char(quarterMicros >> 16), char((quarterMicros >> 8) & 0xFF), char(quarterMicros & 0xFF)});
+}
+SmfEvent signature(std::uint32_t tick, int beats, int unitPower) {
+    return meta(tick, 0x58, {char(beats), char(unitPower), 24, 8});
+}
+
+// Note on at start and off at end, both in ticks.
+void note(std::vector<SmfEvent>& events, std::uint32_t start, std::uint32_t end, int channel, int key, int velocity = 100) {
+    events.push_back(on(start, channel, key, velocity));
+    events.push_back(off(end, channel, key));
+}
+
+SmfFile file(std::vector<std::vector<SmfEvent>> tracks, std::uint16_t division = 96) {
+    SmfFile smf;
+    smf.format = tracks.size() > 1 ? 1 : 0;
+    smf.division = division;
+    for (auto& events : tracks) {
+        std::stable_sort(events.begin(), events.end(), [](const SmfEvent& a, const SmfEvent& b) { return a.tick < b.tick; });
+        smf.tracks.push_back({std::move(events)});
+    }
+    return smf;
+}
+
+// ---- the song text read back the way the compiler reads it ----
+
+struct SongNote {
+    std::int32_t start, key, length, volume, pan;
+    bool operator==(const SongNote&) const = default;
+};
+
+struct Song {
+    std::map<std::string, std::string> settings;
+    std::vector<std::vector<SongNote>> tracks;
+};
+
+std::int32_t keyOf(const std::string& symbol) {
+    static const std::map<char, std::int32_t> letters = {{'c', 0}, {'d', 2}, {'e', 4}, {'f', 5}, {'g', 7}, {'a', 9}, {'b', 11}};
+    std::int32_t key = (symbol.back() - '0') * 12;
+    const auto letter = letters.find(static_cast<char>(std::tolower(static_cast<unsigned char>(symbol[0]))));
+    if (letter != letters.end()) key += letter->second;
+    for (std::size_t i = 1; i + 1 < symbol.size(); ++i) key += symbol[i] == '#' ? 1 : symbol[i] == 'b' ? -1 : 0;
+    return key;
+}
+
+std::vector<std::string> cut(const std::string& text, const std::string& by) {
+    std::vector<std::string> out;
+    std::size_t from = 0;
+    for (std::size_t at; (at = text.find(by, from)) != std::string::npos; from = at + by.size()) out.push_back(text.substr(from, at - from));
+    out.push_back(text.substr(from));
+    return out;
+}
+
+// Reads a song text as the arranger writes it; fails the test on any line of another shape.
+Song read(const std::string& text) {
+    Song song;
+    EXPECT_EQ(text.substr(text.size() - 3), "}\r\n");
+    std::vector<SongNote>* block = nullptr;
+    std::int32_t at = 0;
+    for (const std::string& line : cut(text.substr(0, text.size() - 2), "\r\n")) {
+        if (line == "track {") {
+            song.tracks.emplace_back();
+            block = &song.tracks.back();
+            at = 0;
+        } else if (line == "}") {
+            block = nullptr;
+        } else if (block == nullptr) {
+            const auto parts = cut(line, " = ");
+            EXPECT_EQ(parts.size(), 2U) << line;
+            if (parts.size() == 2) song.settings[parts[0]] = parts[1];
+        } else {
+            const auto fields = cut(line, " : ");
+            if (fields.size() == 2 && fields[0] == "R") {
+                EXPECT_GT(std::stoi(fields[1]), 0);
+                at += std::stoi(fields[1]);
+                continue;
+            }
+            EXPECT_EQ(fields.size(), 4U) << line;
+            if (fields.size() != 4) continue;
+            SongNote n{at, keyOf(fields[0]), std::stoi(fields[1]), std::stoi(fields[2]), std::stoi(fields[3])};
+            block->push_back(n);
+            at += n.length;
+        }
+    }
+    EXPECT_EQ(song.tracks.size(), 16U);
+    song.tracks.resize(16);
+    return song;
+}
+
+// Arranges and reads back, checking what every arrangement must hold.
+Song arrangeAndRead(const SmfFile& smf, ArrangeReport& report, ArrangeOptions options = {}) {
+    const std::string text = arrange(smf, options, report);
+    Song song = read(text);
+    std::int32_t placed = 0;
+    for (std::size_t t = 0; t < song.tracks.size(); ++t) {
+        std::int32_t last = -1;
+        for (const SongNote& n : song.tracks[t]) {
+            EXPECT_GT(n.start, last) << "track " << t + 1;
+            EXPECT_GE(n.length, 1);
+            EXPECT_LE(n.length, 255);
+            EXPECT_GE(n.key, 0);
+            EXPECT_LE(n.key, 95);
+            EXPECT_GE(n.volume, 0);
+            EXPECT_LE(n.volume, 254);
+            EXPECT_GE(n.pan, 0);
+            EXPECT_LE(n.pan, 12);
+            last = n.start;
+            ++placed;
+        }
+    }
+    EXPECT_EQ(placed, report.melodyPlaced + report.drumsPlaced);
+    EXPECT_EQ(report.notesRead,
+              placed + report.droppedDoublings + report.droppedCrowded + report.droppedDrums);
+    return song;
+}
+
+std::vector<SongNote> melodyNotes(const Song& song) {
+    std::vector<SongNote> all;
+    for (std::size_t t = 0; t < 8; ++t) all.insert(all.end(), song.tracks[t].begin(), song.tracks[t].end());
+    return all;
+}
+
+TEST(Arrange, ChordOfThreeGoesToThreeTracksAtOneStep) {
+    std::vector<SmfEvent> events{tempo(0, 500000)};
+    for (int key : {60, 64, 67}) note(events, 0, 96, 0, key);
+    ArrangeReport report;
+    const std::string text = arrange(file({events}), {}, report);
+    std::string expected =
+        "OrgVersion = 2\r\nTempo = 125\r\nTimeSignature = 4/4\r\nStartingMeasure = -1\r\n"
+        "EndingMeasure = -1\r\nStartingBeat = 0\r\nEndingBeat = 16\r\n";
+    for (int n = 1; n <= 16; ++n) expected += "Frequency" + std::to_string(n) + " = 1000\r\n";
+    const int instruments[16] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 5, 6, 11, 4, 7, 8};
+    for (int n = 1; n <= 16; ++n) expected += "Instrument" + std::to_string(n) + " = " + std::to_string(instruments[n - 1]) + "\r\n";
+    for (int n = 1; n <= 16; ++n) expected += "Pi" + std::to_string(n) + " = false\r\n";
+    expected += "track {\r\nC3 : 4 : 203 : 6\r\n}\r\n";
+    expected += "track {\r\nE3 : 4 : 203 : 6\r\n}\r\n";
+    expected += "track {\r\nG3 : 4 : 203 : 6\r\n}\r\n";
+    for (int n = 4; n <= 16; ++n) expected += "track {\r\n}\r\n";
+    EXPECT_EQ(text, expected);
+    EXPECT_EQ(report.melodyPlaced, 3);
+    EXPECT_EQ(report.faithful, 3);
+}
+
+TEST(Arrange, NineNoteChordPlacesEightAndDropsTheQuietest) {
+    std::vector<SmfEvent> events;
+    for (int i = 0; i < 9; ++i) note(events, 0, 96, 0, 60 + i, i == 4 ? 50 : 100);
+    ArrangeReport report;
+    const Song song = arrangeAndRead(file({events}), report);
+    EXPECT_EQ(report.melodyPlaced, 8);
+    EXPECT_EQ(report.droppedCrowded, 1);
+    EXPECT_EQ(report.droppedDoublings, 0);
+    for (const SongNote& n : melodyNotes(song)) {
+        EXPECT_EQ(n.start, 0);
+        EXPECT_NE(n.key, 40);  // MIDI 64, the quiet one
+    }
+    EXPECT_NE(reportText(report).find("Dropped 1: 0 doublings, 1 beyond eight melody notes at one step"), std::string::npos);
+}
+
+TEST(Arrange, CrowdedStepDropsADoublingBeforeAQuietNote) {
+    std::vector<SmfEvent> events;
+    for (int i = 0; i < 8; ++i) note(events, 0, 96, 0, 60 + i, i == 4 ? 50 : 100);
+    note(events, 0, 96, 1, 62, 120);  // doubles channel 0's key 62, louder
+    ArrangeReport report;
+    const Song song = arrangeAndRead(file({events}), report);
+    EXPECT_EQ(report.droppedDoublings, 1);
+    EXPECT_EQ(report.droppedCrowded, 0);
+    std::int32_t key38 = 0;
+    for (const SongNote& n : melodyNotes(song)) key38 += n.key == 38;
+    EXPECT_EQ(key38, 1);
+}
+
+TEST(Arrange, SameKeyTwiceOnOneChannelAtOneStepIsOneNote) {
+    std::vector<SmfEvent> events;
+    note(events, 0, 96, 0, 60);
+    note(events, 10, 96, 0, 60);  // under half a step later: ends the first, same step
+    ArrangeReport report;
+    const Song song = arrangeAndRead(file({events}), report);
+    EXPECT_EQ(report.melodyPlaced, 1);
+    EXPECT_EQ(report.droppedDoublings, 1);
+}
+
+TEST(Arrange, TracksWithDifferentShortestNotesStayAligned) {
+    std::vector<SmfEvent> quarters;
+    std::vector<SmfEvent> eighths;
+    for (std::uint32_t q = 0; q < 4; ++q) note(quarters, q * 96, q * 96 + 96, 0, 48);
+    for (std::uint32_t e = 0; e < 8; ++e) note(eighths, e * 48, e * 48 + 48, 1, 72);
+    ArrangeReport report;
+    const Song song = arrangeAndRead(file({{tempo(0, 500000)}, quarters, eighths}), report);
+    const std::vector<SongNote> expectedLow = {{0, 24, 4, 203, 6}, {4, 24, 4, 203, 6}, {8, 24, 4, 203, 6}, {12, 24, 4, 203, 6}};
+    EXPECT_EQ(song.tracks[0], expectedLow);
+    ASSERT_EQ(song.tracks[1].size(), 8U);
+    for (std::size_t i = 0; i < 8; ++i) {
+        EXPECT_EQ(song.tracks[1][i].start, static_cast<std::int32_t>(i * 2));
+        EXPECT_EQ(song.tracks[1][i].length, 2);
+    }
+}
+
+TEST(Arrange, WaitComesFromTempoAndStepsPerBeat) {
+    struct Case { std::uint32_t quarterMicros; std::int32_t stepsPerBeat; std::int32_t wait; };
+    const Case cases[] = {{500000, 4, 125}, {600000, 4, 150}, {500000, 3, 167}, {500000, 8, 63},
+                          {500000, 1, 500}, {1000, 4, 1}, {16777215, 1, 16777}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.quarterMicros) + " / " + std::to_string(c.stepsPerBeat));
+        std::vector<SmfEvent> events{tempo(0, c.quarterMicros)};
+        note(events, 0, 96, 0, 60);
+        ArrangeReport report;
+        const Song song = arrangeAndRead(file({events}), report, {c.stepsPerBeat});
+        EXPECT_EQ(song.settings.at("Tempo"), std::to_string(c.wait));
+        EXPECT_EQ(report.waitMs, c.wait);
+        EXPECT_EQ(song.settings.at("TimeSignature"), "4/" + std::to_string(c.stepsPerBeat));
+    }
+}
+
+TEST(Arrange, TempoChangeKeepsLaterNotesAtTheirRealTime) {
+    // Four beats at 120 bpm (2 s), then 60 bpm: the slower tempo lasts longer and sets the wait.
+    std::vector<SmfEvent> events{tempo(0, 500000), tempo(384, 1000000)};
+    note(events, 0, 96, 0, 60);      // 0 ms
+    note(events, 192, 288, 0, 62);   // 1000 ms
+    note(events, 384, 480, 0, 64);   // 2000 ms, one second long
+    note(events, 576, 1536, 0, 65);  // 4000 ms to 14000 ms
+    ArrangeReport report;
+    const Song song = arrangeAndRead(file({events}), report);
+    EXPECT_EQ(report.waitMs, 250);
+    EXPECT_EQ(report.quarterMicros, 1000000);
+    EXPECT_EQ(report.tempoSharePermille, 857);  // 12 s of 14 s
+    const std::vector<SongNote> expected = {{0, 36, 2, 203, 6}, {4, 38, 2, 203, 6}, {8, 40, 4, 203, 6}, {16, 41, 40, 203, 6}};
+    EXPECT_EQ(song.tracks[0], expected);
+    EXPECT_EQ(song.settings.at("EndingBeat"), "64");
+}
+
+TEST(Arrange, DrumsGoToTheirGroupsTracksWithPercussionInstruments) {
+    struct Case { int midiKey; std::size_t track; std::int32_t key; };
+    const Case cases[] = {{36, 8, 27},  {35, 8, 24}, {38, 9, 27},  {42, 10, 27}, {46, 11, 27},
+                          {45, 12, 29}, {48, 13, 28}, {49, 14, 27}, {75, 15, 34}};
+    std::vector<SmfEvent> events;
+    std::uint32_t tick = 0;
+    for (const Case& c : cases) {
+        note(events, tick, tick + 24, 9, c.midiKey);
+        tick += 96;
+    }
+    ArrangeReport report;
+    const Song song = arrangeAndRead(file({events}), report);
+    EXPECT_EQ(report.drumsPlaced, 9);
+    EXPECT_EQ(report.melodyPlaced, 0);
+    std::int32_t step = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.midiKey);
+        bool found = false;
+        for (const SongNote& n : song.tracks[c.track]) found = found || (n.start == step && n.key == c.key && n.length == 1);
+        EXPECT_TRUE(found);
+        step += 4;
+    }
+    const int instruments[8] = {0, 2, 5, 6, 11, 4, 7, 8};
+    for (int t = 0; t < 8; ++t) EXPECT_EQ(song.settings.at("Instrument" + std::to_string(t + 9)), std::to_string(instruments[t]));
+}
+
+TEST(Arrange, TwoHitsOfOneDrumGroupAtOneStepKeepTheLouder) {
+    std::vector<SmfEvent> events;
+    note(events, 0, 24, 9, 41, 60);
+    note(events, 0, 24, 9, 43, 110);
+    note(events, 96, 120, 9, 41, 60);
+    ArrangeReport report;
+    const Song song = arrangeAndRead(file({events}), report);
+    EXPECT_EQ(report.droppedDrums, 1);
+    const std::vector<SongNote> expected = {{0, 26, 1, 224, 6}, {4, 23, 1, 92, 6}};
+    EXPECT_EQ(song.tracks[12], expected);
+}
+
+TEST(Arrange, LongNoteIsCappedAt255Steps) {
+    std::vector<SmfEvent> events;
+    note(events, 0, 96 * 100, 0, 60);  // 400 steps
+    note(events, 96 * 100, 96 * 101, 0, 62);
+    ArrangeReport report;
+    const Song song = arrangeAndRead(file({events}), report);
+    EXPECT_EQ(report.capped, 1);
+    const std::vector<SongNote> expected = {{0, 36, 255, 203, 6}, {400, 38, 4, 203, 6}};
+    EXPECT_EQ(song.tracks[0], expected);
+    EXPECT_EQ(song.settings.at("EndingBeat"), "416");
+}
+
+TEST(Arrange, KeysOutsideTheRangeMoveByOctaves) {
+    struct Case { int midiKey; std::int32_t key; bool moved; };
+    const Case cases[] = {{127, 91, true}, {120, 96 - 12, true}, {119, 95, false}, {24, 0, false},
+                          {23, 11, true},  {0, 0, true},         {60, 36, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.midiKey);
+        std::vector<SmfEvent> events;
+        note(events, 0, 96, 0, c.midiKey);
+        ArrangeReport report;
+        const Song song = arrangeAndRead(file({events}), report);
+        ASSERT_EQ(song.tracks[0].size(), 1U);
+        EXPECT_EQ(song.tracks[0][0].key, c.key);
+        EXPECT_EQ(report.movedByOctaves, c.moved ? 1 : 0);
+        EXPECT_EQ(report.faithful, c.moved ? 0 : 1);
+    }
+}
+
+TEST(Arrange, ZeroLengthAndNeverEndedNotesArePlacedAndReported) {
+    std::vector<SmfEvent> events;
+    note(events, 0, 0, 0, 60);                 // ends where it begins
+    events.push_back(on(96, 0, 62));           // never ended
+    events.push_back(meta(96 * 4, 0x2F, ""));  // end of track four beats in
+    ArrangeReport report;
+    const Song song = arrangeAndRead(file({events}), report);
+    EXPECT_EQ(report.zeroLength, 1);
+    EXPECT_EQ(report.neverEnded, 1);
+    const std::vector<SongNote> expected = {{0, 36, 1, 203, 6}, {4, 38, 12, 203, 6}};
+    EXPECT_EQ(song.tracks[0], expected);
+    const std::string text = reportText(report);
+    EXPECT_NE(text.find("Zero-length notes given one step: 1; never-ended notes ended at the end of the file: 1"), std::string::npos);
+}
+
+TEST(Arrange, VolumeAndPanningFollowVelocityAndControllers) {
+    struct Case { int velocity, volume, expression, pan; std::int32_t songVolume, songPan; };
+    const Case cases[] = {{127, 127, 127, 64, 254, 6}, {100, -1, -1, -1, 203, 6}, {64, -1, -1, 0, 106, 0},
+                          {100, 100, -1, 127, 151, 12}, {100, 127, 0, 32, 0, 3}, {1, 1, 1, -1, 0, 6}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.velocity);
+        std::vector<SmfEvent> events;
+        if (c.volume >= 0) events.push_back(control(0, 3, 7, c.volume));
+        if (c.expression >= 0) events.push_back(control(0, 3, 11, c.expression));
+        if (c.pan >= 0) events.push_back(control(0, 3, 10, c.pan));
+        note(events, 0, 96, 3, 60, c.velocity);
+        ArrangeReport report;
+        const Song song = arrangeAndRead(file({events}), report);
+        ASSERT_EQ(song.tracks[0].size(), 1U);
+        EXPECT_EQ(song.tracks[0][0].volume, c.songVolume);
+        EXPECT_EQ(song.tracks[0][0].pan, c.songPan);
+    }
+}
+
+TEST(Arrange, ChannelsKeepTheirTracksAndInstruments) {
+    // Channel 0 (bass, program 33) plays single notes, channel 1 (strings, program 48) two-note
+    // chords: the bass keeps one track, the strings two, each with its family's wave.
+    std::vector<SmfEvent> events{program(0, 0, 33), program(0, 1, 48)};
+    for (std::uint32_t b = 0; b < 8; ++b) {
+        note(events, b * 96, b * 96 + 96, 0, 36 + static_cast<int>(b % 2) * 7);
+        note(events, b * 96, b * 96 + 48, 1, 72);
+        note(events, b * 96, b * 96 + 48, 1, 76);
+    }
+    ArrangeReport report;
+    const Song song = arrangeAndRead(file({events}), report);
+    EXPECT_EQ(song.settings.at("Instrument1"), std::to_string(waveForProgram(33)));
+    EXPECT_EQ(song.settings.at("Instrument2"), std::to_string(waveForProgram(48)));
+    EXPECT_EQ(song.settings.at("Instrument3"), std::to_string(waveForProgram(48)));
+    EXPECT_EQ(song.tracks[0].size(), 8U);
+    EXPECT_EQ(song.tracks[1].size(), 8U);
+    EXPECT_EQ(song.tracks[2].size(), 8U);
+    for (const SongNote& n : song.tracks[0]) EXPECT_LT(n.key, 24);
+    EXPECT_EQ(report.otherInstrument, 0);
+    EXPECT_EQ(report.cutShort, 0);
+}
+
+TEST(Arrange, ANewNoteOnAFullSongCutsTheOldestNoteNeverMovesIt) {
+    std::vector<SmfEvent> events;
+    for (int i = 0; i < 8; ++i) note(events, static_cast<std::uint32_t>(i) * 24, 960, 0, 48 + i);
+    note(events, 384, 480, 0, 72);  // a ninth voice at step 16
+    ArrangeReport report;
+    const Song song = arrangeAndRead(file({events}), report);
+    EXPECT_EQ(report.melodyPlaced, 9);
+    EXPECT_EQ(report.cutShort, 1);
+    // The note begun first (step 0) ends at step 16, where the new note takes its track.
+    const std::vector<SongNote> expected = {{0, 24, 16, 203, 6}, {16, 48, 4, 203, 6}};
+    EXPECT_EQ(song.tracks[0], expected);
+}
+
+TEST(Arrange, TimeSignatureSetsTheBarAndTheLoop) {
+    struct Case { int beats, unitPower; std::int32_t stepsPerBeat; const char* signature; const char* loopEnd; };
+    const Case cases[] = {{3, 2, 4, "3/4", "24"}, {6, 3, 4, "6/2", "24"}, {2, 1, 4, "2/8", "32"}, {7, 4, 2, "4/2", "16"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.signature);
+        std::vector<SmfEvent> events{signature(0, c.beats, c.unitPower)};
+        note(events, 0, 96 * 4 + 48, 0, 60);  // four and a half quarters
+        ArrangeReport report;
+        const Song song = arrangeAndRead(file({events}), report, {c.stepsPerBeat});
+        EXPECT_EQ(song.settings.at("TimeSignature"), c.signature);
+        EXPECT_EQ(song.settings.at("EndingBeat"), c.loopEnd);
+    }
+}
+
+TEST(Arrange, FramesPerSecondDivisionUsesRealTime) {
+    // 25 frames of 40 ticks: one tick is a millisecond; the wait stays that of 120 bpm.
+    std::vector<SmfEvent> events{tempo(0, 1000000)};
+    note(events, 0, 250, 0, 60);
+    note(events, 1000, 1125, 0, 62);
+    ArrangeReport report;
+    const Song song = arrangeAndRead(file({events}, static_cast<std::uint16_t>(0xE728)), report);
+    EXPECT_EQ(report.waitMs, 125);
+    const std::vector<SongNote> expected = {{0, 36, 2, 203, 6}, {8, 38, 1, 203, 6}};
+    EXPECT_EQ(song.tracks[0], expected);
+}
+
+TEST(Arrange, EmptyFileGivesSixteenEmptyTracksAndOneBar) {
+    ArrangeReport report;
+    const Song song = arrangeAndRead(file({{}}), report);
+    EXPECT_EQ(song.settings.at("EndingBeat"), "16");
+    EXPECT_EQ(song.settings.at("Tempo"), "125");
+    EXPECT_EQ(report.notesRead, 0);
+    EXPECT_NE(reportText(report).find("Placed 0 of 0 notes"), std::string::npos);
+}
+
+TEST(Arrange, RandomSongsKeepEveryTrackPlayable) {
+    std::mt19937 random(7);
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        std::vector<std::vector<SmfEvent>> tracks(3);
+        for (int i = 0; i < 600; ++i) {
+            auto& events = tracks[random() % 3];
+            const std::uint32_t start = random() % 4000;
+            const int channel = static_cast<int>(random() % 16);
+            const int key = static_cast<int>(random() % 128);
+            if (random() % 50 == 0) {
+                events.push_back(tempo(start, 200000 + random() % 800000));
+                continue;
+            }
+            events.push_back(on(start, channel, key, static_cast<int>(1 + random() % 127)));
+            if (random() % 20 != 0) events.push_back(off(start + random() % 3000, channel, key));
+        }
+        ArrangeReport report;
+        arrangeAndRead(file(tracks, static_cast<std::uint16_t>(24 + round * 10)), report, {1 + round % 8});
+    }
+}
+
+}  // namespace
