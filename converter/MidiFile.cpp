@@ -137,8 +137,7 @@ bool readHeader(ByteReader& file, SmfFile& smf, std::uint16_t& trackCount, std::
     // A longer header may carry fields of later versions: they are skipped, not refused.
     ByteReader header(std::string_view(), 0);
     if (!file.take(length, header)) {
-        reason = "truncated header chunk (declares " + num(length) + " bytes, " + num(file.remaining()) +
-                 " remain)";
+        reason = "truncated header chunk: declares " + num(length) + " bytes, " + num(file.remaining()) + " remain";
         return false;
     }
     header.readBE16(smf.format);
@@ -301,7 +300,7 @@ bool readSmf(std::string_view bytes, SmfFile& smf, std::string& reason) {
         std::string_view type;
         std::uint32_t length = 0;
         if (file.atEnd()) {
-            reason = "missing track chunk " + num(number) + " (the header declares " + num(trackCount) + ")";
+            reason = "missing track chunk " + num(number) + " of " + num(trackCount);
             return false;
         }
         if (!file.takeView(4, type) || !file.readBE32(length)) {
@@ -312,7 +311,7 @@ bool readSmf(std::string_view bytes, SmfFile& smf, std::string& reason) {
         ByteReader chunk(std::string_view(), 0);
         if (!file.take(length, chunk)) {
             const std::string what = isTrack ? "track chunk " + num(number) : "chunk at byte " + num(chunkOffset);
-            reason = "truncated " + what + " (declares " + num(length) + " bytes, " + num(file.remaining()) + " remain)";
+            reason = "truncated " + what + ": declares " + num(length) + " bytes, " + num(file.remaining()) + " remain";
             return false;
         }
         if (!isTrack) continue;

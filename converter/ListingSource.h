@@ -1,0 +1,14 @@
+#pragma once
+// Where the converter's event listing comes from: a Standard MIDI File decoded in memory, or a
+// listing text file read as it is.
+
+#include <string>
+
+namespace converter {
+
+// The event listing of the named file. A file that begins with "MThd" is decoded as a Standard
+// MIDI File and gives its listing (toListing); any other file is read in text mode as a listing.
+// Fatal errors: "Cannot read file: <name>", and "Not a valid MIDI file: <name> (<reason>)".
+std::string listingOfFile(const std::string& fileName);
+
+}  // namespace converter
