@@ -1,0 +1,17 @@
+#pragma once
+// Checks shared by the converter harnesses: the track blocks the converter writes for its
+// channel tracks, line by line against the entries, and what the song compiler's line rules
+// read back from the whole song text.
+
+#include "converter/MidiTrack.h"
+
+#include <string>
+#include <vector>
+
+namespace fuzz {
+
+// Empty when the song text and blocks written for tracks hold; else the first violation.
+// songText receives the song text written for tracks.
+std::string checkSongText(const std::vector<converter::MidiTrack>& tracks, std::string& songText);
+
+}  // namespace fuzz
