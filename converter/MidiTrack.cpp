@@ -33,6 +33,40 @@ std::int32_t writtenLength(std::int32_t length) {
     return length == -1 ? 1 : length;
 }
 
+// Symbols of the MIDI pitches 0..127, built once; other values are named by getSymbol itself.
+class SymbolTable {
+public:
+    SymbolTable() {
+        for (std::int32_t v = 0; v < size; ++v) symbols[static_cast<std::size_t>(v)] = Note(v, 0, 0, false).getSymbol();
+    }
+    // Appends the symbol of note to out.
+    void append(std::string& out, const Note& note) const {
+        const std::int32_t v = note.getValue();
+        if (note.getIsRest()) {
+            out.push_back('R');
+        } else if (v >= 0 && v < size) {
+            out.append(symbols[static_cast<std::size_t>(v)]);
+        } else {
+            out.append(note.getSymbol());
+        }
+    }
+    std::size_t symbolSize(const Note& note) const {
+        const std::int32_t v = note.getValue();
+        if (note.getIsRest()) return 1;
+        if (v >= 0 && v < size) return symbols[static_cast<std::size_t>(v)].size();
+        return note.getSymbol().size();
+    }
+
+private:
+    static constexpr std::int32_t size = 128;
+    std::array<std::string, size> symbols;
+};
+
+const SymbolTable& symbolTable() {
+    static const SymbolTable table;
+    return table;
+}
+
 std::size_t decimalSize(std::int32_t num) {
     char digits[12];
     return static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, num).ptr - digits);
@@ -82,22 +116,17 @@ std::int32_t MidiTrack::g(std::int32_t a, std::int32_t b) {
     return gcd(a, b);
 }
 
-std::int32_t MidiTrack::gcdVector(std::span<const std::int32_t> list) {
-    if (list.empty()) return -1;
-    std::int32_t running = list.back();
-    for (std::size_t i = list.size() - 1; i-- > 0;) running = g(list[i], running);
-    return running;
-}
-
 std::int32_t MidiTrack::findNoteLengthGcd() const {
-    std::vector<std::int32_t> lengthList;
-    lengthList.reserve(static_cast<std::size_t>(length()));
-    for (const auto& list : channels) {
-        for (const Note& note : list) {
-            if (isNormalised(note.getLength())) lengthList.push_back(note.getLength());
+    // An iterative fold over the lengths in place of a list of them: the running value starts
+    // as "missing" (-1) and every length, from the last of channel 15 back to the first of
+    // channel 0, is folded in with g.
+    std::int32_t running = -1;
+    for (auto list = channels.rbegin(); list != channels.rend(); ++list) {
+        for (auto note = list->rbegin(); note != list->rend(); ++note) {
+            if (isNormalised(note->getLength())) running = g(note->getLength(), running);
         }
     }
-    return gcdVector(lengthList);
+    return running;
 }
 
 std::int32_t MidiTrack::getMinNoteLength() const {
@@ -128,11 +157,12 @@ void MidiTrack::changeNoteLengthsAgain() {
 }
 
 std::size_t MidiTrack::textSize() const {
+    const SymbolTable& symbols = symbolTable();
     std::size_t size = blockOpen.size() + blockClose.size();
     for (const auto& list : channels) {
         for (const Note& note : list) {
             if (!isWritten(note.getLength())) continue;
-            size += note.getSymbol().size() + fieldSeparator.size() + decimalSize(writtenLength(note.getLength())) +
+            size += symbols.symbolSize(note) + fieldSeparator.size() + decimalSize(writtenLength(note.getLength())) +
                     lineTail.size();
         }
     }
@@ -140,12 +170,13 @@ std::size_t MidiTrack::textSize() const {
 }
 
 void MidiTrack::appendText(std::string& out) const {
+    const SymbolTable& symbols = symbolTable();
     out.append(blockOpen);
     char digits[12];
     for (const auto& list : channels) {
         for (const Note& note : list) {
             if (!isWritten(note.getLength())) continue;
-            out.append(note.getSymbol());
+            symbols.append(out, note);
             out.append(fieldSeparator);
             out.append(digits, std::to_chars(digits, digits + sizeof digits, writtenLength(note.getLength())).ptr);
             out.append(lineTail);

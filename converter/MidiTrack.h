@@ -7,7 +7,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <span>
 #include <string>
 #include <vector>
 
@@ -53,9 +52,8 @@ private:
     static std::int32_t gcd(std::int32_t a, std::int32_t b);
     // gcd in which -1 stands for a missing value.
     static std::int32_t g(std::int32_t a, std::int32_t b);
-    // Fold of g over the list from its last element to its first; -1 for an empty list.
-    static std::int32_t gcdVector(std::span<const std::int32_t> list);
-    // gcd of the lengths that take part in normalisation; -1 when there are none.
+    // gcd of the lengths that take part in normalisation, folded with g from the last length
+    // back to the first; -1 when there are none.
     std::int32_t findNoteLengthGcd() const;
     // Shortest length that takes part in normalisation, or 900000 when none is shorter.
     std::int32_t getMinNoteLength() const;

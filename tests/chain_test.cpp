@@ -1,0 +1,107 @@
+#include "tests/testkit.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+using testkit::readFile;
+using testkit::run;
+using testkit::TempDir;
+using testkit::writeFile;
+
+namespace {
+
+const std::string scorewright = SCOREWRIGHT_PATH;
+const std::string tonepress = TONEPRESS_PATH;
+
+const std::string exampleListing =
+    "cumTime\tdelTime\tevent\tpitch\tvel\tchan\tvalue\n"
+    "0\t0\tnon\t60\t100\t0\tna\n"
+    "480\t480\tnoff\t60\t0\t0\tna\n"
+    "720\t240\tnon\t62\t100\t0\tna\n"
+    "1680\t960\tnoff\t62\t0\t0\tna\n"
+    "1680\t0\tend\tna\tna\tna\tna\n";
+
+std::uint32_t u32(const std::string& bytes, std::size_t at) {
+    std::uint32_t v = 0;
+    for (std::size_t i = 0; i < 4; ++i) v |= static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + i])) << (8 * i);
+    return v;
+}
+
+unsigned byteAt(const std::string& bytes, std::size_t at) {
+    return static_cast<unsigned char>(bytes[at]);
+}
+
+TEST(Chain, ExampleListingToOrganyaFile) {
+    TempDir dir;
+    writeFile(dir.file("tune.txt"), exampleListing);
+    ASSERT_EQ(run(scorewright, {dir.file("tune.txt")}).status, 0);
+    const std::string song = readFile(dir.file("tune.song"));
+    // 55 header lines and the block, every line ended by CR CR LF on disk.
+    EXPECT_EQ(song.rfind("OrgVersion = 2\r\r\nTempo = 128\r\r\n", 0), 0u);
+    EXPECT_NE(song.find("Pi16 = false\r\r\ntrack {\r\r\n"), std::string::npos);
+    EXPECT_EQ(song.substr(song.find("track {")),
+              "track {\r\r\nC5 : 2 : 200 : 6\r\r\nR : 1 : 200 : 6\r\r\nD5 : 4 : 200 : 6\r\r\n}\r\r\n");
+
+    const auto result = run(tonepress, {dir.file("tune.song"), "x"});
+    ASSERT_EQ(result.status, 0);
+    EXPECT_EQ(result.output, "");
+    std::string expected =
+        "4F 72 67 2D 30 32 "   // "Org-02"
+        "80 00 04 04 "         // tempo 128, 4/4
+        "00 00 00 00 "         // loop start 0
+        "F0 0F 00 00 "         // loop end 4080
+        "E8 03 00 00 02 00";   // track 0: frequency 1000, 2 notes
+    for (int i = 1; i < 16; ++i) expected += " E8 03 00 00 00 00";
+    expected += " 00 00 00 00 03 00 00 00"  // positions 0 and 3
+                " 3C 3E"                    // pitches 60 and 62
+                " 02 04"                    // lengths
+                " C8 C8"                    // volumes
+                " 06 06";                   // panning
+    const std::string org = readFile(dir.file("tune.org"));
+    EXPECT_EQ(org.size(), 130u);
+    EXPECT_EQ(testkit::hex(org), expected);
+}
+
+TEST(Chain, EveryPitchAndRestReadsBackThroughBothPrograms) {
+    // Notes 0..119 in channel 0, each 480 ticks long, with silences of 240, 480 or 720 between
+    // them: the song text holds "<symbol> : 2" lines and rests of 1, 2 or 3.
+    std::string listing = "cumTime\tdelTime\tevent\tpitch\tvel\tchan\tvalue\n";
+    std::uint32_t expectedBeat = 0;
+    std::string expectedPositions;
+    for (int pitch = 0; pitch < 120; ++pitch) {
+        const int restUnits = pitch == 0 ? 0 : 1 + pitch % 3;
+        expectedBeat += static_cast<std::uint32_t>(restUnits);
+        for (int b = 0; b < 4; ++b) expectedPositions.push_back(static_cast<char>((expectedBeat >> (8 * b)) & 0xFF));
+        expectedBeat += 2;
+        const std::string p = std::to_string(pitch);
+        listing += "0\t" + std::to_string(240 * restUnits) + "\tnon\t" + p + "\t100\t0\tna\n";
+        listing += "0\t480\tnoff\t" + p + "\t0\t0\tna\n";
+    }
+    listing += "0\t0\tend\tna\tna\tna\tna\n";
+
+    TempDir dir;
+    writeFile(dir.file("all.txt"), listing);
+    ASSERT_EQ(run(scorewright, {dir.file("all.txt")}).status, 0);
+    const std::string song = readFile(dir.file("all.song"));
+    EXPECT_NE(song.find("C0 : 2 : 200 : 6\r\r\nR : 2 : 200 : 6\r\r\nC#0 : 2"), std::string::npos);
+    EXPECT_NE(song.find("Bb9 : 2 : 200 : 6\r\r\nR : 3 : 200 : 6\r\r\nB9 : 2 : 200 : 6\r\r\n}"), std::string::npos);
+    ASSERT_EQ(run(tonepress, {dir.file("all.song"), "x"}).status, 0);
+
+    const std::string org = readFile(dir.file("all.org"));
+    constexpr std::size_t n = 120;
+    ASSERT_EQ(org.size(), 114 + 8 * n);
+    EXPECT_EQ(byteAt(org, 22) | (byteAt(org, 23) << 8), n);  // note count of track 0
+    for (int t = 1; t < 16; ++t) EXPECT_EQ(byteAt(org, 18 + 6 * t + 4), 0u);
+    const std::size_t positions = 114, pitches = positions + 4 * n, lengths = pitches + n;
+    EXPECT_EQ(testkit::hex(org.substr(positions, 4 * n)), testkit::hex(expectedPositions));
+    for (std::size_t i = 0; i < n; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(byteAt(org, pitches + i), i);
+        EXPECT_EQ(byteAt(org, lengths + i), 2u);
+    }
+    EXPECT_EQ(u32(org, positions + 4 * (n - 1)), expectedBeat - 2);
+}
+
+}  // namespace
