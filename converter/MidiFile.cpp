@@ -175,79 +175,96 @@ bool readHeader(ByteReader& file, SmfFile& smf, std::uint16_t& trackCount, std::
     return true;
 }
 
+// The data bytes of a channel event, after its status; a byte with bit 7 set is refused.
+bool readChannelData(ByteReader& chunk, SmfEvent& event, std::string& reason) {
+    std::uint8_t data[2] = {0, 0};
+    for (int i = 0; i < dataBytesOf(event.status); ++i) {
+        const std::size_t dataOffset = chunk.offset();
+        if (!chunk.readU8(data[i])) return false;
+        if (data[i] >= 0x80) {
+            reason = "status byte " + hexByte(data[i]) + " at byte " + num(dataOffset) + " where a data byte is needed";
+            return false;
+        }
+    }
+    event.data1 = data[0];
+    event.data2 = data[1];
+    return true;
+}
+
+// The rest of a meta event (type, length, data) or a system-exclusive event (length, data).
+bool readMetaOrSysex(ByteReader& chunk, SmfEvent& event, std::string& reason) {
+    if (event.status == metaStatus && !chunk.readU8(event.metaType)) return false;
+    const std::size_t lengthOffset = chunk.offset();
+    std::uint32_t length = 0;
+    const VlqResult lengthResult = readVlq(chunk, length);
+    if (lengthResult == VlqResult::tooLong) {
+        reason = "length at byte " + num(lengthOffset) + " is longer than 4 bytes";
+        return false;
+    }
+    std::string_view payload;
+    if (lengthResult == VlqResult::truncated || !chunk.takeView(length, payload)) return false;
+    event.payload.assign(payload);
+    return true;
+}
+
+// One event: delta time, status (or running status) and the bytes that follow. On failure a
+// reason is set, or left empty when the event runs past the end of the chunk.
+bool readEvent(ByteReader& chunk, std::uint32_t& tick, std::uint8_t& runningStatus, SmfEvent& event,
+               std::string& reason) {
+    const std::size_t eventOffset = chunk.offset();
+    std::uint32_t delta = 0;
+    const VlqResult deltaResult = readVlq(chunk, delta);
+    if (deltaResult == VlqResult::tooLong) {
+        reason = "delta time at byte " + num(eventOffset) + " is longer than 4 bytes";
+        return false;
+    }
+    if (deltaResult == VlqResult::truncated) return false;
+    if (delta > maxTrackTicks - tick) {
+        reason = "longer than " + num(maxTrackTicks) + " ticks";
+        return false;
+    }
+    tick += delta;
+    event.tick = tick;
+
+    const std::size_t statusOffset = chunk.offset();
+    std::uint8_t first = 0;
+    if (!chunk.peekU8(first)) return false;
+    if (first < 0x80) {
+        // Running status: the byte is already data of the previous channel status. Meta and
+        // system-exclusive events leave it in force, as many writers expect.
+        if (runningStatus == 0) {
+            reason = "data byte " + hexByte(first) + " at byte " + num(statusOffset) + " where a status byte is needed";
+            return false;
+        }
+        event.status = runningStatus;
+    } else {
+        chunk.readU8(event.status);
+    }
+    if (event.status < 0xF0) {
+        runningStatus = event.status;
+        return readChannelData(chunk, event, reason);
+    }
+    if (event.status == metaStatus || event.status == sysexStatus || event.status == sysexEscapeStatus) {
+        return readMetaOrSysex(chunk, event, reason);
+    }
+    reason = "unexpected status byte " + hexByte(event.status) + " at byte " + num(statusOffset);
+    return false;
+}
+
 // Reads the events of one track chunk, up to its end-of-track event or the end of the chunk.
 bool readTrack(ByteReader& chunk, std::size_t number, SmfTrack& track, std::string& reason) {
-    const std::string where = "track chunk " + num(number);
     std::uint32_t tick = 0;
     std::uint8_t runningStatus = 0;
     while (!chunk.atEnd()) {
         const std::size_t eventOffset = chunk.offset();
-        const auto truncated = [&] {
-            reason = where + ": event at byte " + num(eventOffset) + " runs past the end of the chunk";
-            return false;
-        };
-        std::uint32_t delta = 0;
-        const VlqResult deltaResult = readVlq(chunk, delta);
-        if (deltaResult == VlqResult::tooLong) {
-            reason = where + ": delta time at byte " + num(eventOffset) + " is longer than 4 bytes";
-            return false;
-        }
-        if (deltaResult == VlqResult::truncated) return truncated();
-        if (delta > maxTrackTicks - tick) {
-            reason = where + " lasts more than " + num(maxTrackTicks) + " ticks";
-            return false;
-        }
-        tick += delta;
-
         SmfEvent event;
-        event.tick = tick;
-        const std::size_t statusOffset = chunk.offset();
-        std::uint8_t first = 0;
-        if (!chunk.peekU8(first)) return truncated();
-        if (first < 0x80) {
-            // Running status: the byte is already data of the previous channel status. Meta and
-            // system-exclusive events leave it in force, as many writers expect.
-            if (runningStatus == 0) {
-                reason = where + ": data byte " + hexByte(first) + " at byte " + num(statusOffset) +
-                         " where a status byte is needed";
-                return false;
+        if (!readEvent(chunk, tick, runningStatus, event, reason)) {
+            if (reason.empty()) {
+                reason = "event at byte " + num(eventOffset) + " runs past the end of the chunk";
             }
-            event.status = runningStatus;
-        } else {
-            chunk.readU8(event.status);
-        }
-
-        if (event.status < 0xF0) {
-            runningStatus = event.status;
-            std::uint8_t data[2] = {0, 0};
-            for (int i = 0; i < dataBytesOf(event.status); ++i) {
-                const std::size_t dataOffset = chunk.offset();
-                if (!chunk.readU8(data[i])) return truncated();
-                if (data[i] >= 0x80) {
-                    reason = where + ": status byte " + hexByte(data[i]) + " at byte " + num(dataOffset) +
-                             " where a data byte is needed";
-                    return false;
-                }
-            }
-            event.data1 = data[0];
-            event.data2 = data[1];
-        } else if (event.status == metaStatus || event.status == sysexStatus || event.status == sysexEscapeStatus) {
-            if (event.status == metaStatus && !chunk.readU8(event.metaType)) return truncated();
-            const std::size_t lengthOffset = chunk.offset();
-            std::uint32_t length = 0;
-            const VlqResult lengthResult = readVlq(chunk, length);
-            if (lengthResult == VlqResult::tooLong) {
-                reason = where + ": length at byte " + num(lengthOffset) + " is longer than 4 bytes";
-                return false;
-            }
-            std::string_view payload;
-            if (lengthResult == VlqResult::truncated || !chunk.takeView(length, payload)) return truncated();
-            event.payload.assign(payload);
-        } else {
-            reason = where + ": unexpected status byte " + hexByte(event.status) + " at byte " + num(statusOffset);
+            reason = "track chunk " + num(number) + ": " + reason;
             return false;
         }
-
         const bool endOfTrack = event.status == metaStatus && event.metaType == endOfTrackType;
         track.events.push_back(std::move(event));
         // Whatever follows the end of the track inside its chunk is padding.

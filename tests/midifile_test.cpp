@@ -154,7 +154,7 @@ TEST(ReadSmf, LongestTrackIsTheLargestSigned32BitTick) {
     for (int i = 0; i < 8; ++i) body += event(0x0FFFFFFF, {0xB0, 0, 0});
     const std::string longest = body + endOfTrack(7);
     EXPECT_EQ(decode(file(0, 96, {longest})).tracks[0].events.back().tick, 2147483647u);
-    EXPECT_EQ(refusal(file(0, 96, {body + endOfTrack(8)})), "track chunk 1 lasts more than 2147483647 ticks");
+    EXPECT_EQ(refusal(file(0, 96, {body + endOfTrack(8)})), "track chunk 1: longer than 2147483647 ticks");
 }
 
 TEST(ReadSmf, RefusesInvalidFilesWithTheReason) {
