@@ -276,6 +276,7 @@ struct GridNote {
     std::int32_t channel = 0;
     std::int32_t program = 0;
     std::int32_t group = 0;  // drums: percussion track 0..7
+    std::int32_t midiKey = 0;
     std::int32_t index = 0;  // order in the file, the last tie-break
     bool moved = false;
 };
@@ -497,6 +498,51 @@ void arrangeMelody(std::vector<GridNote> melody, std::array<TrackState, melodyTr
     }
 }
 
+// Which percussion track each drum key takes. Every key starts on its group's track; while a
+// track stays empty, the key most often struck at the same step as another key of its track
+// moves there, with the same instrument.
+void planDrumTracks(std::vector<GridNote>& drums, std::array<std::int32_t, drumTrackCount>& instruments) {
+    std::array<std::int32_t, midiKeyCount> trackOfKey{};
+    for (std::int32_t k = 0; k < midiKeyCount; ++k) trackOfKey[static_cast<std::size_t>(k)] = drumSound(k).first;
+    for (std::size_t t = 0; t < drumGroups().size(); ++t) instruments[t] = drumGroups()[t].instrument;
+    std::sort(drums.begin(), drums.end(), [](const GridNote& a, const GridNote& b) {
+        return a.start != b.start ? a.start < b.start : a.index < b.index;
+    });
+    std::vector<std::int32_t> keySeen(midiKeyCount, -1);
+    for (std::int32_t round = 0; round < drumTrackCount; ++round) {
+        std::array<std::int32_t, drumTrackCount> used{};
+        for (const GridNote& note : drums) ++used[static_cast<std::size_t>(trackOfKey[static_cast<std::size_t>(note.midiKey)])];
+        const auto spare = std::find(used.begin(), used.end(), 0) - used.begin();
+        if (spare == drumTrackCount) break;
+        std::array<std::int32_t, midiKeyCount> clashes{};
+        std::array<std::int32_t, drumTrackCount> keysAtStep{};
+        std::fill(keySeen.begin(), keySeen.end(), -1);
+        for (std::size_t first = 0; first < drums.size();) {
+            const std::int32_t step = drums[first].start;
+            std::size_t end = first;
+            for (; end < drums.size() && drums[end].start == step; ++end) {
+                const auto key = static_cast<std::size_t>(drums[end].midiKey);
+                if (keySeen[key] == step) continue;
+                keySeen[key] = step;
+                ++keysAtStep[static_cast<std::size_t>(trackOfKey[key])];
+            }
+            for (std::size_t i = first; i < end; ++i) {
+                const auto key = static_cast<std::size_t>(drums[i].midiKey);
+                if (keysAtStep[static_cast<std::size_t>(trackOfKey[key])] > 1) ++clashes[key];
+            }
+            for (std::size_t i = first; i < end; ++i)
+                keysAtStep[static_cast<std::size_t>(trackOfKey[static_cast<std::size_t>(drums[i].midiKey)])] = 0;
+            first = end;
+        }
+        const auto worst = std::max_element(clashes.begin(), clashes.end()) - clashes.begin();
+        if (clashes[static_cast<std::size_t>(worst)] == 0) break;
+        auto& track = trackOfKey[static_cast<std::size_t>(worst)];
+        instruments[static_cast<std::size_t>(spare)] = instruments[static_cast<std::size_t>(track)];
+        track = static_cast<std::int32_t>(spare);
+    }
+    for (GridNote& note : drums) note.group = trackOfKey[static_cast<std::size_t>(note.midiKey)];
+}
+
 void arrangeDrums(std::vector<GridNote> drums, std::array<TrackState, drumTrackCount>& tracks,
                   ArrangeReport& report) {
     std::sort(drums.begin(), drums.end(), [](const GridNote& a, const GridNote& b) {
@@ -508,7 +554,7 @@ void arrangeDrums(std::vector<GridNote> drums, std::array<TrackState, drumTrackC
             ++report.droppedDrums;
             continue;
         }
-        cutAt(track, note.start);  // a new hit ends the last one of its group
+        cutAt(track, note.start);  // a new hit ends the last one of its track
         place(track, note);
         ++report.drumsPlaced;
         ++report.faithful;
@@ -586,26 +632,28 @@ std::int32_t waveForProgram(std::int32_t program) {
     return familyWave[static_cast<std::size_t>(std::clamp(program, 0, 127) / 8)];
 }
 
-std::string arrange(const SmfFile& smf, const ArrangeOptions& options, ArrangeReport& report) {
-    report = ArrangeReport{};
-    const Performance song = perform(smf);
-    const std::int32_t stepsPerBeat = std::clamp(options.stepsPerBeat, 1, maxStepsPerBeat);
-    const auto [quarterMicros, permille] = mainTempo(song);
+namespace {
+
+struct Arrangement {
+    std::array<TrackState, melodyTrackCount> melody{};
+    std::array<TrackState, drumTrackCount> drums{};
+    std::array<std::int32_t, drumTrackCount> drumInstruments{};
+    ArrangeReport counts;  // what placing did: placed, dropped, moved, shortened
+    std::int32_t waitMs = 0;
+    std::int32_t stepsPerBeat = 0;
+};
+
+// Places every note of the song on the grid of stepsPerBeat steps per quarter note.
+Arrangement placeOnGrid(const Performance& song, double quarterMicros, std::int32_t stepsPerBeat) {
+    Arrangement result;
+    ArrangeReport& report = result.counts;
+    result.stepsPerBeat = stepsPerBeat;
     const double waitMicros = quarterMicros / 1000.0 / stepsPerBeat;
-    const std::int32_t waitMs = std::max(1, static_cast<std::int32_t>(std::floor(waitMicros + 0.5)));
-    const double stepMicros = waitMs * 1000.0;
-
-    report.notesRead = static_cast<std::int32_t>(song.notes.size());
-    report.zeroLength = song.zeroLength;
-    report.neverEnded = song.neverEnded;
-    report.stepsPerBeat = stepsPerBeat;
-    report.waitMs = waitMs;
-    report.quarterMicros = static_cast<std::int32_t>(quarterMicros);
-    report.tempoSharePermille = song.timed ? permille : 1000;
-    report.tempoChanges = static_cast<std::int32_t>(song.tempos.size()) - 1;
-
+    result.waitMs = std::max(1, static_cast<std::int32_t>(std::floor(waitMicros + 0.5)));
+    const double stepMicros = result.waitMs * 1000.0;
     std::vector<GridNote> melody;
     std::vector<GridNote> drums;
+    melody.reserve(song.notes.size());
     for (std::size_t i = 0; i < song.notes.size(); ++i) {
         const SourceNote& source = song.notes[i];
         GridNote note;
@@ -619,11 +667,10 @@ std::string arrange(const SmfFile& smf, const ArrangeOptions& options, ArrangeRe
         note.pan = source.pan;
         note.channel = source.channel;
         note.program = source.program;
+        note.midiKey = source.midiKey;
         note.index = static_cast<std::int32_t>(i);
         if (source.channel == drumChannel) {
-            const auto [group, key] = drumSound(source.midiKey);
-            note.group = group;
-            note.key = key;
+            note.key = drumSound(source.midiKey).second;
             drums.push_back(note);
             continue;
         }
@@ -634,11 +681,46 @@ std::string arrange(const SmfFile& smf, const ArrangeOptions& options, ArrangeRe
         if (note.moved) ++report.movedByOctaves;
         melody.push_back(note);
     }
+    arrangeMelody(std::move(melody), result.melody, report);
+    planDrumTracks(drums, result.drumInstruments);
+    arrangeDrums(std::move(drums), result.drums, report);
+    return result;
+}
 
-    std::array<TrackState, melodyTrackCount> melodyTracks{};
-    std::array<TrackState, drumTrackCount> drumTracks{};
-    arrangeMelody(std::move(melody), melodyTracks, report);
-    arrangeDrums(std::move(drums), drumTracks, report);
+// Grids tried when none is asked for: a finer one must hold more than half a percent more of
+// the notes at their time than the coarser one chosen so far.
+constexpr std::array<std::int32_t, 4> candidateGrids = {4, 6, 8, 12};
+
+}  // namespace
+
+std::string arrange(const SmfFile& smf, const ArrangeOptions& options, ArrangeReport& report) {
+    const Performance song = perform(smf);
+    const auto [quarterMicros, permille] = mainTempo(song);
+    const auto notesRead = static_cast<std::int64_t>(song.notes.size());
+    Arrangement chosen;
+    if (options.stepsPerBeat > 0) {
+        chosen = placeOnGrid(song, quarterMicros, std::min(options.stepsPerBeat, maxStepsPerBeat));
+    } else {
+        for (const std::int32_t grid : candidateGrids) {
+            Arrangement tried = placeOnGrid(song, quarterMicros, grid);
+            if (chosen.stepsPerBeat == 0 || (std::int64_t{tried.counts.faithful} - chosen.counts.faithful) * 200 > notesRead)
+                chosen = std::move(tried);
+        }
+    }
+    const std::int32_t stepsPerBeat = chosen.stepsPerBeat;
+    const std::int32_t waitMs = chosen.waitMs;
+    const auto& melodyTracks = chosen.melody;
+    const auto& drumTracks = chosen.drums;
+
+    report = chosen.counts;
+    report.notesRead = static_cast<std::int32_t>(song.notes.size());
+    report.zeroLength = song.zeroLength;
+    report.neverEnded = song.neverEnded;
+    report.stepsPerBeat = stepsPerBeat;
+    report.waitMs = waitMs;
+    report.quarterMicros = static_cast<std::int32_t>(quarterMicros);
+    report.tempoSharePermille = song.timed ? permille : 1000;
+    report.tempoChanges = static_cast<std::int32_t>(song.tempos.size()) - 1;
 
     // "TimeSignature = A/B": A beats of the signature's unit per bar, B steps per such beat.
     report.barBeats = std::min(song.barBeats, 255);
@@ -657,8 +739,7 @@ std::string arrange(const SmfFile& smf, const ArrangeOptions& options, ArrangeRe
 
     std::array<std::int32_t, trackCount> instruments{};
     for (std::size_t t = 0; t < melodyTracks.size(); ++t) instruments[t] = trackWave(melodyTracks[t], report);
-    for (std::size_t t = 0; t < drumTracks.size(); ++t)
-        instruments[melodyTrackCount + t] = drumGroups()[t].instrument;
+    for (std::size_t t = 0; t < drumTracks.size(); ++t) instruments[melodyTrackCount + t] = chosen.drumInstruments[t];
 
     std::size_t placed = 0;
     for (const auto* tracks : {&melodyTracks, &drumTracks})

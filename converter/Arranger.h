@@ -11,7 +11,9 @@
 namespace converter {
 
 struct ArrangeOptions {
-    std::int32_t stepsPerBeat = 4;  // grid steps per quarter note, 1 to maxStepsPerBeat
+    // Grid steps per quarter note, 1 to maxStepsPerBeat; 0 chooses: 4, unless 6, 8 or 12 holds
+    // clearly more notes at their own time.
+    std::int32_t stepsPerBeat = 0;
 };
 
 constexpr std::int32_t maxStepsPerBeat = 32;

@@ -215,7 +215,7 @@ TEST(Arrange, SameKeyTwiceOnOneChannelAtOneStepIsOneNote) {
     note(events, 0, 96, 0, 60);
     note(events, 10, 96, 0, 60);  // under half a step later: ends the first, same step
     ArrangeReport report;
-    const Song song = arrangeAndRead(file({events}), report);
+    const Song song = arrangeAndRead(file({events}), report, {4});
     EXPECT_EQ(report.melodyPlaced, 1);
     EXPECT_EQ(report.droppedDoublings, 1);
 }
@@ -295,16 +295,32 @@ TEST(Arrange, DrumsGoToTheirGroupsTracksWithPercussionInstruments) {
     for (int t = 0; t < 8; ++t) EXPECT_EQ(song.settings.at("Instrument" + std::to_string(t + 9)), std::to_string(instruments[t]));
 }
 
-TEST(Arrange, TwoHitsOfOneDrumGroupAtOneStepKeepTheLouder) {
+TEST(Arrange, DrumsStruckTogetherInOneGroupSpreadToAnEmptyTrack) {
     std::vector<SmfEvent> events;
     note(events, 0, 24, 9, 41, 60);
     note(events, 0, 24, 9, 43, 110);
     note(events, 96, 120, 9, 41, 60);
     ArrangeReport report;
     const Song song = arrangeAndRead(file({events}), report);
+    EXPECT_EQ(report.droppedDrums, 0);
+    // Key 41 moves to the first empty percussion track (the unused bass drum's), as tom 2.
+    const std::vector<SongNote> moved = {{0, 23, 1, 92, 6}, {4, 23, 1, 92, 6}};
+    const std::vector<SongNote> stayed = {{0, 26, 1, 224, 6}};
+    EXPECT_EQ(song.tracks[8], moved);
+    EXPECT_EQ(song.tracks[12], stayed);
+    EXPECT_EQ(song.settings.at("Instrument9"), "11");
+    EXPECT_EQ(song.settings.at("Instrument13"), "11");
+}
+
+TEST(Arrange, OneDrumStruckTwiceWithinAStepKeepsTheLouderHit) {
+    std::vector<SmfEvent> events;
+    note(events, 0, 5, 9, 42, 60);
+    note(events, 10, 15, 9, 42, 110);
+    ArrangeReport report;
+    const Song song = arrangeAndRead(file({events}), report, {4});
     EXPECT_EQ(report.droppedDrums, 1);
-    const std::vector<SongNote> expected = {{0, 26, 1, 224, 6}, {4, 23, 1, 92, 6}};
-    EXPECT_EQ(song.tracks[12], expected);
+    const std::vector<SongNote> expected = {{0, 27, 1, 224, 6}};
+    EXPECT_EQ(song.tracks[10], expected);
 }
 
 TEST(Arrange, LongNoteIsCappedAt255Steps) {
