@@ -90,6 +90,18 @@ TEST(ReadWholeFile, RefusesMoreThanTheLimit) {
     EXPECT_EQ(out, "");
 }
 
+TEST(ReadWholeFile, FilesThatAnnounceNoSizeAreReadToTheirEnd) {
+    // Files under /proc announce the size 0 and still hold text.
+    const std::string status = "/proc/self/status";
+    if (getFileSize(status) != 0) GTEST_SKIP() << "no /proc here";
+    std::string out;
+    ASSERT_TRUE(readWholeFile(status, out));
+    EXPECT_TRUE(out.starts_with("Name:"));
+    EXPECT_FALSE(readWholeFile(status, out, 10));
+    // The bytes handed back must agree with the announced size, so such a file is refused.
+    EXPECT_FATAL_MESSAGE(fileToBytes(status), "Cannot read bytes from file: " + status);
+}
+
 TEST(LargeFiles, TwoGibibytesAndMoreAreRefusedBeforeReading) {
     testkit::TempDir dir;
     const std::string big = dir.file("big.bin");
