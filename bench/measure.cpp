@@ -4,11 +4,13 @@
 //
 // The program gets an empty standard input (/dev/null) and writes its standard output to FILE
 // (default /dev/null); standard error passes through. Prints one line on standard output:
-//   <wall time in microseconds> <peak resident set in KiB> <exit status>
+//   <wall time in microseconds> <peak resident set in KiB> <exit status> <CPU time in microseconds>
 // where the exit status is 128 + the signal number for a program killed by a signal and 127
 // when the program could not be started. The wall time runs from just before fork to the
-// return of wait4; the peak resident set is the child's own ru_maxrss.
+// return of wait4; the peak resident set is the child's own ru_maxrss; the CPU time is its user
+// plus system time, the figure that a busy machine disturbs least.
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -76,6 +78,8 @@ int main(int argc, char** argv)
         exitStatus = 128 + WTERMSIG(status);
     }
     const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(stop - start).count();
-    std::printf("%lld %ld %d\n", static_cast<long long>(micros), static_cast<long>(usage.ru_maxrss), exitStatus);
+    const auto cpuMicros = [](const timeval& t) { return static_cast<long long>(t.tv_sec) * 1000000 + t.tv_usec; };
+    std::printf("%lld %ld %d %lld\n", static_cast<long long>(micros), static_cast<long>(usage.ru_maxrss), exitStatus,
+                cpuMicros(usage.ru_utime) + cpuMicros(usage.ru_stime));
     return 0;
 }
