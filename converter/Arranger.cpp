@@ -789,7 +789,7 @@ std::string reportText(const ArrangeReport& r) {
             toString(r.signatureSteps) + ", loop 0 to " + toString(r.loopEnd) + "\n";
     text += "Dropped " + toString(dropped) + ": " + toString(r.droppedDoublings) + " doublings, " +
             toString(r.droppedCrowded) + " beyond eight melody notes at one step, " + toString(r.droppedDrums) +
-            " drums sharing a group's step\n";
+            " drums sharing a track's step\n";
     text += "Moved by octaves into keys 0 to 95: " + toString(r.movedByOctaves) + "\n";
     text += "Shortened: " + toString(r.capped) + " capped at 255 steps, " + toString(r.cutShort) +
             " cut by a later note on their track\n";

@@ -1,4 +1,5 @@
 #include "converter/Arranger.h"
+#include "tests/smfbytes.h"
 
 #include <gtest/gtest.h>
 
@@ -421,6 +422,66 @@ TEST(Arrange, ANewNoteOnAFullSongCutsTheOldestNoteNeverMovesIt) {
     EXPECT_EQ(song.tracks[0], expected);
 }
 
+TEST(Arrange, GridOfSixIsChosenForTripletsAndFourOtherwise) {
+    // One key struck in sixteenth triplets, and in plain sixteenths.
+    std::vector<SmfEvent> triplets;
+    std::vector<SmfEvent> sixteenths;
+    for (std::uint32_t i = 0; i < 12; ++i) {
+        note(triplets, i * 16, i * 16 + 16, 0, 60);
+        note(sixteenths, i * 24, i * 24 + 24, 0, 60);
+    }
+    ArrangeReport report;
+    Song song = arrangeAndRead(file({triplets}), report);
+    EXPECT_EQ(report.stepsPerBeat, 6);
+    EXPECT_EQ(song.settings.at("Tempo"), "83");
+    EXPECT_EQ(song.settings.at("TimeSignature"), "4/6");
+    EXPECT_EQ(report.faithful, 12);
+    ASSERT_EQ(song.tracks[0].size(), 12U);
+    EXPECT_EQ(song.tracks[0][11].start, 11);
+    song = arrangeAndRead(file({sixteenths}), report);
+    EXPECT_EQ(report.stepsPerBeat, 4);
+    EXPECT_EQ(report.faithful, 12);
+    // Forced to four steps per beat, triplets that fall on one step are one sound.
+    song = arrangeAndRead(file({triplets}), report, {4});
+    EXPECT_EQ(report.stepsPerBeat, 4);
+    EXPECT_EQ(report.melodyPlaced, 8);
+    EXPECT_EQ(report.droppedDoublings, 4);
+}
+
+TEST(Arrange, ReportSumsUpWhatWasDone) {
+    ArrangeReport r;
+    r.notesRead = 1000;
+    r.melodyPlaced = 700;
+    r.drumsPlaced = 250;
+    r.faithful = 940;
+    r.droppedDoublings = 30;
+    r.droppedCrowded = 15;
+    r.droppedDrums = 5;
+    r.movedByOctaves = 10;
+    r.capped = 2;
+    r.cutShort = 7;
+    r.otherInstrument = 40;
+    r.zeroLength = 3;
+    r.neverEnded = 1;
+    r.stepsPerBeat = 4;
+    r.waitMs = 125;
+    r.quarterMicros = 500000;
+    r.tempoSharePermille = 875;
+    r.tempoChanges = 2;
+    r.barBeats = 3;
+    r.signatureSteps = 4;
+    r.loopEnd = 1200;
+    EXPECT_EQ(reportText(r),
+              "Placed 950 of 1000 notes (melody 700, drums 250); 940 (94.0%) at their time with their own pitch\n"
+              "Grid: 4 steps per beat, wait 125 ms per step (tempo 120.0 bpm, in force for 87.5% of the song, 2 tempo "
+              "changes); time signature 3/4, loop 0 to 1200\n"
+              "Dropped 50: 30 doublings, 15 beyond eight melody notes at one step, 5 drums sharing a track's step\n"
+              "Moved by octaves into keys 0 to 95: 10\n"
+              "Shortened: 2 capped at 255 steps, 7 cut by a later note on their track\n"
+              "Zero-length notes given one step: 3; never-ended notes ended at the end of the file: 1\n"
+              "Melody notes on a track with another program's wave: 40\n");
+}
+
 TEST(Arrange, TimeSignatureSetsTheBarAndTheLoop) {
     struct Case { int beats, unitPower; std::int32_t stepsPerBeat; const char* signature; const char* loopEnd; };
     const Case cases[] = {{3, 2, 4, "3/4", "24"}, {6, 3, 4, "6/2", "24"}, {2, 1, 4, "2/8", "32"}, {7, 4, 2, "4/2", "16"}};
@@ -476,6 +537,59 @@ TEST(Arrange, RandomSongsKeepEveryTrackPlayable) {
         ArrangeReport report;
         arrangeAndRead(file(tracks, static_cast<std::uint16_t>(24 + round * 10)), report, {1 + round % 8});
     }
+}
+
+// ---- files built byte by byte and decoded by the MIDI file reader ----
+
+SmfFile decode(const std::string& bytes) {
+    SmfFile smf;
+    std::string reason;
+    EXPECT_TRUE(readSmf(bytes, smf, reason)) << reason;
+    return smf;
+}
+
+namespace sb = smfbytes;
+
+std::string tempoBytes(std::uint32_t quarterMicros) {
+    return sb::bytes({int(quarterMicros >> 16), int((quarterMicros >> 8) & 0xFF), int(quarterMicros & 0xFF)});
+}
+
+TEST(ArrangeMidiFile, ChordFromATempoTrackAndANoteTrackWithRunningStatus) {
+    const std::string conductor = sb::meta(0, 0x51, tempoBytes(500000)) + sb::meta(0, 0x58, sb::bytes({3, 2, 24, 8})) + sb::endOfTrack();
+    // Note-ons under running status, ended by note-ons of velocity 0.
+    const std::string notes = sb::event(0, {0x90, 60, 100}) + sb::event(0, {64, 100}) + sb::event(0, {67, 100}) +
+                              sb::event(96, {60, 0}) + sb::event(0, {64, 0}) + sb::event(0, {67, 0}) + sb::endOfTrack();
+    ArrangeReport report;
+    const Song song = arrangeAndRead(decode(sb::file(1, 96, {conductor, notes})), report);
+    EXPECT_EQ(song.settings.at("Tempo"), "125");
+    EXPECT_EQ(song.settings.at("TimeSignature"), "3/4");
+    EXPECT_EQ(song.settings.at("EndingBeat"), "12");
+    const std::int32_t keys[3] = {36, 40, 43};
+    for (std::size_t t = 0; t < 3; ++t) {
+        const std::vector<SongNote> expected = {{0, keys[t], 4, 203, 6}};
+        EXPECT_EQ(song.tracks[t], expected);
+    }
+    EXPECT_EQ(report.melodyPlaced, 3);
+}
+
+TEST(ArrangeMidiFile, NineNoteChordAndEdgeNotesAreReported) {
+    std::string body;
+    for (int i = 0; i < 9; ++i) body += sb::event(0, {0x90, 60 + i, 100 - i});
+    for (int i = 0; i < 9; ++i) body += sb::event(i == 0 ? 192 : 0, {0x80, 60 + i, 0});
+    body += sb::event(0, {0x91, 127, 90}) + sb::event(96, {0x81, 127, 0});  // moved down an octave
+    body += sb::event(0, {0x91, 50, 90}) + sb::event(0, {0x81, 50, 0});     // zero length
+    body += sb::event(0, {0x91, 52, 90}) + sb::endOfTrack(96 * 100);        // never ended: capped
+    ArrangeReport report;
+    const Song song = arrangeAndRead(decode(sb::file(0, 96, {body})), report);
+    EXPECT_EQ(report.notesRead, 12);
+    EXPECT_EQ(report.droppedCrowded, 1);
+    EXPECT_EQ(report.movedByOctaves, 1);
+    EXPECT_EQ(report.zeroLength, 1);
+    EXPECT_EQ(report.neverEnded, 1);
+    EXPECT_EQ(report.capped, 1);
+    bool quietestPlaced = false;
+    for (const SongNote& n : melodyNotes(song)) quietestPlaced = quietestPlaced || (n.start == 0 && n.key == 68 - 24);
+    EXPECT_FALSE(quietestPlaced);
 }
 
 }  // namespace
