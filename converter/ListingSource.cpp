@@ -8,19 +8,15 @@
 
 namespace converter {
 
-namespace {
-
 // Only the first four bytes decide, so a listing is still read once, by the text-mode reader.
-bool beginsLikeSmf(const std::string& fileName) {
+bool isMidiFile(const std::string& fileName) {
     std::ifstream in(fileName, std::ios::binary);
     char head[4] = {};
     return in.read(head, sizeof head) && looksLikeSmf(std::string_view(head, sizeof head));
 }
 
-}  // namespace
-
 std::string listingOfFile(const std::string& fileName) {
-    if (!beginsLikeSmf(fileName)) return support::fileToStr(fileName);
+    if (!isMidiFile(fileName)) return support::fileToStr(fileName);
     // Binary data: read unchanged, never through the text-mode reader.
     std::string bytes;
     if (!support::readWholeFile(fileName, bytes)) support::error("Cannot read file: " + fileName, true);

@@ -6,6 +6,9 @@
 
 namespace converter {
 
+// True when the named file can be read and begins with "MThd".
+bool isMidiFile(const std::string& fileName);
+
 // The event listing of the named file. A file that begins with "MThd" is decoded as a Standard
 // MIDI File and gives its listing (toListing); any other file is read in text mode as a listing.
 // Fatal errors: "Cannot read file: <name>", and "Not a valid MIDI file: <name> (<reason>)".
