@@ -5,7 +5,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <vector>
 
 namespace compiler {
@@ -22,9 +21,9 @@ public:
 
     Note(const Note& other);
     Note& operator=(const Note& other);
-    Note(Note&& other) noexcept = default;
-    Note& operator=(Note&& other) noexcept = default;
-    ~Note() = default;
+    Note(Note&& other) noexcept;
+    Note& operator=(Note&& other) noexcept;
+    ~Note();
 
     std::int32_t getPitch() const { return pitch; }
     std::int32_t getLength() const { return length; }
@@ -35,24 +34,35 @@ public:
     std::vector<std::int32_t> getPanning() const;
 
     // Number of volume / panning values, and value j of each (j below the count).
-    std::size_t volumeCount() const { return lists ? lists->volume.size() : 1; }
-    std::size_t panningCount() const { return lists ? lists->panning.size() : 1; }
-    std::int32_t volumeAt(std::size_t j) const { return lists ? lists->volume[j] : volume; }
-    std::int32_t panningAt(std::size_t j) const { return lists ? lists->panning[j] : panning; }
+    std::size_t volumeCount() const { return hasLists ? values.lists->volume.size() : 1; }
+    std::size_t panningCount() const { return hasLists ? values.lists->panning.size() : 1; }
+    std::int32_t volumeAt(std::size_t j) const { return hasLists ? values.lists->volume[j] : values.single.volume; }
+    std::int32_t panningAt(std::size_t j) const { return hasLists ? values.lists->panning[j] : values.single.panning; }
 
 private:
     struct Lists {
         std::vector<std::int32_t> volume;
         std::vector<std::int32_t> panning;
     };
+    struct Single {
+        std::int32_t volume;
+        std::int32_t panning;
+    };
+    // A note's own pair of values, or the lists it owns when either holds other than one value.
+    // Kept in one union so that a million notes take 24 bytes each.
+    union Values {
+        Single single;
+        Lists* lists;
+    };
+
+    void release();
 
     std::int32_t pitch = 0;      // key number: octave * 12 + semitone
     std::int32_t length = 0;     // in beats; 0 and negative values are kept as given
     std::int32_t startBeat = 0;  // beat at which the note begins
     bool isRest = false;
-    std::int32_t volume = 0;   // the single volume value when lists is empty
-    std::int32_t panning = 0;  // the single panning value when lists is empty
-    std::unique_ptr<Lists> lists;  // set only when a list holds other than exactly one value
+    bool hasLists = false;  // values.lists is set (and owned) rather than values.single
+    Values values{Single{0, 0}};
 };
 
 }  // namespace compiler

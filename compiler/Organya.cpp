@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <string>
 
 namespace compiler {
@@ -41,13 +42,22 @@ std::int32_t wrapAdd(std::int32_t a, std::int32_t b) {
 // Empty lines carry nothing for either reader. visit returns false to stop early.
 template <class Visit>
 void forEachLine(std::string_view text, Visit&& visit) {
-    std::size_t begin = 0;
+    const char* const data = text.data();
     const std::size_t size = text.size();
+    std::size_t nextLineFeed = 0;  // remembered, so a text of lone "\r" ends is not rescanned
+    std::size_t begin = 0;
     while (begin < size) {
-        std::size_t end = begin;
-        while (end < size && text[end] != '\n' && text[end] != '\r') ++end;
+        if (nextLineFeed < begin || begin == 0) {
+            const void* found = std::memchr(data + begin, '\n', size - begin);
+            nextLineFeed = found ? static_cast<std::size_t>(static_cast<const char*>(found) - data) : size;
+        }
+        const void* carriageReturn = std::memchr(data + begin, '\r', nextLineFeed - begin);
+        const std::size_t end =
+            carriageReturn ? static_cast<std::size_t>(static_cast<const char*>(carriageReturn) - data) : nextLineFeed;
         if (end > begin && !visit(text.substr(begin, end - begin))) return;
         begin = end + 1;
+        // The "\n" of a "\r\n" would only end an empty line.
+        if (carriageReturn && begin < size && data[begin] == '\n') ++begin;
     }
 }
 
@@ -115,19 +125,51 @@ std::vector<std::string> headerKeys() {
 // True when the line holds "track" in any letter case.
 bool mentionsTrack(std::string_view line) {
     static constexpr std::string_view word = "track";
-    if (line.size() < word.size()) return false;
-    for (std::size_t i = 0; i + word.size() <= line.size(); ++i) {
-        if (startsWithKey(line.substr(i, word.size()), word)) return true;
+    std::size_t matched = 0;
+    for (const char c : line) {
+        const char lowered = lowerChar(c);
+        // No proper start of "track" recurs inside it, so a mismatch restarts at "t" or nothing.
+        matched = lowered == word[matched] ? matched + 1 : (lowered == word[0] ? 1 : 0);
+        if (matched == word.size()) return true;
     }
     return false;
 }
 
 // Lines in a block, counted generously enough to reserve room for its notes.
 std::size_t lineCountEstimate(std::string_view s) {
-    const auto lineFeeds = static_cast<std::size_t>(std::count(s.begin(), s.end(), '\n'));
-    const auto returns = static_cast<std::size_t>(std::count(s.begin(), s.end(), '\r'));
+    std::size_t lineFeeds = 0;
+    std::size_t returns = 0;
+    // Counted in runs of at most 255 bytes with 8-bit tallies, a loop the compiler vectorises.
+    constexpr std::size_t run = 255;
+    for (std::size_t i = 0; i < s.size();) {
+        const std::size_t end = std::min(s.size(), i + run);
+        std::uint8_t runLineFeeds = 0;
+        std::uint8_t runReturns = 0;
+        for (; i < end; ++i) {
+            runLineFeeds = static_cast<std::uint8_t>(runLineFeeds + (s[i] == '\n' ? 1 : 0));
+            runReturns = static_cast<std::uint8_t>(runReturns + (s[i] == '\r' ? 1 : 0));
+        }
+        lineFeeds += runLineFeeds;
+        returns += runReturns;
+    }
     return std::max(lineFeeds, returns) + 1;
 }
+
+// Characters that a note line's scan must look at; every other one is simply copied.
+enum class LineChar : std::uint8_t { plain, closeBrace, openBrace, letterT, space, colon };
+
+constexpr std::array<LineChar, 256> lineCharTable() {
+    std::array<LineChar, 256> table{};
+    table['}'] = LineChar::closeBrace;
+    table['{'] = LineChar::openBrace;
+    table['t'] = LineChar::letterT;
+    table['T'] = LineChar::letterT;
+    table[' '] = LineChar::space;
+    table[':'] = LineChar::colon;
+    return table;
+}
+
+constexpr std::array<LineChar, 256> lineChars = lineCharTable();
 
 std::int32_t distanceFromOctaveLine(char letter) {
     switch (letter) {
@@ -232,30 +274,42 @@ Track Organya::readTrack(std::string_view s, Track t) {
     t.reserveNotes(t.noteCount() + lineCountEstimate(s));
     std::string clean;  // the current line, lower-cased and without spaces; reused for every line
     forEachLine(s, [&](std::string_view line) {
+        if (clean.size() < line.size()) clean.resize(line.size());
+        char* const out = clean.data();
+        std::size_t used = 0;
+        std::array<std::size_t, maxFields> colons{};  // positions in clean of the first colons
+        std::size_t colonCount = 0;
         bool hasOpenBrace = false;
-        clean.clear();
+        bool mayMentionTrack = false;
         for (const char c : line) {
-            if (c == '}') return false;  // the end of the block: no later line is read
-            if (c == '{') hasOpenBrace = true;
-            if (c != ' ') clean.push_back(lowerChar(c));
-        }
-        if (hasOpenBrace || mentionsTrack(line) || clean.empty()) return true;
-
-        std::array<std::string_view, maxFields> fields;
-        std::size_t count = 0;
-        const std::string_view view = clean;
-        for (std::size_t from = 0;;) {
-            if (count == maxFields) {
-                ++count;  // a fifth field: the line is not a note
-                break;
+            switch (lineChars[static_cast<unsigned char>(c)]) {
+                case LineChar::plain: break;
+                case LineChar::closeBrace: return false;  // the end of the block: no later line is read
+                case LineChar::openBrace: hasOpenBrace = true; break;
+                case LineChar::letterT: mayMentionTrack = true; break;
+                case LineChar::space: continue;
+                case LineChar::colon:
+                    if (colonCount < maxFields) colons[colonCount] = used;
+                    ++colonCount;
+                    break;
             }
-            const std::size_t colon = view.find(':', from);
-            fields[count++] = view.substr(from, colon == std::string_view::npos ? colon : colon - from);
-            if (colon == std::string_view::npos) break;
-            from = colon + 1;
+            out[used++] = lowerChar(c);
         }
-        // A line of five or more fields, or one without a pitch symbol, is no note and moves nothing.
-        if (count > maxFields || fields[0].empty()) return true;
+        if (hasOpenBrace || used == 0 || (mayMentionTrack && mentionsTrack(line))) return true;
+        // A line of five or more fields is no note and moves nothing.
+        if (colonCount >= maxFields) return true;
+
+        const std::string_view view(out, used);
+        std::array<std::string_view, maxFields> fields;
+        std::size_t from = 0;
+        for (std::size_t i = 0; i < colonCount; ++i) {
+            fields[i] = view.substr(from, colons[i] - from);
+            from = colons[i] + 1;
+        }
+        fields[colonCount] = view.substr(from);
+        const std::size_t count = colonCount + 1;
+        // Nor is a line without a pitch symbol.
+        if (fields[0].empty()) return true;
 
         const std::int32_t length = count >= 2 ? support::toInt(fields[1]) : defaultLength;
         if (fields[0] == "r") {
