@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -92,7 +94,7 @@ TEST(Scorewright, OutputNames) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.input);
         TempDir dir;
-        ASSERT_EQ(run("/bin/mkdir", {dir.file("sub")}).status, 0);
+        ASSERT_TRUE(std::filesystem::create_directory(dir.file("sub")));
         writeFile(dir.file(c.input), exampleListing);
         const auto result = run(scorewright, {c.input, "ignored", "-r"}, {"", dir.path(), {}});
         EXPECT_EQ(result.status, 0);
