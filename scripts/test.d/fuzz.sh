@@ -11,6 +11,9 @@ if ! command -v clang++ >/dev/null 2>&1; then
     exit 0
 fi
 build=build/fuzz
+# A quarantine far larger than one input's allocations only costs speed: freed memory is still
+# held back long enough to catch a use after free within the same input.
+export ASAN_OPTIONS=${ASAN_OPTIONS:-quarantine_size_mb=32}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
       -DORG_FUZZ=ON -DORG_TESTS=OFF >/dev/null
 cmake --build "$build" --target fuzzers
