@@ -1,6 +1,8 @@
 #include "converter/Arranger.h"
 
 #include "support/StrTools.h"
+#include "support/console.h"
+#include "support/fileio.h"
 
 #include <algorithm>
 #include <array>
@@ -761,6 +763,20 @@ std::string arrange(const SmfFile& smf, const ArrangeOptions& options, ArrangeRe
     for (const TrackState& track : melodyTracks) appendBlock(text, track.notes);
     for (const TrackState& track : drumTracks) appendBlock(text, track.notes);
     return text;
+}
+
+std::string arrangeFile(const std::string& fileName, const ArrangeOptions& options, ArrangeReport& report) {
+    std::string bytes;
+    if (!support::readWholeFile(fileName, bytes)) support::error("Cannot read file: " + fileName, true);
+    if (!looksLikeSmf(bytes))
+        support::error("Not a MIDI file: " + fileName +
+                           " (--arrange needs a Standard MIDI File; an event listing holds no tempo or ticks per beat)",
+                       true);
+    SmfFile smf;
+    std::string reason;
+    if (!readSmf(bytes, smf, reason)) support::error("Not a valid MIDI file: " + fileName + " (" + reason + ")", true);
+    bytes = std::string();
+    return arrange(smf, options, report);
 }
 
 namespace {

@@ -1,11 +1,13 @@
 // Scorewright: converts a MIDI event listing (tune.txt) or a MIDI file (tune.mid) into a song
 // text (tune.song).
 
+#include "converter/Arranger.h"
 #include "converter/ListingSource.h"
 #include "converter/Midi.h"
 #include "support/StrTools.h"
 #include "support/fileio.h"
 
+#include <charconv>
 #include <iostream>
 #include <string>
 #include <string_view>
@@ -15,11 +17,13 @@ namespace {
 
 constexpr std::string_view usageLine = "Usage: Scorewright [-r] <listing.txt>\n";
 constexpr std::string_view listingUsageLine = "Usage: Scorewright --listing <tune.mid>\n";
+constexpr std::string_view arrangeUsageLine = "Usage: Scorewright --arrange [--steps-per-beat N] <tune.mid>\n";
 
 constexpr std::string_view helpText =
     "Usage: Scorewright [-r] <listing.txt>\n"
     "       Scorewright <tune.mid>\n"
     "       Scorewright --listing <tune.mid>\n"
+    "       Scorewright --arrange [--steps-per-beat N] <tune.mid>\n"
     "\n"
     "Converts a MIDI event listing (tab-separated columns cumTime, delTime, event, pitch, vel,\n"
     "chan, value) or a Standard MIDI File into a song text for Tonepress.\n"
@@ -33,12 +37,17 @@ constexpr std::string_view helpText =
     "                 returns into one, then convert it (a MIDI file is left as it is)\n"
     "  --listing <file>  print the event listing of a MIDI file (or a listing file as read) to\n"
     "                 standard output; nothing is written\n"
+    "  --arrange <tune.mid>  arrange a Standard MIDI File for Organya instead: every note at the\n"
+    "                 step nearest to the time it sounds, chords spread over the 8 melody tracks,\n"
+    "                 drums on the 8 percussion tracks; writes tune.song and prints a summary\n"
+    "  --steps-per-beat N  with --arrange: grid steps per quarter note, 1 to 32 (by default 4,\n"
+    "                 or 6, 8 or 12 when that grid holds clearly more notes at their time)\n"
     "  (no argument)  ask for the listing's name on standard input\n"
     "  --help         show this text\n"
     "  --version      show the version\n"
     "\n"
     "Exit status: 0 on success, 1 when a file cannot be read or written or is not a valid MIDI\n"
-    "file, 2 when -r or --listing has no file.\n";
+    "file, 2 when -r, --listing or --arrange has no file or --steps-per-beat no number 1 to 32.\n";
 
 std::string askFileName() {
     std::cout << "Enter the name of the midi .txt file you want to convert:\n" << std::flush;
@@ -63,6 +72,37 @@ std::string convert(const std::string& listingName) {
     return converter::songText(std::move(midi).getTracks());
 }
 
+// A whole number 1 to maxStepsPerBeat, or 0.
+std::int32_t stepsPerBeatOf(std::string_view text) {
+    std::int32_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size()) return 0;
+    return value >= 1 && value <= converter::maxStepsPerBeat ? value : 0;
+}
+
+// Scorewright --arrange [--steps-per-beat N] <tune.mid>, the options in any order.
+int arrangeCommand(const std::vector<std::string>& args) {
+    converter::ArrangeOptions options;
+    std::string fileName;
+    bool usable = true;
+    for (std::size_t i = 1; i < args.size() && usable; ++i) {
+        if (args[i] != "--steps-per-beat") {
+            if (fileName.empty()) fileName = args[i];
+            continue;
+        }
+        options.stepsPerBeat = i + 1 < args.size() ? stepsPerBeatOf(args[++i]) : 0;
+        usable = options.stepsPerBeat > 0;
+    }
+    if (!usable || fileName.empty()) {
+        std::cout << arrangeUsageLine;
+        return 2;
+    }
+    converter::ArrangeReport report;
+    support::strToFile(converter::arrangeFile(fileName, options, report), songFileName(fileName));
+    std::cout << converter::reportText(report);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -83,6 +123,8 @@ int main(int argc, char** argv) {
         }
         std::cout << converter::listingOfFile(args[1]) << std::flush;
         return std::cout ? 0 : 1;  // a listing that did not reach its reader is no success
+    } else if (args[0] == "--arrange") {
+        return arrangeCommand(args);
     } else if (args[0] == "-r") {
         if (args.size() < 2) {
             std::cout << usageLine;

@@ -1,0 +1,185 @@
+// Scorewright --arrange as a whole process, and its song texts compiled by the real Tonepress.
+
+#include "converter/Arranger.h"
+#include "converter/MidiFile.h"
+#include "tests/smfbytes.h"
+#include "tests/testkit.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+using namespace smfbytes;
+using testkit::readFile;
+using testkit::run;
+using testkit::writeFile;
+
+namespace {
+
+const std::string scorewright = SCOREWRIGHT_PATH;
+const std::string tonepress = TONEPRESS_PATH;
+
+std::string tempoMeta(std::uint32_t delta, std::uint32_t quarterMicros) {
+    return meta(delta, 0x51, bytes({int(quarterMicros >> 16), int((quarterMicros >> 8) & 0xFF), int(quarterMicros & 0xFF)}));
+}
+
+// C major chord of one beat at 120 bpm.
+std::string chordSong() {
+    return file(0, 96, {tempoMeta(0, 500000) + event(0, {0x90, 60, 100}) + event(0, {0x90, 64, 100}) +
+                        event(0, {0x90, 67, 100}) + event(96, {0x80, 60, 0}) + event(0, {0x80, 64, 0}) +
+                        event(0, {0x80, 67, 0}) + endOfTrack()});
+}
+
+// A bass line, a drum track and a tempo change after four beats: 120 bpm, then 60 bpm.
+std::string bandSong() {
+    std::string conductor = tempoMeta(0, 500000) + tempoMeta(384, 1000000) + endOfTrack();
+    std::string bass = event(0, {0xC0, 33});
+    std::string drums;
+    for (int beat = 0; beat < 8; ++beat) {
+        bass += event(0, {0x90, 40 + beat, 100}) + event(96, {0x80, 40 + beat, 0});
+        // Bass drum or snare on the beat, closed hi-hat half a beat later.
+        const int drum = beat % 2 == 0 ? 36 : 38;
+        drums += event(beat == 0 ? 0 : 24, {0x99, drum, 100}) + event(24, {0x89, drum, 0}) +
+                 event(24, {0x99, 42, 80}) + event(24, {0x89, 42, 0});
+    }
+    return file(1, 96, {conductor, bass + endOfTrack(), drums + endOfTrack()});
+}
+
+std::string fatal(const std::string& message) { return "\nError.\n" + message + "\n"; }
+
+std::uint32_t le(const std::string& bytes, std::size_t at, int width) {
+    std::uint32_t value = 0;
+    for (int i = width - 1; i >= 0; --i) value = (value << 8) | static_cast<std::uint8_t>(bytes[at + static_cast<std::size_t>(i)]);
+    return value;
+}
+
+// Note data of one track of an Organya file: start steps and keys.
+struct OrgTrack {
+    std::vector<std::uint32_t> starts;
+    std::vector<int> keys;
+};
+
+std::vector<OrgTrack> orgTracks(const std::string& org) {
+    std::vector<OrgTrack> tracks(16);
+    std::size_t at = 114;
+    for (std::size_t t = 0; t < 16; ++t) {
+        const std::uint32_t count = le(org, 18 + 6 * t + 4, 2);
+        for (std::uint32_t i = 0; i < count; ++i) tracks[t].starts.push_back(le(org, at + 4 * i, 4));
+        for (std::uint32_t i = 0; i < count; ++i) tracks[t].keys.push_back(static_cast<std::uint8_t>(org[at + 4 * count + i]));
+        at += 8 * count;
+    }
+    EXPECT_EQ(at, org.size());
+    return tracks;
+}
+
+TEST(ScorewrightArrange, ChordBecomesASongTextThatTonepressCompiles) {
+    testkit::TempDir dir;
+    writeFile(dir.file("tune.mid"), chordSong());
+    const auto result = run(scorewright, {"--arrange", dir.file("tune.mid")});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.output.rfind("Placed 3 of 3 notes (melody 3, drums 0); 3 (100.0%) at their time", 0), 0U)
+        << result.output;
+    EXPECT_NE(result.output.find("Grid: 4 steps per beat, wait 125 ms per step"), std::string::npos);
+    converter::SmfFile smf;
+    std::string reason;
+    ASSERT_TRUE(converter::readSmf(chordSong(), smf, reason));
+    converter::ArrangeReport report;
+    std::string expected = converter::arrange(smf, {}, report);
+    std::string onDisk;  // text mode stores each "\n" as CR LF
+    for (char c : expected) onDisk += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    EXPECT_EQ(readFile(dir.file("tune.song")), onDisk);
+
+    EXPECT_EQ(run(tonepress, {dir.file("tune.song"), "x"}).status, 0);
+    const std::string org = readFile(dir.file("tune.org"));
+    ASSERT_EQ(org.size(), 114U + 8 * 3);
+    EXPECT_EQ(testkit::hex(org.substr(0, 18)), "4F 72 67 2D 30 32 7D 00 04 04 00 00 00 00 10 00 00 00");
+    // Instrument entries of tracks 1 to 3: frequency 1000, wave 0, one note each.
+    for (std::size_t t = 0; t < 3; ++t) EXPECT_EQ(testkit::hex(org.substr(18 + 6 * t, 6)), "E8 03 00 00 01 00");
+    // Percussion track 10: snare 1 (sample 2), no notes.
+    EXPECT_EQ(testkit::hex(org.substr(18 + 6 * 9, 6)), "E8 03 02 00 00 00");
+    // Track 1: start 0, key 36, length 4, volume 203, panning 6.
+    EXPECT_EQ(testkit::hex(org.substr(114, 8)), "00 00 00 00 24 04 CB 06");
+    EXPECT_EQ(testkit::hex(org.substr(122 + 4, 1)), "28");
+    EXPECT_EQ(testkit::hex(org.substr(130 + 4, 1)), "2B");
+}
+
+TEST(ScorewrightArrange, TempoChangeAndDrumsThroughBothPrograms) {
+    testkit::TempDir dir;
+    writeFile(dir.file("band.mid"), bandSong());
+    const auto result = run(scorewright, {"--arrange", dir.file("band.mid")});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_NE(result.output.find("Placed 24 of 24 notes (melody 8, drums 16)"), std::string::npos) << result.output;
+    EXPECT_EQ(run(tonepress, {dir.file("band.song"), "x"}).status, 0);
+    const std::string org = readFile(dir.file("band.org"));
+    // 60 bpm lasts longest: 250 ms per step.
+    EXPECT_EQ(le(org, 6, 2), 250U);
+    const auto tracks = orgTracks(org);
+    // Bass: beats 0-3 last half a second (2 steps), beats 4-7 a second (4 steps).
+    EXPECT_EQ(tracks[0].starts, (std::vector<std::uint32_t>{0, 2, 4, 6, 8, 12, 16, 20}));
+    EXPECT_EQ(tracks[0].keys, (std::vector<int>{16, 17, 18, 19, 20, 21, 22, 23}));
+    EXPECT_EQ(org[18 + 2], char(converter::waveForProgram(33)));
+    // Bass drum and snare alternate on their own tracks, the hi-hat on a third, each with its sample.
+    EXPECT_EQ(tracks[8].starts, (std::vector<std::uint32_t>{0, 4, 8, 16}));
+    EXPECT_EQ(tracks[9].starts, (std::vector<std::uint32_t>{2, 6, 12, 20}));
+    EXPECT_EQ(tracks[10].starts.size(), 8U);
+    EXPECT_EQ(tracks[8].keys, (std::vector<int>{27, 27, 27, 27}));
+    EXPECT_EQ(org[18 + 6 * 8 + 2], char(0));
+    EXPECT_EQ(org[18 + 6 * 9 + 2], char(2));
+    EXPECT_EQ(org[18 + 6 * 10 + 2], char(5));
+}
+
+TEST(ScorewrightArrange, StepsPerBeatOption) {
+    testkit::TempDir dir;
+    writeFile(dir.file("tune.mid"), chordSong());
+    for (const auto& args : {std::vector<std::string>{"--arrange", "--steps-per-beat", "8", dir.file("tune.mid")},
+                             std::vector<std::string>{"--arrange", dir.file("tune.mid"), "--steps-per-beat", "8"}}) {
+        const auto result = run(scorewright, args);
+        EXPECT_EQ(result.status, 0);
+        const std::string song = readFile(dir.file("tune.song"));
+        EXPECT_NE(song.find("Tempo = 63\r\r\n"), std::string::npos);
+        EXPECT_NE(song.find("TimeSignature = 4/8\r\r\n"), std::string::npos);
+    }
+    for (const char* bad : {"0", "33", "x", "4x", ""}) {
+        SCOPED_TRACE(bad);
+        testkit::TempDir empty;
+        writeFile(empty.file("tune.mid"), chordSong());
+        const auto result = run(scorewright, {"--arrange", "--steps-per-beat", bad, empty.file("tune.mid")});
+        EXPECT_EQ(result.status, 2);
+        EXPECT_EQ(result.output.rfind("Usage: Scorewright --arrange", 0), 0U) << result.output;
+        EXPECT_EQ(empty.entries(), std::vector<std::string>{"tune.mid"});
+    }
+    const auto missing = run(scorewright, {"--arrange"});
+    EXPECT_EQ(missing.status, 2);
+    EXPECT_EQ(missing.output.rfind("Usage: Scorewright --arrange", 0), 0U) << missing.output;
+}
+
+TEST(ScorewrightArrange, RefusesListingsAndInvalidFilesAndWritesNothing) {
+    testkit::TempDir dir;
+    writeFile(dir.file("tune.txt"), "cumTime\tdelTime\tevent\tpitch\tvel\tchan\tvalue\n0\t0\tnon\t60\t100\t0\tna\n");
+    writeFile(dir.file("bad.mid"), chordSong().substr(0, 30));
+    writeFile(dir.file("bad.song"), "kept");
+    auto result = run(scorewright, {"--arrange", dir.file("tune.txt")});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.output, fatal("Not a MIDI file: " + dir.file("tune.txt") +
+                                   " (--arrange needs a Standard MIDI File; an event listing holds no tempo or "
+                                   "ticks per beat)"));
+    result = run(scorewright, {"--arrange", dir.file("bad.mid")});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.output.rfind("\nError.\nNot a valid MIDI file: " + dir.file("bad.mid") + " (", 0), 0U) << result.output;
+    result = run(scorewright, {"--arrange", dir.file("missing.mid")});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.output, fatal("Cannot read file: " + dir.file("missing.mid")));
+    EXPECT_EQ(readFile(dir.file("bad.song")), "kept");
+    EXPECT_EQ(dir.entries(), (std::vector<std::string>{"bad.mid", "bad.song", "tune.txt"}));
+}
+
+TEST(ScorewrightArrange, HelpNamesTheOptions) {
+    const auto result = run(scorewright, {"--help"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_NE(result.output.find("--arrange"), std::string::npos);
+    EXPECT_NE(result.output.find("--steps-per-beat"), std::string::npos);
+}
+
+}  // namespace
