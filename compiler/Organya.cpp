@@ -271,7 +271,7 @@ void Organya::fromString(std::string_view str) {
 }
 
 Track Organya::readTrack(std::string_view s, Track t) {
-    t.reserveNotes(t.noteCount() + lineCountEstimate(s));
+    if (!s.empty()) t.reserveNotes(t.noteCount() + lineCountEstimate(s));
     std::string clean;  // the current line, lower-cased and without spaces; reused for every line
     forEachLine(s, [&](std::string_view line) {
         if (clean.size() < line.size()) clean.resize(line.size());
