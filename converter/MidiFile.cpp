@@ -273,6 +273,38 @@ bool readTrack(ByteReader& chunk, std::size_t number, SmfTrack& track, std::stri
     return true;
 }
 
+bool isNoteLine(const SmfEvent& event) {
+    const std::uint8_t kind = event.status & 0xF0;
+    return kind == 0x80 || kind == 0x90;
+}
+
+std::size_t decimalDigits(std::uint32_t value) {
+    std::size_t digits = 1;
+    for (; value >= 10; value /= 10) ++digits;
+    return digits;
+}
+
+// The exact length of the listing, so that it is built in one allocation.
+std::size_t listingSize(const SmfFile& smf, std::size_t headerSize) {
+    constexpr std::size_t noteLineFixed = 6 + 1 + 2;  // six tabs, the line feed, the "na" value
+    constexpr std::size_t endLineFixed = noteLineFixed + 3 + 3 * 2;  // "end" and three more "na"
+    std::size_t size = headerSize;
+    for (const SmfTrack& track : smf.tracks) {
+        std::uint32_t lastPrinted = 0;
+        for (const SmfEvent& event : track.events) {
+            if (!isNoteLine(event)) continue;
+            const bool noteOn = (event.status & 0xF0) == 0x90 && event.data2 > 0;
+            size += noteLineFixed + (noteOn ? 3 : 4) + decimalDigits(event.tick) +
+                    decimalDigits(event.tick - lastPrinted) + decimalDigits(event.data1) +
+                    decimalDigits(event.data2) + decimalDigits(event.status & 0x0Fu);
+            lastPrinted = event.tick;
+        }
+        const std::uint32_t endTick = track.events.empty() ? 0 : track.events.back().tick;
+        size += endLineFixed + decimalDigits(endTick) + decimalDigits(endTick - lastPrinted);
+    }
+    return size;
+}
+
 void appendCell(std::string& out, std::uint32_t value) {
     char buffer[12];
     const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
@@ -341,15 +373,14 @@ bool readSmf(std::string_view bytes, SmfFile& smf, std::string& reason) {
 
 std::string toListing(const SmfFile& smf) {
     std::string out = "cumTime\tdelTime\tevent\tpitch\tvel\tchan\tvalue\n";
+    out.reserve(listingSize(smf, out.size()));
     for (const SmfTrack& track : smf.tracks) {
         // delTime counts from the previous printed line of this track, so the events that the
         // listing leaves out do not move the notes: its reader advances by the note lines only.
         std::uint32_t lastPrinted = 0;
         for (const SmfEvent& event : track.events) {
-            const std::uint8_t kind = event.status & 0xF0;
-            const bool noteOn = kind == 0x90 && event.data2 > 0;
-            const bool noteOff = kind == 0x80 || (kind == 0x90 && event.data2 == 0);
-            if (!noteOn && !noteOff) continue;
+            if (!isNoteLine(event)) continue;
+            const bool noteOn = (event.status & 0xF0) == 0x90 && event.data2 > 0;
             appendLine(out, event.tick, event.tick - lastPrinted, noteOn ? "non" : "noff", &event);
             lastPrinted = event.tick;
         }
