@@ -13,8 +13,7 @@ namespace compiler {
 
 namespace {
 
-constexpr int trackSettings = 16;  // tracks with their own frequency, instrument and pi setting
-constexpr std::int32_t instrumentCount = 16;
+constexpr std::size_t trackSlots = 16;  // tracks in the file, each with its instrument entry
 constexpr std::int32_t defaultFrequency = 1000;
 constexpr std::int32_t defaultTimeSigBeat = 4;  // steps per beat when the time signature has no "/"
 constexpr std::int32_t defaultLength = 1;
@@ -28,14 +27,6 @@ const std::string missingValue = "ERROR";
 
 char lowerChar(char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c;
-}
-
-std::int32_t wrapMul(std::int32_t a, std::int32_t b) {
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) * static_cast<std::uint32_t>(b));
-}
-
-std::int32_t wrapAdd(std::int32_t a, std::int32_t b) {
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
 }
 
 // Calls visit(line) for every non-empty line of text; lines end at "\r" or "\n" in any mix.
@@ -114,7 +105,7 @@ std::vector<std::string> findKeyVals(const std::vector<std::string>& keys, std::
 std::vector<std::string> headerKeys() {
     std::vector<std::string> keys = {"orgversion",    "tempo",       "timesignature", "startingmeasure",
                                      "endingmeasure", "startingbeat", "endingbeat"};
-    for (int n = 1; n <= trackSettings; ++n) {
+    for (std::int32_t n = 1; n <= static_cast<std::int32_t>(trackSlots); ++n) {
         keys.push_back("frequency" + support::toString(n));
         keys.push_back("instrument" + support::toString(n));
         keys.push_back("pi" + support::toString(n));
@@ -191,7 +182,7 @@ std::int32_t loopPoint(std::int32_t measure, std::int32_t beat, std::int32_t bar
 }  // namespace
 
 Organya::Organya()
-    : frequencies(instrumentCount, defaultFrequency), instruments(instrumentCount, 0), piValues(instrumentCount, false) {}
+    : frequencies(trackSlots, defaultFrequency), instruments(trackSlots, 0), piValues(trackSlots, false) {}
 
 void Organya::setVersionChar(char c) { orgVersion = c; }
 void Organya::addTrack(const Track& t) { tracks.push_back(t); }
@@ -247,7 +238,7 @@ void Organya::fromString(std::string_view str) {
     endingMeasure = support::toInt(values[k++]);
     startingBeat = support::toInt(values[k++]);
     endingBeat = support::toInt(values[k++]);
-    for (int i = 0; i < trackSettings; ++i) {
+    for (std::size_t i = 0; i < trackSlots; ++i) {
         frequencies[i] = support::toInt(values[k++]);
         instruments[i] = support::toInt(values[k++]);
         piValues[i] = toTruth(values[k++]);
@@ -267,7 +258,7 @@ void Organya::fromString(std::string_view str) {
         addTrack(readTrack(block, Track(0)));
         pos = close + 1;
     }
-    while (tracks.size() < static_cast<std::size_t>(trackSettings)) addTrack(Track(0));
+    while (tracks.size() < trackSlots) addTrack(Track(0));
 }
 
 Track Organya::readTrack(std::string_view s, Track t) {
@@ -325,8 +316,8 @@ Track Organya::readTrack(std::string_view s, Track t) {
 }
 
 Bytes Organya::toBytes() const {
-    const std::size_t written = std::min(tracks.size(), static_cast<std::size_t>(instrumentCount));
-    std::vector<std::size_t> entries(instrumentCount, 0);
+    const std::size_t written = std::min(tracks.size(), trackSlots);
+    std::vector<std::size_t> entries(trackSlots, 0);
     std::size_t totalEntries = 0;
     for (std::size_t i = 0; i < written; ++i) {
         entries[i] = tracks[i].entryCount();
@@ -341,7 +332,7 @@ Bytes Organya::toBytes() const {
     appendByte(out, timeSigBeat);                                                            // 9, 1
     appendDwordLE(out, loopPoint(startingMeasure, startingBeat, timeSigBar, timeSigBeat));  // 10, 4: loop start
     appendDwordLE(out, loopPoint(endingMeasure, endingBeat, timeSigBar, timeSigBeat));      // 14, 4: loop end
-    for (std::size_t i = 0; i < static_cast<std::size_t>(instrumentCount); ++i) {           // 18, 6 each
+    for (std::size_t i = 0; i < trackSlots; ++i) {           // 18, 6 each
         appendWordLE(out, frequencies[i]);
         appendByte(out, instruments[i]);
         appendByte(out, piValues[i] ? 1 : 0);
@@ -361,7 +352,7 @@ std::string Organya::toHex() const {
 }
 
 void Organya::toBinaryFile(const std::string& fileName) const {
-    const std::size_t written = std::min(tracks.size(), static_cast<std::size_t>(instrumentCount));
+    const std::size_t written = std::min(tracks.size(), trackSlots);
     for (std::size_t i = 0; i < written; ++i) {
         const std::size_t entries = tracks[i].entryCount();
         if (entries > maxTrackEntries) {

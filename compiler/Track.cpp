@@ -9,10 +9,6 @@ namespace {
 // Organya's marker for "unchanged" in the pitch, volume and panning arrays.
 constexpr std::int32_t unchanged = 0xFF;
 
-std::int32_t wrapAdd(std::int32_t a, std::int32_t b) {
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
-}
-
 std::int32_t count32(std::size_t n) {
     constexpr auto most = static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max());
     return static_cast<std::int32_t>(n < most ? n : most);

@@ -1,6 +1,7 @@
 #pragma once
-// Little-endian field encoders for the Organya file and its hex text form. Each value is cut to
-// its field width: the low 8, 16 or 32 bits of the two's complement number.
+// Model arithmetic and the little-endian field encoders of the Organya file. Sums and products
+// of model numbers wrap as two's complement; each encoded value is cut to its field width: the
+// low 8, 16 or 32 bits.
 
 #include <cstdint>
 #include <string>
@@ -9,6 +10,14 @@
 namespace compiler {
 
 using Bytes = std::vector<std::uint8_t>;
+
+inline std::int32_t wrapAdd(std::int32_t a, std::int32_t b) {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
+}
+
+inline std::int32_t wrapMul(std::int32_t a, std::int32_t b) {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) * static_cast<std::uint32_t>(b));
+}
 
 inline void appendByte(Bytes& out, std::int32_t value) {
     out.push_back(static_cast<std::uint8_t>(static_cast<std::uint32_t>(value) & 0xFFu));
