@@ -169,11 +169,13 @@ Performance perform(const SmfFile& smf) {
     bool sawSignature = false;
     double lastMicros = 0;
 
-    auto endNote = [&](std::int32_t index, std::uint64_t tick, double micros) {
+    // A note-off at the tick of its note-on makes a zero-length note; a second note-on of the
+    // key at that tick only repeats the note (it is dropped later as a doubling).
+    auto endNote = [&](std::int32_t index, std::uint64_t tick, double micros, bool byNoteOff) {
         SourceNote& note = song.notes[static_cast<std::size_t>(index)];
         note.endMicros = micros;
         note.ended = true;
-        if (tick == note.startTick) ++song.zeroLength;
+        if (byNoteOff && tick == note.startTick) ++song.zeroLength;
     };
 
     for (const TimedEvent& timed : mergedEvents(smf)) {
@@ -206,7 +208,7 @@ Performance perform(const SmfFile& smf) {
         ChannelState& state = channels[static_cast<std::size_t>(channel)];
         std::int32_t& playing = sounding[static_cast<std::size_t>(channel * midiKeyCount + data1)];
         if (kind == noteOn && data2 > 0) {
-            if (playing >= 0) endNote(playing, timed.tick, now);
+            if (playing >= 0) endNote(playing, timed.tick, now, false);
             SourceNote note;
             note.startMicros = now;
             note.startTick = timed.tick;
@@ -218,7 +220,7 @@ Performance perform(const SmfFile& smf) {
             playing = static_cast<std::int32_t>(song.notes.size());
             song.notes.push_back(note);
         } else if (kind == noteOff || kind == noteOn) {
-            if (playing >= 0) endNote(playing, timed.tick, now);
+            if (playing >= 0) endNote(playing, timed.tick, now, true);
             playing = -1;
         } else if (kind == controlChange) {
             if (data1 == volumeController) state.volume = data2;

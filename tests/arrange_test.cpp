@@ -219,6 +219,15 @@ TEST(Arrange, SameKeyTwiceOnOneChannelAtOneStepIsOneNote) {
     const Song song = arrangeAndRead(file({events}), report, {4});
     EXPECT_EQ(report.melodyPlaced, 1);
     EXPECT_EQ(report.droppedDoublings, 1);
+    // A note-on repeated at the same tick is the same note again, not a zero-length one.
+    events.clear();
+    events.push_back(on(0, 0, 60));
+    note(events, 0, 96, 0, 60);
+    const Song again = arrangeAndRead(file({events}), report);
+    EXPECT_EQ(report.zeroLength, 0);
+    EXPECT_EQ(report.droppedDoublings, 1);
+    const std::vector<SongNote> expected = {{0, 36, 4, 203, 6}};
+    EXPECT_EQ(again.tracks[0], expected);
 }
 
 TEST(Arrange, TracksWithDifferentShortestNotesStayAligned) {
