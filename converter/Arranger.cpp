@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
+#include <queue>
 #include <utility>
 #include <vector>
 
@@ -79,13 +81,17 @@ struct TimedEvent {
     const SmfEvent* event;
 };
 
-// All events of all tracks in the order they sound. Format 2 tracks are independent
-// sequences, so they play one after another.
+bool earlier(const TimedEvent& a, const TimedEvent& b) { return a.tick < b.tick; }
+
+// All events of all tracks in the order they sound; at one tick, in track order and then file
+// order. Format 2 tracks are independent sequences, so they play one after another. Each track
+// is already in time order, so its run is merged with the others rather than sorted again.
 std::vector<TimedEvent> mergedEvents(const SmfFile& smf) {
     std::size_t total = 0;
     for (const auto& track : smf.tracks) total += track.events.size();
     std::vector<TimedEvent> all;
     all.reserve(total);
+    std::vector<std::size_t> runs{0};  // boundaries of the tracks' runs in all
     std::uint64_t offset = 0;
     std::uint32_t order = 0;
     for (const auto& track : smf.tracks) {
@@ -94,11 +100,22 @@ std::vector<TimedEvent> mergedEvents(const SmfFile& smf) {
             all.push_back({offset + event.tick, order++, &event});
             last = std::max<std::uint64_t>(last, event.tick);
         }
+        if (!std::is_sorted(all.begin() + static_cast<std::ptrdiff_t>(runs.back()), all.end(), earlier))
+            std::stable_sort(all.begin() + static_cast<std::ptrdiff_t>(runs.back()), all.end(), earlier);
+        runs.push_back(all.size());
         if (smf.format == 2) offset += last;
     }
-    std::sort(all.begin(), all.end(), [](const TimedEvent& a, const TimedEvent& b) {
-        return a.tick != b.tick ? a.tick < b.tick : a.order < b.order;
-    });
+    while (runs.size() > 2) {
+        std::vector<std::size_t> merged{0};
+        std::size_t i = 0;
+        for (; i + 2 < runs.size(); i += 2) {
+            const auto at = [&](std::size_t k) { return all.begin() + static_cast<std::ptrdiff_t>(runs[k]); };
+            std::inplace_merge(at(i), at(i + 1), at(i + 2), earlier);
+            merged.push_back(runs[i + 2]);
+        }
+        if (i + 1 < runs.size()) merged.push_back(runs[i + 1]);
+        runs = std::move(merged);
+    }
     return all;
 }
 
@@ -333,11 +350,11 @@ std::int32_t stepOf(double micros, double stepMicros) {
 
 // ---- voices ----
 
-bool moreImportant(const GridNote& a, const GridNote& b) {
-    if (a.start != b.start) return a.start < b.start;
-    if (a.volume != b.volume) return a.volume > b.volume;
-    if (a.length != b.length) return a.length > b.length;
-    return a.index < b.index;
+// Of notes starting at one step: the louder, then the longer, then the one earlier in the file.
+bool moreImportant(const GridNote* a, const GridNote* b) {
+    if (a->volume != b->volume) return a->volume > b->volume;
+    if (a->length != b->length) return a->length > b->length;
+    return a->index < b->index;
 }
 
 struct TrackState {
@@ -353,18 +370,17 @@ void planOwners(const std::vector<GridNote>& melody, std::array<TrackState, melo
     std::array<std::int32_t, channelCount> count{};
     std::array<std::int32_t, channelCount> demand{};
     std::array<std::int32_t, channelCount> sounding{};
-    std::vector<std::pair<std::int64_t, std::int32_t>> marks;  // 2 x step (+1 for starts), channel
-    marks.reserve(melody.size() * 2);
+    // Notes come in order of their start; the heap holds the ends of those still sounding.
+    std::priority_queue<std::pair<std::int32_t, std::int32_t>, std::vector<std::pair<std::int32_t, std::int32_t>>,
+                        std::greater<>>
+        ends;
     for (const GridNote& note : melody) {
-        ++count[static_cast<std::size_t>(note.channel)];
-        marks.emplace_back(std::int64_t{note.start} * 2 + 1, note.channel);
-        marks.emplace_back((std::int64_t{note.start} + note.length) * 2, -1 - note.channel);
-    }
-    std::sort(marks.begin(), marks.end());
-    for (const auto& [when, who] : marks) {
-        const auto channel = static_cast<std::size_t>(who >= 0 ? who : -1 - who);
-        sounding[channel] += who >= 0 ? 1 : -1;
-        demand[channel] = std::max(demand[channel], sounding[channel]);
+        const auto channel = static_cast<std::size_t>(note.channel);
+        for (; !ends.empty() && ends.top().first <= note.start; ends.pop())
+            --sounding[static_cast<std::size_t>(ends.top().second)];
+        ends.emplace(note.start + note.length, note.channel);
+        ++count[channel];
+        demand[channel] = std::max(demand[channel], ++sounding[channel]);
     }
     std::vector<std::int32_t> busiest;
     for (std::int32_t c = 0; c < channelCount; ++c)
@@ -438,10 +454,11 @@ std::int32_t chooseTrack(const std::array<TrackState, melodyTrackCount>& tracks,
 
 constexpr std::int32_t trackPasses = 5;
 
-void arrangeMelody(std::vector<GridNote> melody, std::array<TrackState, melodyTrackCount>& tracks,
-                   ArrangeReport& report) {
-    planOwners(melody, tracks);
-    std::sort(melody.begin(), melody.end(), moreImportant);
+// Places the melody notes (in order of their start) on the tracks; with onlyCount, counts what
+// would be placed and dropped without placing anything.
+void arrangeMelody(const std::vector<GridNote>& melody, std::array<TrackState, melodyTrackCount>& tracks,
+                   ArrangeReport& report, bool onlyCount) {
+    if (!onlyCount) planOwners(melody, tracks);
     std::vector<std::int32_t> sameChannelKey(channelCount * midiKeyCount, -1);  // last group seen
     std::array<std::int32_t, keyCount> keyUses{};
     std::vector<const GridNote*> group;
@@ -451,24 +468,26 @@ void arrangeMelody(std::vector<GridNote> melody, std::array<TrackState, melodyTr
         const std::int32_t step = melody[first].start;
         std::size_t end = first;
         while (end < melody.size() && melody[end].start == step) ++end;
-        // The same key twice on one channel at one step is one sound: keep the most important.
         group.clear();
-        for (std::size_t i = first; i < end; ++i) {
-            const GridNote& note = melody[i];
-            auto& seen = sameChannelKey[static_cast<std::size_t>(note.channel * midiKeyCount + note.key)];
+        for (std::size_t i = first; i < end; ++i) group.push_back(&melody[i]);
+        first = end;
+        std::sort(group.begin(), group.end(), moreImportant);
+        // The same key twice on one channel at one step is one sound: keep the most important.
+        std::size_t kept = 0;
+        for (const GridNote* note : group) {
+            auto& seen = sameChannelKey[static_cast<std::size_t>(note->channel * midiKeyCount + note->key)];
             if (seen == groupNumber) {
                 ++report.droppedDoublings;
                 continue;
             }
             seen = groupNumber;
-            group.push_back(&note);
+            group[kept++] = note;
         }
-        first = end;
+        group.resize(kept);
         if (group.size() > static_cast<std::size_t>(melodyTrackCount)) {
             // More notes begin than there are tracks: first drop keys doubled by another channel,
             // least important first, then the quietest and shortest.
             for (const GridNote* note : group) ++keyUses[static_cast<std::size_t>(note->key)];
-            std::size_t kept = group.size();
             for (std::size_t i = group.size(); i-- > 0 && kept > static_cast<std::size_t>(melodyTrackCount);) {
                 auto& uses = keyUses[static_cast<std::size_t>(group[i]->key)];
                 if (uses < 2) continue;
@@ -484,6 +503,11 @@ void arrangeMelody(std::vector<GridNote> melody, std::array<TrackState, melodyTr
                 report.droppedCrowded += static_cast<std::int32_t>(group.size()) - melodyTrackCount;
                 group.resize(melodyTrackCount);
             }
+        }
+        if (onlyCount) {
+            report.melodyPlaced += static_cast<std::int32_t>(group.size());
+            for (const GridNote* note : group) report.faithful += note->moved ? 0 : 1;
+            continue;
         }
         trackOf.assign(group.size(), -1);
         for (std::int32_t pass = 0; pass < trackPasses; ++pass) {
@@ -509,9 +533,6 @@ void planDrumTracks(std::vector<GridNote>& drums, std::array<std::int32_t, drumT
     std::array<std::int32_t, midiKeyCount> trackOfKey{};
     for (std::int32_t k = 0; k < midiKeyCount; ++k) trackOfKey[static_cast<std::size_t>(k)] = drumSound(k).first;
     for (std::size_t t = 0; t < drumGroups().size(); ++t) instruments[t] = drumGroups()[t].instrument;
-    std::sort(drums.begin(), drums.end(), [](const GridNote& a, const GridNote& b) {
-        return a.start != b.start ? a.start < b.start : a.index < b.index;
-    });
     std::vector<std::int32_t> keySeen(midiKeyCount, -1);
     for (std::int32_t round = 0; round < drumTrackCount; ++round) {
         std::array<std::int32_t, drumTrackCount> used{};
@@ -547,21 +568,32 @@ void planDrumTracks(std::vector<GridNote>& drums, std::array<std::int32_t, drumT
     for (GridNote& note : drums) note.group = trackOfKey[static_cast<std::size_t>(note.midiKey)];
 }
 
-void arrangeDrums(std::vector<GridNote> drums, std::array<TrackState, drumTrackCount>& tracks,
-                  ArrangeReport& report) {
-    std::sort(drums.begin(), drums.end(), [](const GridNote& a, const GridNote& b) {
-        return a.group != b.group ? a.group < b.group : moreImportant(a, b);
-    });
-    for (const GridNote& note : drums) {
-        TrackState& track = tracks[static_cast<std::size_t>(note.group)];
-        if (track.lastStart >= note.start) {
-            ++report.droppedDrums;
-            continue;
+// Drum notes come in order of their start. Of the hits of one track at one step the most
+// important is kept; a new hit ends the last one of its track.
+void arrangeDrums(const std::vector<GridNote>& drums, std::array<TrackState, drumTrackCount>& tracks,
+                  ArrangeReport& report, bool onlyCount) {
+    std::vector<const GridNote*> group;
+    for (std::size_t first = 0; first < drums.size();) {
+        const std::int32_t step = drums[first].start;
+        group.clear();
+        for (; first < drums.size() && drums[first].start == step; ++first) group.push_back(&drums[first]);
+        std::sort(group.begin(), group.end(), [](const GridNote* a, const GridNote* b) {
+            return a->group != b->group ? a->group < b->group : moreImportant(a, b);
+        });
+        for (const GridNote* note : group) {
+            TrackState& track = tracks[static_cast<std::size_t>(note->group)];
+            if (track.lastStart >= note->start) {
+                ++report.droppedDrums;
+                continue;
+            }
+            track.lastStart = note->start;
+            if (!onlyCount) {
+                cutAt(track, note->start);
+                place(track, *note);
+            }
+            ++report.drumsPlaced;
+            ++report.faithful;
         }
-        cutAt(track, note.start);  // a new hit ends the last one of its track
-        place(track, note);
-        ++report.drumsPlaced;
-        ++report.faithful;
     }
 }
 
@@ -647,8 +679,10 @@ struct Arrangement {
     std::int32_t stepsPerBeat = 0;
 };
 
-// Places every note of the song on the grid of stepsPerBeat steps per quarter note.
-Arrangement placeOnGrid(const Performance& song, double quarterMicros, std::int32_t stepsPerBeat) {
+// Places every note of the song on the grid of stepsPerBeat steps per quarter note; with
+// onlyCount, only counts what placing would do.
+Arrangement placeOnGrid(const Performance& song, double quarterMicros, std::int32_t stepsPerBeat,
+                        bool onlyCount) {
     Arrangement result;
     ArrangeReport& report = result.counts;
     result.stepsPerBeat = stepsPerBeat;
@@ -685,14 +719,15 @@ Arrangement placeOnGrid(const Performance& song, double quarterMicros, std::int3
         if (note.moved) ++report.movedByOctaves;
         melody.push_back(note);
     }
-    arrangeMelody(std::move(melody), result.melody, report);
+    arrangeMelody(melody, result.melody, report, onlyCount);
     planDrumTracks(drums, result.drumInstruments);
-    arrangeDrums(std::move(drums), result.drums, report);
+    arrangeDrums(drums, result.drums, report, onlyCount);
     return result;
 }
 
 // Grids tried when none is asked for: a finer one must hold more than half a percent more of
-// the notes at their time than the coarser one chosen so far.
+// the notes at their time than the coarser one chosen so far. A grid that drops nothing ends
+// the search.
 constexpr std::array<std::int32_t, 4> candidateGrids = {4, 6, 8, 12};
 
 }  // namespace
@@ -703,12 +738,21 @@ std::string arrange(const SmfFile& smf, const ArrangeOptions& options, ArrangeRe
     const auto notesRead = static_cast<std::int64_t>(song.notes.size());
     Arrangement chosen;
     if (options.stepsPerBeat > 0) {
-        chosen = placeOnGrid(song, quarterMicros, std::min(options.stepsPerBeat, maxStepsPerBeat));
+        chosen = placeOnGrid(song, quarterMicros, std::min(options.stepsPerBeat, maxStepsPerBeat), false);
     } else {
-        for (const std::int32_t grid : candidateGrids) {
-            Arrangement tried = placeOnGrid(song, quarterMicros, grid);
-            if (chosen.stepsPerBeat == 0 || (std::int64_t{tried.counts.faithful} - chosen.counts.faithful) * 200 > notesRead)
-                chosen = std::move(tried);
+        chosen = placeOnGrid(song, quarterMicros, candidateGrids.front(), false);
+        const ArrangeReport& first = chosen.counts;
+        if (first.droppedDoublings + first.droppedCrowded + first.droppedDrums > 0) {
+            std::int32_t best = chosen.stepsPerBeat;
+            std::int64_t bestFaithful = first.faithful;
+            for (std::size_t g = 1; g < candidateGrids.size(); ++g) {
+                const Arrangement tried = placeOnGrid(song, quarterMicros, candidateGrids[g], true);
+                if ((tried.counts.faithful - bestFaithful) * 200 > notesRead) {
+                    best = candidateGrids[g];
+                    bestFaithful = tried.counts.faithful;
+                }
+            }
+            if (best != chosen.stepsPerBeat) chosen = placeOnGrid(song, quarterMicros, best, false);
         }
     }
     const std::int32_t stepsPerBeat = chosen.stepsPerBeat;
