@@ -52,11 +52,11 @@ struct SourceNote {
     double startMicros = 0;
     double endMicros = 0;
     std::uint64_t startTick = 0;
-    std::int32_t channel = 0;
-    std::int32_t midiKey = 0;
-    std::int32_t volume = 0;
-    std::int32_t pan = 0;
-    std::int32_t program = 0;
+    std::uint8_t channel = 0;
+    std::uint8_t midiKey = 0;
+    std::uint8_t volume = 0;  // Organya volume 0..254
+    std::uint8_t pan = 0;     // Organya panning 0..12
+    std::uint8_t program = 0;
     bool ended = false;
 };
 
@@ -77,7 +77,6 @@ struct Performance {
 
 struct TimedEvent {
     std::uint64_t tick;
-    std::uint32_t order;
     const SmfEvent* event;
 };
 
@@ -93,11 +92,10 @@ std::vector<TimedEvent> mergedEvents(const SmfFile& smf) {
     all.reserve(total);
     std::vector<std::size_t> runs{0};  // boundaries of the tracks' runs in all
     std::uint64_t offset = 0;
-    std::uint32_t order = 0;
     for (const auto& track : smf.tracks) {
         std::uint64_t last = 0;
         for (const auto& event : track.events) {
-            all.push_back({offset + event.tick, order++, &event});
+            all.push_back({offset + event.tick, &event});
             last = std::max<std::uint64_t>(last, event.tick);
         }
         if (!std::is_sorted(all.begin() + static_cast<std::ptrdiff_t>(runs.back()), all.end(), earlier))
@@ -195,7 +193,12 @@ Performance perform(const SmfFile& smf) {
         if (byNoteOff && tick == note.startTick) ++song.zeroLength;
     };
 
-    for (const TimedEvent& timed : mergedEvents(smf)) {
+    const std::vector<TimedEvent> events = mergedEvents(smf);
+    std::size_t noteOns = 0;
+    for (const TimedEvent& timed : events)
+        noteOns += (timed.event->status & 0xF0) == noteOn && timed.event->data2 > 0 ? 1 : 0;
+    song.notes.reserve(noteOns);
+    for (const TimedEvent& timed : events) {
         const SmfEvent& event = *timed.event;
         const double now = clock.micros(timed.tick);
         lastMicros = std::max(lastMicros, now);
@@ -229,11 +232,11 @@ Performance perform(const SmfFile& smf) {
             SourceNote note;
             note.startMicros = now;
             note.startTick = timed.tick;
-            note.channel = channel;
-            note.midiKey = data1;
-            note.volume = noteVolume(data2, state.volume, state.expression);
-            note.pan = notePan(state.pan);
-            note.program = state.program;
+            note.channel = static_cast<std::uint8_t>(channel);
+            note.midiKey = static_cast<std::uint8_t>(data1);
+            note.volume = static_cast<std::uint8_t>(noteVolume(data2, state.volume, state.expression));
+            note.pan = static_cast<std::uint8_t>(notePan(state.pan));
+            note.program = static_cast<std::uint8_t>(state.program);
             playing = static_cast<std::int32_t>(song.notes.size());
             song.notes.push_back(note);
         } else if (kind == noteOff || kind == noteOn) {
@@ -288,27 +291,28 @@ std::pair<double, std::int32_t> mainTempo(const Performance& song) {
 
 // ---- the grid ----
 
+// Small fields keep the copies made per grid tried compact.
 struct GridNote {
     std::int32_t start = 0;
     std::int32_t length = 0;
-    std::int32_t key = 0;  // Organya key
-    std::int32_t volume = 0;
-    std::int32_t pan = 0;
-    std::int32_t channel = 0;
-    std::int32_t program = 0;
-    std::int32_t group = 0;  // drums: percussion track 0..7
-    std::int32_t midiKey = 0;
     std::int32_t index = 0;  // order in the file, the last tie-break
+    std::uint8_t key = 0;    // Organya key
+    std::uint8_t volume = 0;
+    std::uint8_t pan = 0;
+    std::uint8_t channel = 0;
+    std::uint8_t program = 0;
+    std::uint8_t group = 0;  // drums: percussion track 0..7
+    std::uint8_t midiKey = 0;
     bool moved = false;
 };
 
 struct Placed {
     std::int32_t start;
     std::int32_t length;
-    std::int32_t key;
-    std::int32_t volume;
-    std::int32_t pan;
-    std::int32_t program;
+    std::uint8_t key;
+    std::uint8_t volume;
+    std::uint8_t pan;
+    std::uint8_t program;
 };
 
 struct DrumGroup {
@@ -565,7 +569,7 @@ void planDrumTracks(std::vector<GridNote>& drums, std::array<std::int32_t, drumT
         instruments[static_cast<std::size_t>(spare)] = instruments[static_cast<std::size_t>(track)];
         track = static_cast<std::int32_t>(spare);
     }
-    for (GridNote& note : drums) note.group = trackOfKey[static_cast<std::size_t>(note.midiKey)];
+    for (GridNote& note : drums) note.group = static_cast<std::uint8_t>(trackOfKey[static_cast<std::size_t>(note.midiKey)]);
 }
 
 // Drum notes come in order of their start. Of the hits of one track at one step the most
@@ -708,14 +712,15 @@ Arrangement placeOnGrid(const Performance& song, double quarterMicros, std::int3
         note.midiKey = source.midiKey;
         note.index = static_cast<std::int32_t>(i);
         if (source.channel == drumChannel) {
-            note.key = drumSound(source.midiKey).second;
+            note.key = static_cast<std::uint8_t>(drumSound(source.midiKey).second);
             drums.push_back(note);
             continue;
         }
-        note.key = source.midiKey - keyBelowMidi;
-        while (note.key < 0) note.key += 12;
-        while (note.key >= keyCount) note.key -= 12;
-        note.moved = note.key != source.midiKey - keyBelowMidi;
+        std::int32_t key = source.midiKey - keyBelowMidi;
+        while (key < 0) key += 12;
+        while (key >= keyCount) key -= 12;
+        note.key = static_cast<std::uint8_t>(key);
+        note.moved = key != source.midiKey - keyBelowMidi;
         if (note.moved) ++report.movedByOctaves;
         melody.push_back(note);
     }
