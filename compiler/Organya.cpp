@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <memory>
 #include <string>
 
 namespace compiler {
@@ -147,10 +148,12 @@ std::size_t lineCountEstimate(std::string_view s) {
 }
 
 // Characters that a note line's scan must look at; every other one is simply copied.
-enum class LineChar : std::uint8_t { plain, closeBrace, openBrace, letterT, space, colon };
+enum class LineChar : std::uint8_t { plain, lineEnd, closeBrace, openBrace, letterT, space, colon };
 
 constexpr std::array<LineChar, 256> lineCharTable() {
     std::array<LineChar, 256> table{};
+    table['\n'] = LineChar::lineEnd;
+    table['\r'] = LineChar::lineEnd;
     table['}'] = LineChar::closeBrace;
     table['{'] = LineChar::openBrace;
     table['t'] = LineChar::letterT;
@@ -263,34 +266,12 @@ void Organya::fromString(std::string_view str) {
 
 Track Organya::readTrack(std::string_view s, Track t) {
     if (!s.empty()) t.reserveNotes(t.noteCount() + lineCountEstimate(s));
-    std::string clean;  // the current line, lower-cased and without spaces; reused for every line
-    forEachLine(s, [&](std::string_view line) {
-        if (clean.size() < line.size()) clean.resize(line.size());
-        char* const out = clean.data();
-        std::size_t used = 0;
-        std::array<std::size_t, maxFields> colons{};  // positions in clean of the first colons
-        std::size_t colonCount = 0;
-        bool hasOpenBrace = false;
-        bool mayMentionTrack = false;
-        for (const char c : line) {
-            switch (lineChars[static_cast<unsigned char>(c)]) {
-                case LineChar::plain: break;
-                case LineChar::closeBrace: return false;  // the end of the block: no later line is read
-                case LineChar::openBrace: hasOpenBrace = true; break;
-                case LineChar::letterT: mayMentionTrack = true; break;
-                case LineChar::space: continue;
-                case LineChar::colon:
-                    if (colonCount < maxFields) colons[colonCount] = used;
-                    ++colonCount;
-                    break;
-            }
-            out[used++] = lowerChar(c);
-        }
-        if (hasOpenBrace || used == 0 || (mayMentionTrack && mentionsTrack(line))) return true;
-        // A line of five or more fields is no note and moves nothing.
-        if (colonCount >= maxFields) return true;
 
-        const std::string_view view(out, used);
+    // Reads one line, given lower-cased and without spaces with the positions of its first colons.
+    auto readLine = [&t](std::string_view view, const std::array<std::size_t, maxFields>& colons,
+                         std::size_t colonCount) {
+        // A line of five or more fields is no note and moves nothing.
+        if (colonCount >= maxFields) return;
         std::array<std::string_view, maxFields> fields;
         std::size_t from = 0;
         for (std::size_t i = 0; i < colonCount; ++i) {
@@ -300,18 +281,55 @@ Track Organya::readTrack(std::string_view s, Track t) {
         fields[colonCount] = view.substr(from);
         const std::size_t count = colonCount + 1;
         // Nor is a line without a pitch symbol.
-        if (fields[0].empty()) return true;
+        if (fields[0].empty()) return;
 
         const std::int32_t length = count >= 2 ? support::toInt(fields[1]) : defaultLength;
         if (fields[0] == "r") {
             t.addRest(length);
-            return true;
+            return;
         }
         const std::int32_t volume = count >= 3 ? support::toInt(fields[2]) : defaultVolume;
         const std::int32_t panning = count >= 4 ? support::toInt(fields[3]) : defaultPanning;
         t.addNote(toPitch(fields[0]), length, volume, panning);
-        return true;
-    });
+    };
+
+    // One scan over the block: each line is copied lower-cased and without spaces, noting its
+    // first colons and what makes it no note, and is read at its end. The scan state stays in
+    // locals that nothing else can reach, so the character stores do not force it to memory.
+    // A line never holds more characters than the block; pages of it that no line reaches are
+    // never touched.
+    const auto clean = std::make_unique_for_overwrite<char[]>(s.size());
+    char* const out = clean.get();
+    std::array<std::size_t, maxFields> colons{};
+    const char* const data = s.data();
+    const std::size_t size = s.size();
+    for (std::size_t i = 0; i <= size; ++i) {  // one line per round; i ends on its line end
+        const std::size_t lineBegin = i;
+        std::size_t used = 0;
+        std::size_t colonCount = 0;
+        bool hasOpenBrace = false;
+        bool mayMentionTrack = false;
+        for (; i < size; ++i) {
+            const char c = data[i];
+            const LineChar kind = lineChars[static_cast<unsigned char>(c)];
+            if (kind != LineChar::plain) {
+                if (kind == LineChar::lineEnd) break;
+                if (kind == LineChar::space) continue;
+                if (kind == LineChar::closeBrace) return t;  // the end of the block: no later line is read
+                if (kind == LineChar::openBrace) hasOpenBrace = true;
+                if (kind == LineChar::letterT) mayMentionTrack = true;
+                if (kind == LineChar::colon) {
+                    if (colonCount < maxFields) colons[colonCount] = used;
+                    ++colonCount;
+                }
+            }
+            out[used++] = lowerChar(c);
+        }
+        // Blank lines and lines holding "{" or "track" are no notes.
+        if (hasOpenBrace || used == 0) continue;
+        if (mayMentionTrack && mentionsTrack(s.substr(lineBegin, i - lineBegin))) continue;
+        readLine(std::string_view(out, used), colons, colonCount);
+    }
     return t;
 }
 
