@@ -76,25 +76,29 @@ std::size_t Track::entryCount() const {
 }
 
 void Track::appendBytes(Bytes& out) const {
-    for (const Note& note : notes) {  // positions, 4 bytes each
-        const std::int32_t extra = extraEntries(note);
-        for (std::int32_t j = 0; j <= extra; ++j) appendDwordLE(out, wrapAdd(note.getStartBeat(), j));
-    }
-    for (const Note& note : notes) {  // pitches, 1 byte each
-        appendByte(out, note.getPitch());
-        out.insert(out.end(), static_cast<std::size_t>(extraEntries(note)), unchanged);
-    }
-    for (const Note& note : notes) {  // lengths, 1 byte each; a length of exactly 0 plays as 1
-        appendByte(out, note.getLength() == 0 ? 1 : note.getLength());
-        out.insert(out.end(), static_cast<std::size_t>(extraEntries(note)), 1);
-    }
-    for (const Note& note : notes) {  // volumes, 1 byte each
-        const auto entries = static_cast<std::size_t>(extraEntries(note)) + 1;
-        for (std::size_t j = 0; j < entries; ++j) appendByte(out, volumeEntry(note, j));
-    }
-    for (const Note& note : notes) {  // panning, 1 byte each
-        const auto entries = static_cast<std::size_t>(extraEntries(note)) + 1;
-        for (std::size_t j = 0; j < entries; ++j) appendByte(out, panningEntry(note, j));
+    // The five arrays (positions 4 bytes per entry, then pitches, lengths, volumes and panning,
+    // 1 byte each) are filled side by side in one pass over the notes.
+    const std::size_t entries = entryCount();
+    const std::size_t base = out.size();
+    out.resize(base + 8 * entries);
+    std::uint8_t* position = out.data() + base;
+    std::uint8_t* pitch = position + 4 * entries;
+    std::uint8_t* length = pitch + entries;
+    std::uint8_t* volume = length + entries;
+    std::uint8_t* panning = volume + entries;
+    for (const Note& note : notes) {
+        const auto noteEntries = static_cast<std::size_t>(extraEntries(note)) + 1;
+        for (std::size_t j = 0; j < noteEntries; ++j) {
+            const std::int32_t start = wrapAdd(note.getStartBeat(), static_cast<std::int32_t>(j));
+            writeDwordLE(position, start);
+            position += 4;
+            // Beats after a note's own entry only change volume or panning; the rest is "unchanged".
+            *pitch++ = lowByte(j == 0 ? note.getPitch() : unchanged);
+            // A length of exactly 0 plays as 1.
+            *length++ = lowByte(j > 0 || note.getLength() == 0 ? 1 : note.getLength());
+            *volume++ = lowByte(volumeEntry(note, j));
+            *panning++ = lowByte(panningEntry(note, j));
+        }
     }
 }
 

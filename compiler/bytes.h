@@ -19,8 +19,12 @@ inline std::int32_t wrapMul(std::int32_t a, std::int32_t b) {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) * static_cast<std::uint32_t>(b));
 }
 
+inline std::uint8_t lowByte(std::int32_t value) {
+    return static_cast<std::uint8_t>(static_cast<std::uint32_t>(value) & 0xFFu);
+}
+
 inline void appendByte(Bytes& out, std::int32_t value) {
-    out.push_back(static_cast<std::uint8_t>(static_cast<std::uint32_t>(value) & 0xFFu));
+    out.push_back(lowByte(value));
 }
 
 // 16-bit field, low byte first.
@@ -34,6 +38,12 @@ inline void appendWordLE(Bytes& out, std::int32_t value) {
 inline void appendDwordLE(Bytes& out, std::int32_t value) {
     const auto bits = static_cast<std::uint32_t>(value);
     for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<std::uint8_t>((bits >> shift) & 0xFFu));
+}
+
+// 32-bit field written at out, lowest byte first.
+inline void writeDwordLE(std::uint8_t* out, std::int32_t value) {
+    const auto bits = static_cast<std::uint32_t>(value);
+    for (int i = 0; i < 4; ++i) out[i] = static_cast<std::uint8_t>((bits >> (8 * i)) & 0xFFu);
 }
 
 // Two upper-case hex digits per byte, high digit first, in order.
