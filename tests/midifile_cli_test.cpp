@@ -2,6 +2,7 @@
 // and the shipped example through both programs.
 
 #include "converter/MidiFile.h"
+#include "support/fileio.h"
 #include "tests/smfbytes.h"
 #include "tests/testkit.h"
 
@@ -81,19 +82,30 @@ TEST(ScorewrightMidi, RewriteOptionLeavesAMidiFileAsItIs) {
 TEST(ScorewrightMidi, ListingOptionPrintsTheListingAndWritesNothing) {
     testkit::TempDir dir;
     writeFile(dir.file("tune.mid"), smallSong());
-    writeFile(dir.file("tune.txt"), "cumTime\tdelTime\tevent\r\n0\t0\tnon\t60\t1\t0\tna");
-    auto result = run(scorewright, {"--listing", dir.file("tune.mid")});
+    const auto result = run(scorewright, {"--listing", dir.file("tune.mid")});
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.output, listingOf(smallSong()));
     const std::string firstLines = "cumTime\tdelTime\tevent\tpitch\tvel\tchan\tvalue\n"
                                    "0\t0\tnon\t60\t100\t0\tna\n"
                                    "96\t96\tnoff\t60\t0\t0\tna\n";
     EXPECT_EQ(result.output.substr(0, firstLines.size()), firstLines);
-    // A listing file is shown as the converter reads it.
-    result = run(scorewright, {"--listing", dir.file("tune.txt")});
-    EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(result.output, "cumTime\tdelTime\tevent\n0\t0\tnon\t60\t1\t0\tna\n");
-    EXPECT_EQ(dir.entries(), (std::vector<std::string>{"tune.mid", "tune.txt"}));
+    EXPECT_EQ(dir.entries(), (std::vector<std::string>{"tune.mid"}));
+}
+
+TEST(ScorewrightMidi, ListingOptionShowsAListingFileAsTheTextModeReaderGivesIt) {
+    // The input is read once, unchanged, and a listing gets the text-mode reading afterwards.
+    const std::string listings[] = {"", "cumTime\tdelTime\tevent\r\n0\t0\tnon\t60\t1\t0\tna",
+                                    "a\r\r\nb\rc\r\n\r\n", "before\x1A\r\nafter", "\x1A", "MThx\n", "MTh",
+                                    "\r", "x\n\n"};
+    for (const std::string& listing : listings) {
+        SCOPED_TRACE(testkit::hex(listing));
+        testkit::TempDir dir;
+        writeFile(dir.file("tune.txt"), listing);
+        const auto result = run(scorewright, {"--listing", dir.file("tune.txt")});
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(result.output, support::fileToStr(dir.file("tune.txt")));
+        EXPECT_EQ(dir.entries(), (std::vector<std::string>{"tune.txt"}));
+    }
 }
 
 TEST(ScorewrightMidi, RefusesAnInvalidMidiFileAndWritesNothing) {
