@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <csignal>
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
@@ -225,6 +226,44 @@ TEST(Fault, OutputFolderThatVanishedIsFatal) {
         EXPECT_EQ(result.status, 1);
         EXPECT_EQ(result.output, fatal(program.writeError + "gone/" + program.outputName));
         EXPECT_TRUE(dir.entries().empty());
+    }
+}
+
+// A named pipe can be read only once: a program that opens its input a second time finds it
+// empty, or waits for a writer that never comes. The writer serves the input once, then lets
+// any further opening through at once with nothing in it, so such a program shows up as a
+// wrong output rather than a hang.
+TEST(Fault, InputFromANamedPipeIsReadOnceAndWhole) {
+    for (const Program& program : programs) {
+        SCOPED_TRACE(program.name);
+        TempDir fresh;
+        writeFile(fresh.file(program.inputName), program.goodInput);
+        ASSERT_EQ(runIn(program, fresh, program.inputName).status, 0);
+        const std::string expected = readFile(fresh.file(program.outputName));
+
+        TempDir dir;
+        const std::string pipePath = dir.file(program.inputName);
+        ASSERT_EQ(::mkfifo(pipePath.c_str(), 0644), 0);
+        const pid_t writer = ::fork();
+        ASSERT_GE(writer, 0);
+        if (writer == 0) {
+            const int fd = ::open(pipePath.c_str(), O_WRONLY);
+            if (fd < 0) ::_exit(2);
+            const auto size = static_cast<ssize_t>(program.goodInput.size());
+            if (::write(fd, program.goodInput.data(), program.goodInput.size()) != size) ::_exit(3);
+            ::close(fd);
+            for (;;) {
+                const int again = ::open(pipePath.c_str(), O_WRONLY | O_NONBLOCK);
+                if (again >= 0) ::close(again);
+                ::usleep(1000);
+            }
+        }
+        const auto result = runIn(program, dir, program.inputName);
+        ::kill(writer, SIGKILL);
+        ::waitpid(writer, nullptr, 0);
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(result.output, "");
+        EXPECT_EQ(readFile(dir.file(program.outputName)), expected);
     }
 }
 
