@@ -601,4 +601,30 @@ TEST(ArrangeMidiFile, NineNoteChordAndEdgeNotesAreReported) {
     EXPECT_FALSE(quietestPlaced);
 }
 
+TEST(ArrangeMidiFile, DamagedFilesThatStillDecodeArrangeSafely) {
+    // A song with tempo, signature, controllers, drums and running status, then random bytes
+    // changed: every file the reader still accepts must give a playable song text.
+    std::string body = sb::meta(0, 0x51, tempoBytes(400000)) + sb::meta(0, 0x58, sb::bytes({6, 3, 24, 8})) +
+                       sb::event(0, {0xB0, 7, 100}) + sb::event(0, {0xB0, 10, 20}) + sb::event(0, {0xC0, 40});
+    for (int i = 0; i < 40; ++i) {
+        body += sb::event(0, {0x90, 40 + i % 50, 30 + i}) + sb::event(0, {0x99, 35 + i % 20, 90});
+        body += sb::event(static_cast<std::uint32_t>(10 + i * 7), {0x80, 40 + i % 50, 0}) + sb::event(0, {0x89, 35 + i % 20, 0});
+    }
+    const std::string original = sb::file(1, 120, {body + sb::endOfTrack(), sb::event(0, {0x91, 60, 100}) + sb::endOfTrack(5000)});
+    std::mt19937 random(11);
+    std::int32_t decoded = 0;
+    for (int round = 0; round < 400; ++round) {
+        std::string damaged = original;
+        for (int k = 0; k < 2; ++k) damaged[14 + random() % (damaged.size() - 14)] = static_cast<char>(random() % 256);
+        SmfFile smf;
+        std::string reason;
+        if (!readSmf(damaged, smf, reason)) continue;
+        ++decoded;
+        SCOPED_TRACE(round);
+        ArrangeReport report;
+        arrangeAndRead(smf, report);
+    }
+    EXPECT_GT(decoded, 50);
+}
+
 }  // namespace
