@@ -78,6 +78,7 @@ struct Song {
 
 std::int32_t keyOf(const std::string& symbol) {
     static const std::map<char, std::int32_t> letters = {{'c', 0}, {'d', 2}, {'e', 4}, {'f', 5}, {'g', 7}, {'a', 9}, {'b', 11}};
+    if (symbol.size() < 2) return -1;  // the arranger always writes a letter and an octave digit
     std::int32_t key = (symbol.back() - '0') * 12;
     const auto letter = letters.find(static_cast<char>(std::tolower(static_cast<unsigned char>(symbol[0]))));
     if (letter != letters.end()) key += letter->second;
@@ -96,7 +97,7 @@ std::vector<std::string> cut(const std::string& text, const std::string& by) {
 // Reads a song text as the arranger writes it; fails the test on any line of another shape.
 Song read(const std::string& text) {
     Song song;
-    EXPECT_EQ(text.substr(text.size() - 3), "}\r\n");
+    EXPECT_TRUE(text.size() >= 3 && text.compare(text.size() - 3, 3, "}\r\n") == 0);
     std::vector<SongNote>* block = nullptr;
     std::int32_t at = 0;
     for (const std::string& line : cut(text.substr(0, text.size() - 2), "\r\n")) {
