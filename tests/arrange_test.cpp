@@ -1,4 +1,5 @@
 #include "converter/Arranger.h"
+#include "support/StrTools.h"
 #include "tests/smfbytes.h"
 
 #include <gtest/gtest.h>
@@ -114,13 +115,13 @@ Song read(const std::string& text) {
         } else {
             const auto fields = cut(line, " : ");
             if (fields.size() == 2 && fields[0] == "R") {
-                EXPECT_GT(std::stoi(fields[1]), 0);
-                at += std::stoi(fields[1]);
+                EXPECT_GT(support::toInt(fields[1]), 0);
+                at += support::toInt(fields[1]);
                 continue;
             }
             EXPECT_EQ(fields.size(), 4U) << line;
             if (fields.size() != 4) continue;
-            SongNote n{at, keyOf(fields[0]), std::stoi(fields[1]), std::stoi(fields[2]), std::stoi(fields[3])};
+            SongNote n{at, keyOf(fields[0]), support::toInt(fields[1]), support::toInt(fields[2]), support::toInt(fields[3])};
             block->push_back(n);
             at += n.length;
         }
