@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <limits>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -67,6 +68,20 @@ bool writeTextMode(int fd, std::string_view data) {
 // Reads a whole file unchanged into out (a std::string or a byte vector). A regular file is read
 // into a buffer of its announced size plus one byte, so its end is seen without growing the
 // buffer; anything else grows by doubling. More than maxSize bytes is a failure.
+}  // namespace
+
+void adviseHugePages(void* data, std::size_t size) {
+    // Large buffers are touched once from end to end; on a machine with transparent huge pages in
+    // "madvise" mode, 2 MiB pages cut the page faults of filling them by a factor of 512.
+    constexpr std::uintptr_t hugePage = std::uintptr_t{1} << 21;
+    if (size < 2 * hugePage) return;
+    const auto begin = (reinterpret_cast<std::uintptr_t>(data) + hugePage - 1) & ~(hugePage - 1);
+    const auto end = (reinterpret_cast<std::uintptr_t>(data) + size) & ~(hugePage - 1);
+    if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+}
+
+namespace {
+
 template <class Buffer>
 bool readInto(const std::string& fileName, Buffer& out, std::size_t maxSize) {
     const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
@@ -83,6 +98,8 @@ bool readInto(const std::string& fileName, Buffer& out, std::size_t maxSize) {
     const std::size_t size =
         S_ISREG(st.st_mode) && st.st_size > 0 ? static_cast<std::size_t>(st.st_size) + 1 : firstBlock;
     out.clear();
+    out.reserve(size < cap ? size : cap);
+    adviseHugePages(out.data(), out.capacity());
     out.resize(size < cap ? size : cap);
     std::size_t used = 0;
     bool ok = true;

@@ -70,4 +70,8 @@ std::int32_t readIntFromByteArray(std::int32_t index, std::span<const std::uint8
 // The 16-bit integer stored at index .. index + 1.
 std::int16_t readShortFromByteArray(std::int32_t index, std::span<const std::uint8_t> byteArray);
 
+// Asks the system to back the 2 MiB-aligned middle of a large buffer with huge pages (a hint;
+// nothing changes when the system declines). Call before first touching the buffer.
+void adviseHugePages(void* data, std::size_t size);
+
 }  // namespace support
