@@ -434,29 +434,34 @@ bool cutAt(TrackState& track, std::int32_t step) {
 }
 
 // The track a note starting at step takes, trying in turn: a free track of its channel, a free
-// track of no channel, any free track, then the track of its channel, and then any track, whose
-// note began longest ago (that note is cut short). -1 when this pass finds none.
-std::int32_t chooseTrack(const std::array<TrackState, melodyTrackCount>& tracks, std::int32_t channel,
+// track of no channel, a free track last played with the note's wave, any free track, then the
+// track of its channel, and then any track, whose note began longest ago (that note is cut
+// short). -1 when this pass finds none.
+std::int32_t chooseTrack(const std::array<TrackState, melodyTrackCount>& tracks, const GridNote& note,
                          std::int32_t step, std::int32_t pass) {
+    const std::int32_t channel = note.channel;
     std::int32_t best = -1;
     for (std::int32_t t = 0; t < melodyTrackCount; ++t) {
         const TrackState& track = tracks[static_cast<std::size_t>(t)];
         if (track.lastStart >= step) continue;
         const bool free = track.lastEnd <= step;
         const bool own = track.owner == channel;
+        const bool sameWave =
+            !track.notes.empty() && waveForProgram(track.notes.back().program) == waveForProgram(note.program);
         const bool fits = pass == 0 ? free && own
                         : pass == 1 ? free && track.owner < 0
-                        : pass == 2 ? free
-                        : pass == 3 ? own
+                        : pass == 2 ? free && sameWave
+                        : pass == 3 ? free
+                        : pass == 4 ? own
                                     : true;
         if (!fits) continue;
-        if (pass < 3) return t;
+        if (pass < 4) return t;
         if (best < 0 || track.lastStart < tracks[static_cast<std::size_t>(best)].lastStart) best = t;
     }
     return best;
 }
 
-constexpr std::int32_t trackPasses = 5;
+constexpr std::int32_t trackPasses = 6;
 
 // Places the melody notes (in order of their start) on the tracks; with onlyCount, counts what
 // would be placed and dropped without placing anything.
@@ -517,7 +522,7 @@ void arrangeMelody(const std::vector<GridNote>& melody, std::array<TrackState, m
         for (std::int32_t pass = 0; pass < trackPasses; ++pass) {
             for (std::size_t i = 0; i < group.size(); ++i) {
                 if (trackOf[i] >= 0) continue;
-                const std::int32_t t = chooseTrack(tracks, group[i]->channel, step, pass);
+                const std::int32_t t = chooseTrack(tracks, *group[i], step, pass);
                 if (t < 0) continue;
                 TrackState& track = tracks[static_cast<std::size_t>(t)];
                 if (cutAt(track, step)) ++report.cutShort;
