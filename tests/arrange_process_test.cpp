@@ -2,6 +2,7 @@
 
 #include "converter/Arranger.h"
 #include "converter/MidiFile.h"
+#include "support/StrTools.h"
 #include "tests/smfbytes.h"
 #include "tests/testkit.h"
 
@@ -55,10 +56,11 @@ std::uint32_t le(const std::string& bytes, std::size_t at, int width) {
     return value;
 }
 
-// Note data of one track of an Organya file: start steps and keys.
+// Note data of one track of an Organya file: start steps, keys and lengths.
 struct OrgTrack {
     std::vector<std::uint32_t> starts;
     std::vector<int> keys;
+    std::vector<int> lengths;
 };
 
 std::vector<OrgTrack> orgTracks(const std::string& org) {
@@ -68,6 +70,7 @@ std::vector<OrgTrack> orgTracks(const std::string& org) {
         const std::uint32_t count = le(org, 18 + 6 * t + 4, 2);
         for (std::uint32_t i = 0; i < count; ++i) tracks[t].starts.push_back(le(org, at + 4 * i, 4));
         for (std::uint32_t i = 0; i < count; ++i) tracks[t].keys.push_back(static_cast<std::uint8_t>(org[at + 4 * count + i]));
+        for (std::uint32_t i = 0; i < count; ++i) tracks[t].lengths.push_back(static_cast<std::uint8_t>(org[at + 5 * count + i]));
         at += 8 * count;
     }
     EXPECT_EQ(at, org.size());
@@ -180,6 +183,59 @@ TEST(ScorewrightArrange, HelpNamesTheOptions) {
     EXPECT_EQ(result.status, 0);
     EXPECT_NE(result.output.find("--arrange"), std::string::npos);
     EXPECT_NE(result.output.find("--steps-per-beat"), std::string::npos);
+}
+
+TEST(ScorewrightArrange, CrowdedSongCompilesWithEveryTrackInStrictlyIncreasingSteps) {
+    // Six channels of overlapping notes of many lengths, thirty-second notes, chords of ten and
+    // drums: every compiled track plays one note at a time, each on a later step.
+    std::string body = tempoMeta(0, 450000);
+    std::uint32_t seed = 5;
+    const auto next = [&seed](std::uint32_t range) {
+        seed = seed * 1103515245U + 12345U;
+        return (seed >> 16) % range;
+    };
+    std::vector<std::pair<std::uint32_t, std::string>> timed;  // absolute tick, event bytes
+    for (int i = 0; i < 400; ++i) {
+        const std::uint32_t start = next(96 * 32);
+        const int channel = static_cast<int>(next(7)) == 6 ? 9 : static_cast<int>(next(6));
+        const int key = static_cast<int>(20 + next(100));
+        timed.emplace_back(start, bytes({0x90 | channel, key, static_cast<int>(1 + next(127))}));
+        timed.emplace_back(start + 1 + next(96 * 4), bytes({0x80 | channel, key, 0}));
+    }
+    for (int k = 0; k < 10; ++k) {
+        timed.emplace_back(96 * 8, bytes({0x90, 50 + k, 100}));
+        timed.emplace_back(96 * 9, bytes({0x80, 50 + k, 0}));
+    }
+    std::stable_sort(timed.begin(), timed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::uint32_t now = 0;
+    for (const auto& [tick, data] : timed) {
+        body += vlq(tick - now) + data;
+        now = tick;
+    }
+    testkit::TempDir dir;
+    writeFile(dir.file("busy.mid"), file(0, 96, {body + endOfTrack()}));
+    const auto result = run(scorewright, {"--arrange", dir.file("busy.mid")});
+    ASSERT_EQ(result.status, 0);
+    const auto placedAt = result.output.find("Placed ");
+    ASSERT_EQ(placedAt, 0U) << result.output;
+    const std::uint32_t placed = static_cast<std::uint32_t>(support::toInt(result.output.substr(7)));
+    EXPECT_EQ(run(tonepress, {dir.file("busy.song"), "x"}).status, 0);
+    const auto tracks = orgTracks(readFile(dir.file("busy.org")));
+    std::uint32_t notes = 0;
+    for (std::size_t t = 0; t < tracks.size(); ++t) {
+        SCOPED_TRACE(t);
+        for (std::size_t i = 0; i < tracks[t].starts.size(); ++i) {
+            if (i > 0) {
+                EXPECT_LT(tracks[t].starts[i - 1], tracks[t].starts[i]);
+                EXPECT_LE(tracks[t].starts[i - 1] + static_cast<std::uint32_t>(tracks[t].lengths[i - 1]), tracks[t].starts[i]);
+            }
+            EXPECT_GE(tracks[t].lengths[i], 1);
+            EXPECT_LE(tracks[t].keys[i], 95);
+        }
+        notes += static_cast<std::uint32_t>(tracks[t].starts.size());
+    }
+    EXPECT_EQ(notes, placed);
+    EXPECT_GT(placed, 350U);
 }
 
 }  // namespace
