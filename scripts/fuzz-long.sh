@@ -11,7 +11,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${FUZZ_SECONDS:-3600}
 harnesses=("$@")
-[ ${#harnesses[@]} -gt 0 ] || harnesses=(song listing smf)
+[ ${#harnesses[@]} -gt 0 ] || harnesses=(song listing smf arrange)
 build=build/fuzz
 # A quarantine far larger than one input's allocations only costs speed: freed memory is still
 # held back long enough to catch a use after free within the same input.

@@ -20,7 +20,7 @@ cmake --build "$build" --target fuzzers
 scratch=$build/run
 rm -rf "$scratch"
 found=0
-for harness in song listing smf; do
+for harness in song listing smf arrange; do
     exe=$build/fuzz/fuzz_$harness
     if [ ! -x "$exe" ]; then
         echo "fuzz_$harness: not built (its library is not in this tree yet)"

@@ -1,0 +1,120 @@
+// Standard MIDI File -> arranged song text: for accepted files, Arranger's arrange with the
+// grid chosen from the input's size (0 = automatic). The text must hold sixteen blocks whose
+// note lines, as the compiler's line rules count them, are the notes the report says were
+// placed; every note read is placed or counted as dropped; every note line carries a length
+// of 1 to 255 steps and a pitch the compiler reads back within 0 to 95; same bytes, same text.
+#include "converter/Arranger.h"
+#include "converter/MidiFile.h"
+#include "fuzz/check.h"
+#include "fuzz/song_blocks.h"
+
+#include <cstdint>
+
+namespace fuzz {
+
+namespace {
+
+constexpr std::size_t organyaTracks = 16;
+
+std::int64_t compilerPitch(std::string_view symbol) {
+    static constexpr std::string_view letters = "cdefgab";
+    static constexpr int offsets[] = {0, 2, 4, 5, 7, 9, 11};
+    const char first = symbol.front() >= 'A' && symbol.front() <= 'Z' ? static_cast<char>(symbol.front() + 32)
+                                                                        : symbol.front();
+    const auto letter = letters.find(first);
+    std::int64_t pitch = letter == std::string_view::npos ? 0 : offsets[letter];
+    pitch += (static_cast<std::int64_t>(static_cast<signed char>(symbol.back())) - '0') * 12;
+    for (std::size_t i = 1; i + 1 < symbol.size(); ++i) {
+        if (symbol[i] == '#') ++pitch;
+        if (symbol[i] == 'b' || symbol[i] == 'B') --pitch;
+    }
+    return pitch;
+}
+
+std::int64_t number(std::string_view text) {
+    if (text.empty() || text.size() > 10) return -1;
+    std::int64_t value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') return -1;
+        value = value * 10 + (c - '0');
+    }
+    return value;
+}
+
+// Every line inside a block: "<symbol> : <length> : <volume> : <panning>", or a rest "R : <length>".
+std::string checkLines(std::string_view text) {
+    bool inBlock = false;
+    while (!text.empty()) {
+        const auto end = text.find("\r\n");
+        if (end == std::string_view::npos) return "text not ended by a line end";
+        const std::string_view line = text.substr(0, end);
+        text.remove_prefix(end + 2);
+        if (line == "track {") {
+            if (inBlock) return "block opened inside a block";
+            inBlock = true;
+            continue;
+        }
+        if (line == "}") {
+            if (!inBlock) return "block closed outside a block";
+            inBlock = false;
+            continue;
+        }
+        if (!inBlock) continue;
+        // A note has four fields; a rest may stop after its length.
+        std::string_view fields[4];
+        std::string_view rest = line;
+        int count = 0;
+        for (; count < 4 && !rest.empty(); ++count) {
+            const auto separator = rest.find(" : ");
+            fields[count] = rest.substr(0, separator);
+            rest.remove_prefix(separator == std::string_view::npos ? rest.size() : separator + 3);
+        }
+        const bool isRest = fields[0] == "R";
+        const std::int64_t length = number(fields[1]);
+        if (!rest.empty() || fields[0].empty() || length < 1 || (count != 4 && !(isRest && count == 2)) ||
+            (count == 4 && (number(fields[2]) < 0 || number(fields[3]) < 0))) {
+            return "line '" + std::string(line) + "'";
+        }
+        if (isRest) continue;
+        if (length > 255) return "note longer than 255 steps: '" + std::string(line) + "'";
+        const std::int64_t pitch = compilerPitch(fields[0]);
+        if (pitch < 0 || pitch > 95) return "pitch outside 0..95: '" + std::string(line) + "'";
+    }
+    if (inBlock) return "last block not closed";
+    return {};
+}
+
+}  // namespace
+
+std::string check(std::string_view input) {
+    converter::SmfFile smf;
+    std::string reason;
+    if (!converter::readSmf(input, smf, reason)) return {};
+    converter::ArrangeOptions options;
+    options.stepsPerBeat = static_cast<std::int32_t>(input.size() % (converter::maxStepsPerBeat + 1));
+    converter::ArrangeReport report;
+    const std::string text = converter::arrange(smf, options, report);
+    converter::ArrangeReport again;
+    if (converter::arrange(smf, options, again) != text || converter::reportText(again) != converter::reportText(report)) {
+        return "a second arrangement of the same file differs";
+    }
+    if (report.stepsPerBeat < 1 || report.stepsPerBeat > converter::maxStepsPerBeat ||
+        (options.stepsPerBeat != 0 && report.stepsPerBeat != options.stepsPerBeat)) {
+        return "grid of " + std::to_string(report.stepsPerBeat) + " steps per beat";
+    }
+    const std::int64_t placed = std::int64_t{report.melodyPlaced} + report.drumsPlaced;
+    const std::int64_t dropped =
+        std::int64_t{report.droppedDoublings} + report.droppedCrowded + report.droppedDrums;
+    if (placed + dropped != report.notesRead) {
+        return std::to_string(report.notesRead) + " notes read, " + std::to_string(placed) + " placed, " +
+               std::to_string(dropped) + " dropped";
+    }
+    const std::vector<BlockCounts> blocks = countBlocks(text);
+    if (blocks.size() != organyaTracks) return std::to_string(blocks.size()) + " blocks";
+    std::int64_t notes = 0;
+    for (const BlockCounts& block : blocks) notes += block.notes;
+    if (notes != placed) return std::to_string(notes) + " note lines for " + std::to_string(placed) + " placed notes";
+    return checkLines(text);
+}
+
+}  // namespace fuzz
