@@ -3,6 +3,7 @@
 // Every run is checked for its exact message and exit status, for the files left in its
 // folder (no temporary or partial file), and for existing files being left as they were.
 
+#include "converter/MidiFile.h"
 #include "tests/testkit.h"
 
 #include <gtest/gtest.h>
@@ -376,6 +377,23 @@ TEST(Fault, HostileListings) {
     SCOPED_TRACE("binary garbage");
     const std::string song = convertHostile(scorewright, garbage(1 << 20));
     EXPECT_EQ(song.compare(0, songHeaderOnDisk().size(), songHeaderOnDisk()), 0);
+}
+
+// Garbage behind the "MThd" of a MIDI file is refused with the decoder's reason, and the old
+// song text stays.
+TEST(Fault, MidiFileOfGarbageIsRefusedWithItsReason) {
+    TempDir dir;
+    const std::string bytes = "MThd" + garbage(4096);
+    writeFile(dir.file("tune.mid"), bytes);
+    writeFile(dir.file("tune.song"), "old");
+    converter::SmfFile smf;
+    std::string reason;
+    ASSERT_FALSE(converter::readSmf(bytes, smf, reason));
+    const auto result = runIn(scorewright, dir, "tune.mid");
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.output, fatal("Not a valid MIDI file: tune.mid (" + reason + ")"));
+    EXPECT_EQ(readFile(dir.file("tune.song")), "old");
+    EXPECT_EQ(dir.entries(), names({"tune.mid", "tune.song"}));
 }
 
 // The song text of the most extreme listing still compiles, to a file of the size rule.
