@@ -1,7 +1,5 @@
 #include "fuzz/song_blocks.h"
 
-#include <string>
-
 namespace fuzz {
 
 namespace {
@@ -10,26 +8,34 @@ char lowered(char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c;
 }
 
+// True when line holds "track" in any letter case.
+bool mentionsTrack(std::string_view line) {
+    constexpr std::string_view word = "track";
+    for (std::size_t i = 0; i + word.size() <= line.size(); ++i) {
+        std::size_t k = 0;
+        while (k < word.size() && lowered(line[i + k]) == word[k]) ++k;
+        if (k == word.size()) return true;
+    }
+    return false;
+}
+
 // How the compiler reads one line of a block: +1 note, -1 rest, 0 nothing.
 int classifyLine(std::string_view line) {
+    if (line.find('{') != std::string_view::npos || mentionsTrack(line)) return 0;
     std::string_view::size_type fields = 1;
     bool anyChar = false;
     bool firstIsR = true;  // the first field is exactly "r" so far
     std::string_view::size_type firstLength = 0;
-    std::string lowLine;
-    lowLine.reserve(line.size());
-    for (const char raw : line) lowLine.push_back(lowered(raw));
-    if (lowLine.find("track") != std::string::npos || lowLine.find('{') != std::string::npos) return 0;
-    for (const char c : lowLine) {
-        if (c == ' ') continue;  // only the space character is removed
+    for (const char raw : line) {
+        if (raw == ' ') continue;  // only the space character is removed
         anyChar = true;
-        if (c == ':') {
+        if (raw == ':') {
             ++fields;
             continue;
         }
         if (fields == 1) {
             ++firstLength;
-            firstIsR = firstIsR && c == 'r';
+            firstIsR = firstIsR && lowered(raw) == 'r';
         }
     }
     // An empty first field has no pitch symbol to read: the compiler skips such a line.
