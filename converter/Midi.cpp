@@ -1,9 +1,12 @@
 #include "converter/Midi.h"
 
 #include "support/StrTools.h"
+#include "support/fileio.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <unordered_map>
 
 namespace converter {
 
@@ -34,6 +37,53 @@ std::int32_t wrappingSub(std::int32_t a, std::int32_t b) {
 bool validChannel(std::int32_t chan) {
     return chan >= 0 && chan < MidiTrack::channelCount;
 }
+
+// Where the latest entry of each value lies in each channel of the current channel track, so a
+// note-off finds the entry it ends at once instead of walking back through the channel.
+class LatestEntries {
+public:
+    // Forgets everything: a new channel track has begun.
+    void clear() {
+        ++generation;
+        others.clear();
+    }
+
+    void remember(std::int32_t chan, std::int32_t value, std::int32_t index) {
+        if (index < 0) return;
+        if (value >= 0 && value < smallValues) {
+            small[slot(chan, value)] = {generation, index};
+        } else {
+            others[key(chan, value)] = index;
+        }
+    }
+
+    // Index of the latest entry of value in channel chan, or -1.
+    std::int32_t find(std::int32_t chan, std::int32_t value) const {
+        if (value >= 0 && value < smallValues) {
+            const Slot& s = small[slot(chan, value)];
+            return s.generation == generation ? s.index : -1;
+        }
+        const auto found = others.find(key(chan, value));
+        return found == others.end() ? -1 : found->second;
+    }
+
+private:
+    static constexpr std::int32_t smallValues = 128;  // MIDI pitches; other values are rare
+    struct Slot {
+        std::uint32_t generation = 0;
+        std::int32_t index = -1;
+    };
+    static std::size_t slot(std::int32_t chan, std::int32_t value) {
+        return static_cast<std::size_t>(chan) * smallValues + static_cast<std::size_t>(value);
+    }
+    static std::uint64_t key(std::int32_t chan, std::int32_t value) {
+        return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(chan)) << 32) | static_cast<std::uint32_t>(value);
+    }
+
+    std::uint32_t generation = 1;
+    std::array<Slot, MidiTrack::channelCount * smallValues> small{};
+    std::unordered_map<std::uint64_t, std::int32_t> others;
+};
 
 // The event scan over the token sequence. An event word reads the token before it and the
 // first and third tokens after it, so the scan keeps only a small window of recent tokens:
@@ -68,6 +118,7 @@ private:
             noteOff(i);
         } else if (token == "end" && tracks.back().length() > 5) {
             tracks.emplace_back();
+            latest.clear();
         }
     }
 
@@ -84,8 +135,8 @@ private:
         if (!validChannel(channel)) return;
         const std::int32_t rest = wrappingSub(time, lastNoteOffTime);
         MidiTrack& current = tracks.back();
-        if (rest > 0) current.addToChannel(channel, Note(0, rest, -1, true));
-        current.addToChannel(channel, Note(pitch, -1, time, false));
+        if (rest > 0) latest.remember(channel, 0, current.addToChannel(channel, Note(0, rest, -1, true)));
+        latest.remember(channel, pitch, current.addToChannel(channel, Note(pitch, -1, time, false)));
     }
 
     void noteOff(std::size_t i) {
@@ -94,10 +145,12 @@ private:
         const std::int32_t channel = support::toInt(at(i + 3));
         if (!validChannel(channel)) return;
         lastNoteOffTime = time;
-        tracks.back().modifyLastNoteWithPitch(channel, pitch, time);
+        // The latest entry of that value in the channel, rests (value 0) included.
+        tracks.back().endEntry(channel, latest.find(channel, pitch), time);
     }
 
     std::vector<MidiTrack>& tracks;
+    LatestEntries latest;
     std::array<std::string_view, mask + 1> window{};
     std::size_t count = 0;  // tokens pushed so far
     std::int32_t time = 0;
@@ -156,8 +209,10 @@ std::string songText(const std::vector<MidiTrack>& tracks) {
     for (const MidiTrack& track : tracks) size += track.textSize();
     std::string text;
     text.reserve(size);
-    text += header;
-    for (const MidiTrack& track : tracks) track.appendText(text);
+    support::adviseHugePages(text.data(), text.capacity());
+    text.resize(size);
+    char* out = std::copy(header.begin(), header.end(), text.data());
+    for (const MidiTrack& track : tracks) out = track.writeText(out);
     return text;
 }
 

@@ -1,6 +1,9 @@
 #include "converter/MidiTrack.h"
 
+#include "support/fileio.h"
+
 #include <charconv>
+#include <cstring>
 #include <string_view>
 
 namespace converter {
@@ -12,6 +15,7 @@ constexpr std::string_view blockOpen = "track {\r\n";
 constexpr std::string_view blockClose = "}\r\n";
 constexpr std::string_view fieldSeparator = " : ";
 constexpr std::string_view lineTail = " : 200 : 6\r\n";
+constexpr std::size_t maxDecimal = 11;  // "-2147483648"
 
 bool validChannel(std::int32_t chan) {
     return chan >= 0 && chan < MidiTrack::channelCount;
@@ -50,6 +54,13 @@ public:
             out.append(note.getSymbol());
         }
     }
+    // The symbol of a rest or of a value in the table; other values are named by getSymbol.
+    bool has(const Note& note) const {
+        return note.getIsRest() || (note.getValue() >= 0 && note.getValue() < size);
+    }
+    std::string_view symbolOf(const Note& note) const {
+        return note.getIsRest() ? std::string_view("R") : symbols[static_cast<std::size_t>(note.getValue())];
+    }
     std::size_t symbolSize(const Note& note) const {
         const std::int32_t v = note.getValue();
         if (note.getIsRest()) return 1;
@@ -80,23 +91,34 @@ std::int32_t MidiTrack::length() const {
     return static_cast<std::int32_t>(count);
 }
 
-void MidiTrack::addToChannel(std::int32_t chan, const Note& note) {
-    if (!validChannel(chan)) return;
-    channels[static_cast<std::size_t>(chan)].push_back(note);
+std::int32_t MidiTrack::addToChannel(std::int32_t chan, const Note& note) {
+    if (!validChannel(chan)) return -1;
+    auto& list = channels[static_cast<std::size_t>(chan)];
+    constexpr std::size_t largeList = (std::size_t{1} << 20) / sizeof(Note);
+    if (list.size() == list.capacity() && list.size() >= largeList) support::reserveLarge(list, 2 * list.size());
+    list.push_back(note);
+    return static_cast<std::int32_t>(list.size() - 1);
 }
 
 Note MidiTrack::modifyLastNoteWithPitch(std::int32_t chan, std::int32_t pitch, std::int32_t time) {
     if (validChannel(chan)) {
-        auto& list = channels[static_cast<std::size_t>(chan)];
+        const auto& list = channels[static_cast<std::size_t>(chan)];
         for (auto it = list.rbegin(); it != list.rend(); ++it) {
-            if (it->getValue() != pitch) continue;
-            // Times wrap as two's complement, like every sum of the listing clock.
-            it->changeLength(static_cast<std::int32_t>(static_cast<std::uint32_t>(time) -
-                                                       static_cast<std::uint32_t>(it->getStartBeat())));
-            return *it;
+            if (it->getValue() == pitch) return endEntry(chan, static_cast<std::int32_t>(list.rend() - it - 1), time);
         }
     }
     return Note(-1, -1, -1, false);
+}
+
+Note MidiTrack::endEntry(std::int32_t chan, std::int32_t index, std::int32_t time) {
+    if (!validChannel(chan) || index < 0) return Note(-1, -1, -1, false);
+    auto& list = channels[static_cast<std::size_t>(chan)];
+    if (static_cast<std::size_t>(index) >= list.size()) return Note(-1, -1, -1, false);
+    Note& note = list[static_cast<std::size_t>(index)];
+    // Times wrap as two's complement, like every sum of the listing clock.
+    note.changeLength(static_cast<std::int32_t>(static_cast<std::uint32_t>(time) -
+                                                static_cast<std::uint32_t>(note.getStartBeat())));
+    return note;
 }
 
 std::int32_t MidiTrack::gcd(std::int32_t a, std::int32_t b) {
@@ -169,20 +191,31 @@ std::size_t MidiTrack::textSize() const {
     return size;
 }
 
-void MidiTrack::appendText(std::string& out) const {
+char* MidiTrack::writeText(char* out) const {
     const SymbolTable& symbols = symbolTable();
-    out.append(blockOpen);
-    char digits[12];
+    auto put = [&out](std::string_view piece) {
+        std::memcpy(out, piece.data(), piece.size());
+        out += piece.size();
+    };
+    std::string other;  // the name of a value outside the table
+    put(blockOpen);
     for (const auto& list : channels) {
         for (const Note& note : list) {
             if (!isWritten(note.getLength())) continue;
-            symbols.append(out, note);
-            out.append(fieldSeparator);
-            out.append(digits, std::to_chars(digits, digits + sizeof digits, writtenLength(note.getLength())).ptr);
-            out.append(lineTail);
+            put(symbols.has(note) ? symbols.symbolOf(note) : std::string_view(other = note.getSymbol()));
+            put(fieldSeparator);
+            out = std::to_chars(out, out + maxDecimal, writtenLength(note.getLength())).ptr;
+            put(lineTail);
         }
     }
-    out.append(blockClose);
+    put(blockClose);
+    return out;
+}
+
+void MidiTrack::appendText(std::string& out) const {
+    const std::size_t start = out.size();
+    out.resize(start + textSize());
+    writeText(out.data() + start);
 }
 
 std::string MidiTrack::toText() const {

@@ -22,7 +22,13 @@ public:
     std::int32_t length() const;
 
     // Appends a copy of note to channel chan; a channel outside 0..15 takes nothing.
-    void addToChannel(std::int32_t chan, const Note& note);
+    // Returns the entry's index in its channel, or -1 when nothing was added.
+    std::int32_t addToChannel(std::int32_t chan, const Note& note);
+
+    // Ends the entry at index in channel chan, as modifyLastNoteWithPitch does for the entry it
+    // finds; the reader uses it with the index it remembered for the pitch. Returns the entry,
+    // or the -1, -1, -1 entry when there is no such entry.
+    Note endEntry(std::int32_t chan, std::int32_t index, std::int32_t time);
 
     // Ends the latest entry of value pitch in channel chan: its length becomes time minus its
     // start. Returns the changed entry, or an entry of -1, -1, -1 when nothing matched
@@ -41,8 +47,11 @@ public:
     // Exact size of toText() in characters.
     std::size_t textSize() const;
 
-    // Appends toText() to out (the caller reserves textSize() beforehand).
+    // Appends toText() to out.
     void appendText(std::string& out) const;
+
+    // Writes toText() at out, which has room for textSize() characters; returns the end.
+    char* writeText(char* out) const;
 
     // Copy of the entries of channel chan, in order (empty outside 0..15).
     std::vector<Note> getChannel(std::int32_t chan) const;

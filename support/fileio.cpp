@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <cstdlib>
 #include <limits>
 #include <fcntl.h>
@@ -53,14 +54,19 @@ bool writeAll(int fd, const char* data, std::size_t size) {
 bool writeTextMode(int fd, std::string_view data) {
     std::string block;
     constexpr std::size_t blockSize = 1 << 16;
-    block.reserve(2 * blockSize);
-    for (std::size_t from = 0; from < data.size(); from += blockSize) {
-        block.clear();
-        for (const char c : data.substr(from, blockSize)) {
-            if (c == '\n') block.push_back('\r');
-            block.push_back(c);
+    block.reserve(2 * blockSize + 2);
+    std::size_t from = 0;
+    while (from < data.size()) {
+        // Copy whole lines up to the next line feed at once; each "\n" goes out as "\r\n".
+        const auto lineFeed = data.find('\n', from);
+        const std::size_t end = lineFeed == std::string_view::npos ? data.size() : lineFeed;
+        block.append(data, from, end - from);
+        if (lineFeed != std::string_view::npos) block.append("\r\n");
+        from = end + 1;
+        if (block.size() >= blockSize || from >= data.size()) {
+            if (!writeAll(fd, block.data(), block.size())) return false;
+            block.clear();
         }
-        if (!writeAll(fd, block.data(), block.size())) return false;
     }
     return true;
 }
@@ -161,20 +167,27 @@ bool writeWholeFile(const std::string& fileName, std::string_view data, bool tex
     return ok;
 }
 
-std::string fileToStr(const std::string& fileName) {
-    std::string text;
-    if (!readWholeFile(fileName, text)) error("Cannot read file: " + fileName, true);
-    // Text-mode reading, done in place: CR LF becomes LF, 0x1A ends the text.
+std::string textModeText(std::string bytes) {
+    // 0x1A ends the text; then every CR LF becomes LF, moving the text between them down in place.
+    const auto endMark = bytes.find(endOfText);
+    if (endMark != std::string::npos) bytes.resize(endMark);
     std::size_t out = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c == endOfText) break;
-        if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
-        text[out++] = c;
+    std::size_t from = 0;
+    for (auto cr = bytes.find("\r\n"); cr != std::string::npos; cr = bytes.find("\r\n", from)) {
+        if (out != from) std::memmove(bytes.data() + out, bytes.data() + from, cr - from);
+        out += cr - from;
+        from = cr + 1;  // the line feed stays, the carriage return before it goes
     }
-    text.resize(out);
-    if (!text.empty() && text.back() != '\n') text.push_back('\n');
-    return text;
+    if (out != from) std::memmove(bytes.data() + out, bytes.data() + from, bytes.size() - from);
+    bytes.resize(out + bytes.size() - from);
+    if (!bytes.empty() && bytes.back() != '\n') bytes.push_back('\n');
+    return bytes;
+}
+
+std::string fileToStr(const std::string& fileName) {
+    std::string bytes;
+    if (!readWholeFile(fileName, bytes)) error("Cannot read file: " + fileName, true);
+    return textModeText(std::move(bytes));
 }
 
 void strToFile(std::string_view str, const std::string& fileName) {

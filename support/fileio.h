@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <iterator>
 #include <vector>
 
 namespace support {
@@ -15,6 +16,10 @@ namespace support {
 // Whole file in text mode: CR LF read as LF, a 0x1A byte ends the text, and every line,
 // the last one included, ends with "\n". Fatal "Cannot read file: <name>" on any read failure.
 std::string fileToStr(const std::string& fileName);
+
+// The text that text-mode reading gives for these bytes: CR LF becomes LF, a 0x1A byte ends the
+// text, and a last line without a line end gets one (so the empty text stays empty).
+std::string textModeText(std::string bytes);
 
 // Writes str in text mode (every "\n" stored as CR LF), replacing the file.
 // Fatal "Cannot write to file: <name>" when the file cannot be written completely.
@@ -73,5 +78,18 @@ std::int16_t readShortFromByteArray(std::int32_t index, std::span<const std::uin
 // Asks the system to back the 2 MiB-aligned middle of a large buffer with huge pages (a hint;
 // nothing changes when the system declines). Call before first touching the buffer.
 void adviseHugePages(void* data, std::size_t size);
+
+// Grows v to hold at least n elements; a large new buffer is advised for huge pages before the
+// elements move in. Growth by doubling keeps repeated calls amortised linear.
+template <class T>
+void reserveLarge(std::vector<T>& v, std::size_t n) {
+    if (n <= v.capacity()) return;
+    const std::size_t doubled = 2 * v.capacity();
+    std::vector<T> bigger;
+    bigger.reserve(n > doubled ? n : doubled);
+    adviseHugePages(bigger.data(), bigger.capacity() * sizeof(T));
+    bigger.insert(bigger.end(), std::make_move_iterator(v.begin()), std::make_move_iterator(v.end()));
+    v.swap(bigger);
+}
 
 }  // namespace support
