@@ -343,7 +343,7 @@ Bytes Organya::toBytes() const {
     }
 
     Bytes out;
-    out.reserve(headerSize + bytesPerEntry * totalEntries);
+    support::reserveLarge(out, headerSize + bytesPerEntry * totalEntries);
     for (const char c : std::string_view("Org-02")) appendByte(out, c);                      // 0, 6: magic
     appendWordLE(out, tempo);                                                                // 6, 2
     appendByte(out, timeSigBar);                                                             // 8, 1

@@ -1,5 +1,7 @@
 #include "compiler/Track.h"
 
+#include "support/fileio.h"
+
 #include <limits>
 
 namespace compiler {
@@ -49,7 +51,7 @@ void Track::setStartingBeat(std::int32_t s) {
 }
 
 void Track::reserveNotes(std::size_t n) {
-    notes.reserve(n);
+    support::reserveLarge(notes, n);
 }
 
 std::vector<Note> Track::getNotes() const {
