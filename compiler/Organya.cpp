@@ -127,24 +127,21 @@ bool mentionsTrack(std::string_view line) {
     return false;
 }
 
-// Lines in a block, counted generously enough to reserve room for its notes.
+// Non-empty lines in a text, plus one: room enough for the notes of a block. A line holds
+// something exactly when its line end follows a character that is no line end, or when it is
+// the last line and ends with the text.
 std::size_t lineCountEstimate(std::string_view s) {
-    std::size_t lineFeeds = 0;
-    std::size_t returns = 0;
+    auto isLineEnd = [](char c) { return static_cast<std::uint8_t>(c == '\n' || c == '\r'); };
+    std::size_t lines = 0;
     // Counted in runs of at most 255 bytes with 8-bit tallies, a loop the compiler vectorises.
     constexpr std::size_t run = 255;
-    for (std::size_t i = 0; i < s.size();) {
+    for (std::size_t i = 1; i < s.size();) {
         const std::size_t end = std::min(s.size(), i + run);
-        std::uint8_t runLineFeeds = 0;
-        std::uint8_t runReturns = 0;
-        for (; i < end; ++i) {
-            runLineFeeds = static_cast<std::uint8_t>(runLineFeeds + (s[i] == '\n' ? 1 : 0));
-            runReturns = static_cast<std::uint8_t>(runReturns + (s[i] == '\r' ? 1 : 0));
-        }
-        lineFeeds += runLineFeeds;
-        returns += runReturns;
+        std::uint8_t runLines = 0;
+        for (; i < end; ++i) runLines = static_cast<std::uint8_t>(runLines + (isLineEnd(s[i]) & (isLineEnd(s[i - 1]) ^ 1)));
+        lines += runLines;
     }
-    return std::max(lineFeeds, returns) + 1;
+    return lines + 1;
 }
 
 // Characters that a note line's scan must look at; every other one is simply copied.
@@ -252,13 +249,19 @@ void Organya::fromString(std::string_view str) {
     constexpr auto none = std::string_view::npos;
     std::size_t pos = 0;
     std::size_t open = str.find('{');
+    // All tracks' notes share one buffer, sized by the lines after the first "{" (each block
+    // reserves its own lines plus one; a block beyond the slack takes heap memory instead).
+    constexpr std::size_t blockSlack = 64;
+    const auto arena = open == none ? nullptr
+                                    : std::make_shared<NoteArena>(
+                                          (lineCountEstimate(str.substr(open)) + blockSlack) * sizeof(Note));
     while (open != none) {
         if (open < pos) open = str.find('{', pos);
         if (open == none) break;
         const std::size_t close = str.find('}', pos);
         if (close == none) break;
         const std::string_view block = close > open ? str.substr(open + 1, close - open - 1) : std::string_view{};
-        addTrack(readTrack(block, Track(0)));
+        addTrack(readTrack(block, Track(0, arena)));
         pos = close + 1;
     }
     while (tracks.size() < trackSlots) addTrack(Track(0));

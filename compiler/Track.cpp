@@ -2,6 +2,7 @@
 
 #include "support/fileio.h"
 
+#include <cstddef>
 #include <limits>
 
 namespace compiler {
@@ -27,7 +28,34 @@ std::int32_t panningEntry(const Note& note, std::size_t j) {
 
 }  // namespace
 
+NoteArena::NoteArena(std::size_t bytes) : memory(std::make_unique_for_overwrite<char[]>(bytes)), size(bytes) {
+    support::adviseHugePages(memory.get(), size);
+}
+
+void* NoteArena::take(std::size_t bytes) {
+    // Every piece starts on a boundary that suits any note.
+    constexpr std::size_t alignment = alignof(std::max_align_t);
+    const std::size_t rounded = bytes + (alignment - bytes % alignment) % alignment;
+    if (rounded < bytes || rounded > size - used) return nullptr;
+    void* piece = memory.get() + used;
+    used += rounded;
+    return piece;
+}
+
+bool NoteArena::give(void* p, std::size_t bytes) {
+    char* const piece = static_cast<char*>(p);
+    if (piece < memory.get() || piece >= memory.get() + size) return false;
+    // The latest piece: its room serves the next request.
+    constexpr std::size_t alignment = alignof(std::max_align_t);
+    const std::size_t rounded = bytes + (alignment - bytes % alignment) % alignment;
+    if (piece + rounded == memory.get() + used) used = static_cast<std::size_t>(piece - memory.get());
+    return true;
+}
+
 Track::Track(std::int32_t sBeat) : startingBeat(sBeat) {}
+
+Track::Track(std::int32_t sBeat, std::shared_ptr<NoteArena> arena)
+    : notes(NoteAllocator<Note>(std::move(arena))), startingBeat(sBeat) {}
 
 void Track::addNote(std::int32_t pitch, std::int32_t length, const std::vector<std::int32_t>& volume,
                     const std::vector<std::int32_t>& panning) {
@@ -55,7 +83,7 @@ void Track::reserveNotes(std::size_t n) {
 }
 
 std::vector<Note> Track::getNotes() const {
-    return notes;
+    return std::vector<Note>(notes.begin(), notes.end());
 }
 
 std::int32_t Track::min(std::int32_t a, std::int32_t b) {

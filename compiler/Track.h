@@ -7,15 +7,71 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace compiler {
+
+// One block of memory that the tracks of a song share for their note lists: a song's notes fill
+// one large buffer (backed by huge pages where the system offers them) instead of sixteen
+// middle-sized ones that fault in page by page. Space is handed out in order; giving back the
+// latest piece makes its room free again, other pieces stay taken until the arena goes.
+class NoteArena {
+public:
+    explicit NoteArena(std::size_t bytes);
+    NoteArena(const NoteArena&) = delete;
+    NoteArena& operator=(const NoteArena&) = delete;
+
+    // Room for bytes, or nullptr when the arena has not that much left.
+    void* take(std::size_t bytes);
+    // False when p is not the arena's; otherwise the piece is given back.
+    bool give(void* p, std::size_t bytes);
+
+private:
+    std::unique_ptr<char[]> memory;
+    std::size_t size;
+    std::size_t used = 0;
+};
+
+// Allocates from a shared arena while it has room, from the heap otherwise (and always without
+// an arena).
+template <class T>
+class NoteAllocator {
+public:
+    using value_type = T;
+    using propagate_on_container_copy_assignment = std::true_type;
+    using propagate_on_container_move_assignment = std::true_type;
+    using propagate_on_container_swap = std::true_type;
+    using is_always_equal = std::false_type;
+
+    NoteAllocator() = default;
+    explicit NoteAllocator(std::shared_ptr<NoteArena> a) : arena(std::move(a)) {}
+    template <class U>
+    NoteAllocator(const NoteAllocator<U>& other) : arena(other.arena) {}
+
+    T* allocate(std::size_t n) {
+        if (arena && n <= static_cast<std::size_t>(-1) / sizeof(T)) {
+            if (void* p = arena->take(n * sizeof(T))) return static_cast<T*>(p);
+        }
+        return std::allocator<T>{}.allocate(n);
+    }
+    void deallocate(T* p, std::size_t n) {
+        if (arena && arena->give(p, n * sizeof(T))) return;
+        std::allocator<T>{}.deallocate(p, n);
+    }
+    friend bool operator==(const NoteAllocator& a, const NoteAllocator& b) { return a.arena == b.arena; }
+
+    std::shared_ptr<NoteArena> arena;
+};
 
 class Track {
 public:
     // An empty track whose first note will start at beat sBeat.
     explicit Track(std::int32_t sBeat);
+    // The same, keeping its notes in arena while it has room.
+    Track(std::int32_t sBeat, std::shared_ptr<NoteArena> arena);
 
     // Appends a note starting at the current beat, then moves the beat on by length.
     void addNote(std::int32_t pitch, std::int32_t length, const std::vector<std::int32_t>& volume,
@@ -50,7 +106,7 @@ private:
     // one per beat of its length.
     static std::int32_t extraEntries(const Note& note);
 
-    std::vector<Note> notes;
+    std::vector<Note, NoteAllocator<Note>> notes;
     std::int32_t startingBeat;      // beat at which the next note or rest begins
     std::int32_t lastNotePitch = 0;  // pitch of the latest added note; 0 before the first
 };

@@ -81,11 +81,11 @@ void adviseHugePages(void* data, std::size_t size);
 
 // Grows v to hold at least n elements; a large new buffer is advised for huge pages before the
 // elements move in. Growth by doubling keeps repeated calls amortised linear.
-template <class T>
-void reserveLarge(std::vector<T>& v, std::size_t n) {
+template <class T, class Allocator>
+void reserveLarge(std::vector<T, Allocator>& v, std::size_t n) {
     if (n <= v.capacity()) return;
     const std::size_t doubled = 2 * v.capacity();
-    std::vector<T> bigger;
+    std::vector<T, Allocator> bigger(v.get_allocator());
     bigger.reserve(n > doubled ? n : doubled);
     adviseHugePages(bigger.data(), bigger.capacity() * sizeof(T));
     bigger.insert(bigger.end(), std::make_move_iterator(v.begin()), std::make_move_iterator(v.end()));
