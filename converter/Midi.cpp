@@ -6,24 +6,42 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <unordered_map>
 
 namespace converter {
 
 namespace {
 
-// Cells that the reader drops before it looks for events: the column names, the "na"
-// placeholder and empty cells. Only exact matches count ("na\r" stays a token).
-bool isRemovable(std::string_view cell) {
+// What the event scan needs to know of a cell, decided once when the cell is read.
+enum class Cell : std::uint8_t { removable, other, noteOn, noteOff, end };
+
+// Cells that the reader drops before it looks for events are the column names, the "na"
+// placeholder and empty cells; only exact matches count ("na\r" stays a token). Of the others,
+// only the event words matter to the scan.
+Cell classify(std::string_view cell) {
+    auto is = [cell](std::string_view word) { return std::memcmp(cell.data(), word.data(), word.size()) == 0; };
     switch (cell.size()) {
-    case 0: return true;
-    case 2: return cell == "na";
-    case 3: return cell == "vel";
-    case 4: return cell == "chan";
-    case 5: return cell == "pitch" || cell == "event" || cell == "value";
-    case 7: return cell == "cumTime" || cell == "delTime";
-    default: return false;
+    case 0: return Cell::removable;
+    case 2: return is("na") ? Cell::removable : Cell::other;
+    case 3: return is("non") ? Cell::noteOn : is("end") ? Cell::end : is("vel") ? Cell::removable : Cell::other;
+    case 4: return is("noff") ? Cell::noteOff : is("chan") ? Cell::removable : Cell::other;
+    case 5: return is("pitch") || is("event") || is("value") ? Cell::removable : Cell::other;
+    case 7: return is("cumTime") || is("delTime") ? Cell::removable : Cell::other;
+    default: return Cell::other;
     }
+}
+
+// support::toInt, with a short way for the plain numbers that fill a listing.
+std::int32_t cellToInt(std::string_view cell) {
+    constexpr std::size_t safeDigits = 9;  // cannot leave the 32-bit range
+    if (cell.empty() || cell.size() > safeDigits || cell[0] < '0' || cell[0] > '9') return support::toInt(cell);
+    std::int32_t value = 0;
+    for (const char c : cell) {
+        if (c < '0' || c > '9') break;
+        value = value * 10 + (c - '0');
+    }
+    return value;
 }
 
 std::int32_t wrappingAdd(std::int32_t a, std::int32_t b) {
@@ -92,8 +110,9 @@ class EventScan {
 public:
     explicit EventScan(std::vector<MidiTrack>& trackList) : tracks(trackList) { tracks.emplace_back(); }
 
-    void push(std::string_view token) {
+    void push(std::string_view token, Cell kind) {
         window[count & mask] = token;
+        kinds[count & mask] = kind;
         ++count;
         if (count > lookAhead) examine(count - 1 - lookAhead, true);
     }
@@ -111,12 +130,13 @@ private:
     std::string_view at(std::size_t i) const { return window[i & mask]; }
 
     void examine(std::size_t i, bool hasThreeAfter) {
-        const std::string_view token = at(i);
-        if (hasThreeAfter && token == "non") {
+        const Cell kind = kinds[i & mask];
+        if (kind == Cell::other) return;
+        if (hasThreeAfter && kind == Cell::noteOn) {
             noteOn(i);
-        } else if (hasThreeAfter && token == "noff") {
+        } else if (hasThreeAfter && kind == Cell::noteOff) {
             noteOff(i);
-        } else if (token == "end" && tracks.back().length() > 5) {
+        } else if (kind == Cell::end && tracks.back().length() > 5) {
             tracks.emplace_back();
             latest.clear();
         }
@@ -124,13 +144,13 @@ private:
 
     // A "non" or "noff" that is the very first token has no delta time before it: it takes 0.
     std::int32_t deltaBefore(std::size_t i) const {
-        return i == 0 ? 0 : support::toInt(at(i - 1));
+        return i == 0 ? 0 : cellToInt(at(i - 1));
     }
 
     void noteOn(std::size_t i) {
         time = wrappingAdd(time, deltaBefore(i));
-        const std::int32_t pitch = support::toInt(at(i + 1));
-        const std::int32_t channel = support::toInt(at(i + 3));
+        const std::int32_t pitch = cellToInt(at(i + 1));
+        const std::int32_t channel = cellToInt(at(i + 3));
         // An event on a channel outside 0..15 only moves the clock.
         if (!validChannel(channel)) return;
         const std::int32_t rest = wrappingSub(time, lastNoteOffTime);
@@ -141,8 +161,8 @@ private:
 
     void noteOff(std::size_t i) {
         time = wrappingAdd(time, deltaBefore(i));
-        const std::int32_t pitch = support::toInt(at(i + 1));
-        const std::int32_t channel = support::toInt(at(i + 3));
+        const std::int32_t pitch = cellToInt(at(i + 1));
+        const std::int32_t channel = cellToInt(at(i + 3));
         if (!validChannel(channel)) return;
         lastNoteOffTime = time;
         // The latest entry of that value in the channel, rests (value 0) included.
@@ -152,6 +172,7 @@ private:
     std::vector<MidiTrack>& tracks;
     LatestEntries latest;
     std::array<std::string_view, mask + 1> window{};
+    std::array<Cell, mask + 1> kinds{};
     std::size_t count = 0;  // tokens pushed so far
     std::int32_t time = 0;
     std::int32_t lastNoteOffTime = 0;
@@ -167,11 +188,13 @@ void Midi::fromString(std::string_view text) {
         const char c = text[i];
         if (c != '\t' && c != '\n') continue;
         const std::string_view cell = text.substr(cellStart, i - cellStart);
-        if (!isRemovable(cell)) scan.push(cell);
+        const Cell kind = classify(cell);
+        if (kind != Cell::removable) scan.push(cell, kind);
         cellStart = i + 1;
     }
     const std::string_view lastCell = text.substr(cellStart);
-    if (!isRemovable(lastCell)) scan.push(lastCell);
+    const Cell lastKind = classify(lastCell);
+    if (lastKind != Cell::removable) scan.push(lastCell, lastKind);
     scan.finish();
 
     for (MidiTrack& track : tracks) track.changeNoteLengths();
