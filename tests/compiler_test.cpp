@@ -1,5 +1,6 @@
 #include "compiler/Organya.h"
 #include "tests/compiler_song.h"
+#include "tests/fatal.h"
 #include "tests/testkit.h"
 
 #include <gtest/gtest.h>
@@ -302,16 +303,6 @@ TEST(OrganyaWriter, NoteWithSeveralVolumesSpreadsOverFollowingBeats) {
               "01FFFF" "FFFF" "FF");                                             // panning
     EXPECT_EQ(t.entryCount(), 6u);
 }
-
-#define EXPECT_FATAL_MESSAGE(statement, message)                                        \
-    EXPECT_EXIT(                                                                        \
-        {                                                                               \
-            if (!std::freopen("/dev/null", "r", stdin)) std::abort();                   \
-            ::dup2(STDERR_FILENO, STDOUT_FILENO);                                       \
-            statement;                                                                  \
-        },                                                                              \
-        ::testing::ExitedWithCode(1),                                                   \
-        ::testing::Matcher<const std::string&>(::testing::Eq("\nError.\n" + std::string(message) + "\n")))
 
 TEST(OrganyaWriter, TrackOfMoreThan65535EntriesIsRefusedBeforeWriting) {
     testkit::TempDir dir;

@@ -1,4 +1,5 @@
 #include "support/fileio.h"
+#include "tests/fatal.h"
 #include "tests/testkit.h"
 
 #include <gtest/gtest.h>
@@ -19,18 +20,6 @@
 using namespace support;
 
 namespace {
-
-// Runs a fatal path in a child with an empty standard input and standard output sent to the
-// captured standard error, then checks exit status 1 and the whole report.
-#define EXPECT_FATAL_MESSAGE(statement, message)                                        \
-    EXPECT_EXIT(                                                                        \
-        {                                                                               \
-            if (!std::freopen("/dev/null", "r", stdin)) std::abort();                   \
-            ::dup2(STDERR_FILENO, STDOUT_FILENO);                                       \
-            statement;                                                                  \
-        },                                                                              \
-        ::testing::ExitedWithCode(1),                                                   \
-        ::testing::Matcher<const std::string&>(::testing::Eq("\nError.\n" + std::string(message) + "\n")))
 
 std::string bytesAsText(const std::vector<std::uint8_t>& bytes) {
     return std::string(bytes.begin(), bytes.end());

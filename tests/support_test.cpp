@@ -1,5 +1,6 @@
 #include "support/StrTools.h"
 #include "support/fileio.h"
+#include "tests/fatal.h"
 #include "tests/testkit.h"
 
 #include <gtest/gtest.h>
@@ -12,15 +13,6 @@
 using namespace support;
 
 namespace {
-
-// Runs a fatal path in a child with an empty standard input, as the programs see it in CI.
-#define EXPECT_FATAL(statement)                                  \
-    EXPECT_EXIT(                                                 \
-        {                                                        \
-            if (!std::freopen("/dev/null", "r", stdin)) std::abort(); \
-            statement;                                           \
-        },                                                       \
-        ::testing::ExitedWithCode(1), "")
 
 TEST(Slice, TableOfCases) {
     struct Case { std::int32_t begin, end; const char* expected; };
