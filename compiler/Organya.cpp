@@ -127,23 +127,6 @@ bool mentionsTrack(std::string_view line) {
     return false;
 }
 
-// Non-empty lines in a text, plus one: room enough for the notes of a block. A line holds
-// something exactly when its line end follows a character that is no line end, or when it is
-// the last line and ends with the text.
-std::size_t lineCountEstimate(std::string_view s) {
-    auto isLineEnd = [](char c) { return static_cast<std::uint8_t>(c == '\n' || c == '\r'); };
-    std::size_t lines = 0;
-    // Counted in runs of at most 255 bytes with 8-bit tallies, a loop the compiler vectorises.
-    constexpr std::size_t run = 255;
-    for (std::size_t i = 1; i < s.size();) {
-        const std::size_t end = std::min(s.size(), i + run);
-        std::uint8_t runLines = 0;
-        for (; i < end; ++i) runLines = static_cast<std::uint8_t>(runLines + (isLineEnd(s[i]) & (isLineEnd(s[i - 1]) ^ 1)));
-        lines += runLines;
-    }
-    return lines + 1;
-}
-
 // Characters that a note line's scan must look at; every other one is simply copied.
 enum class LineChar : std::uint8_t { plain, lineEnd, closeBrace, openBrace, letterT, space, colon };
 
@@ -161,6 +144,75 @@ constexpr std::array<LineChar, 256> lineCharTable() {
 }
 
 constexpr std::array<LineChar, 256> lineChars = lineCharTable();
+
+// How the quick reading of a note line takes each character; anything "other" leaves the line
+// to the general reading.
+enum class Quick : std::uint8_t { other, space, lineEnd, colon, digit, symbol };
+
+constexpr std::array<Quick, 256> quickTable() {
+    std::array<Quick, 256> table{};
+    table[' '] = Quick::space;
+    table['\n'] = Quick::lineEnd;
+    table['\r'] = Quick::lineEnd;
+    table[':'] = Quick::colon;
+    for (char c = '0'; c <= '9'; ++c) table[static_cast<unsigned char>(c)] = Quick::digit;
+    for (char c = 'a'; c <= 'g'; ++c) table[static_cast<unsigned char>(c)] = Quick::symbol;
+    for (char c = 'A'; c <= 'G'; ++c) table[static_cast<unsigned char>(c)] = Quick::symbol;
+    table['r'] = Quick::symbol;
+    table['R'] = Quick::symbol;
+    table['#'] = Quick::symbol;
+    return table;
+}
+
+constexpr std::array<Quick, 256> quickChars = quickTable();
+
+// A note line as song texts almost always hold it, read straight from the block: a pitch symbol
+// of note letters, "r", "#" and digits, then up to three fields of at most nine digits, with
+// spaces anywhere. It reads exactly as the general reading would.
+struct QuickLine {
+    static constexpr std::size_t longestSymbol = 15;
+    std::array<char, longestSymbol + 1> symbol{};  // lower-cased, spaces removed
+    std::size_t symbolSize = 0;
+    std::size_t fieldCount = 1;
+    std::array<std::int32_t, maxFields> values{};  // values[1..3]: length, volume, panning
+};
+
+// Reads the line that starts at i up to its line end, leaving i there; false when the line is not
+// of the quick kind (i is then unspecified).
+bool readQuickLine(const char* data, std::size_t size, std::size_t& i, QuickLine& line) {
+    constexpr std::size_t safeDigits = 9;  // cannot leave the 32-bit range
+    std::size_t digits = 0;
+    for (; i < size; ++i) {
+        const char c = data[i];
+        switch (quickChars[static_cast<unsigned char>(c)]) {
+        case Quick::space:
+            continue;
+        case Quick::lineEnd:
+            return true;
+        case Quick::colon:
+            // A fifth field makes the line no note: the general reading decides the rest.
+            if (line.fieldCount == maxFields) return false;
+            ++line.fieldCount;
+            digits = 0;
+            continue;
+        case Quick::digit:
+            if (line.fieldCount > 1) {
+                if (++digits > safeDigits) return false;
+                std::int32_t& value = line.values[line.fieldCount - 1];
+                value = value * 10 + (c - '0');
+                continue;
+            }
+            [[fallthrough]];
+        case Quick::symbol:
+            if (line.fieldCount > 1 || line.symbolSize == QuickLine::longestSymbol) return false;
+            line.symbol[line.symbolSize++] = lowerChar(c);
+            continue;
+        case Quick::other:
+            return false;
+        }
+    }
+    return true;
+}
 
 std::int32_t distanceFromOctaveLine(char letter) {
     switch (letter) {
@@ -245,31 +297,41 @@ void Organya::fromString(std::string_view str) {
     }
 
     // Each block runs from a "{" to the next "}" after the previous block; a "}" before the
-    // next "{" gives an empty block. The next "{" is remembered, so stray "}" cost no rescans.
+    // next "{" gives an empty block. The next "{" is remembered, so stray "}" cost no rescans,
+    // and a block's lines are read straight from its "{": the reading stops at the "}" that ends
+    // it, so no separate search for it crosses the block.
     constexpr auto none = std::string_view::npos;
     std::size_t pos = 0;
     std::size_t open = str.find('{');
-    // All tracks' notes share one buffer, sized by the lines after the first "{" (each block
-    // reserves its own lines plus one; a block beyond the slack takes heap memory instead).
-    constexpr std::size_t blockSlack = 64;
-    const auto arena = open == none ? nullptr
-                                    : std::make_shared<NoteArena>(
-                                          (lineCountEstimate(str.substr(open)) + blockSlack) * sizeof(Note));
+    // All tracks' notes share one buffer with room for a note per 8 bytes of text after the first
+    // "{" (a note takes 8 bytes, and note lines are rarely shorter); only the part the notes use
+    // is ever touched. Should it run out, the remaining notes go to the heap.
+    static_assert(Track::bytesPerNote == 8);
+    const auto arena = open == none ? nullptr : std::make_shared<NoteArena>(str.size() - open);
     while (open != none) {
         if (open < pos) open = str.find('{', pos);
         if (open == none) break;
-        const std::size_t close = str.find('}', pos);
-        if (close == none) break;
-        const std::string_view block = close > open ? str.substr(open + 1, close - open - 1) : std::string_view{};
-        addTrack(readTrack(block, Track(0, arena)));
-        pos = close + 1;
+        if (str.substr(pos, open - pos).find('}') != none) {
+            pos += str.substr(pos, open - pos).find('}') + 1;
+            addTrack(Track(0, arena));
+            continue;
+        }
+        Track t(0, arena);
+        const std::string_view rest = str.substr(open + 1);
+        const std::size_t close = readLines(rest, t, true);
+        if (close == rest.size()) break;  // no "}" closes the block: it is not a track
+        addTrack(std::move(t));
+        pos = open + 1 + close + 1;
     }
     while (tracks.size() < trackSlots) addTrack(Track(0));
 }
 
 Track Organya::readTrack(std::string_view s, Track t) {
-    if (!s.empty()) t.reserveNotes(t.noteCount() + lineCountEstimate(s));
+    readLines(s, t, false);
+    return t;
+}
 
+std::size_t Organya::readLines(std::string_view s, Track& t, bool lineBeforeCloseCounts) {
     // Reads one line, given lower-cased and without spaces with the positions of its first colons.
     auto readLine = [&t](std::string_view view, const std::array<std::size_t, maxFields>& colons,
                          std::size_t colonCount) {
@@ -296,29 +358,44 @@ Track Organya::readTrack(std::string_view s, Track t) {
         t.addNote(toPitch(fields[0]), length, volume, panning);
     };
 
-    // One scan over the block: each line is copied lower-cased and without spaces, noting its
-    // first colons and what makes it no note, and is read at its end. The scan state stays in
-    // locals that nothing else can reach, so the character stores do not force it to memory.
-    // A line never holds more characters than the block; pages of it that no line reaches are
-    // never touched.
-    const auto clean = std::make_unique_for_overwrite<char[]>(s.size());
-    char* const out = clean.get();
+    // One scan over the block. The usual note line is read as it is scanned; any other line is
+    // copied lower-cased and without spaces, noting its first colons and what makes it no note,
+    // and is read at its end.
+    std::string clean;
     std::array<std::size_t, maxFields> colons{};
     const char* const data = s.data();
     const std::size_t size = s.size();
     for (std::size_t i = 0; i <= size; ++i) {  // one line per round; i ends on its line end
         const std::size_t lineBegin = i;
+        QuickLine quick;
+        if (readQuickLine(data, size, i, quick)) {
+            // A blank line, or one without a pitch symbol, is no note.
+            if (quick.symbolSize == 0) continue;
+            const std::string_view symbol(quick.symbol.data(), quick.symbolSize);
+            const std::int32_t length = quick.fieldCount >= 2 ? quick.values[1] : defaultLength;
+            if (symbol == "r") {
+                t.addRest(length);
+                continue;
+            }
+            t.addNote(toPitch(symbol), length, quick.fieldCount >= 3 ? quick.values[2] : defaultVolume,
+                      quick.fieldCount >= 4 ? quick.values[3] : defaultPanning);
+            continue;
+        }
+        // The general reading: the line up to its end or a "}", copied lower-cased without spaces.
+        i = lineBegin;
+        std::size_t lineEnd = i;
+        while (lineEnd < size && data[lineEnd] != '\n' && data[lineEnd] != '\r' && data[lineEnd] != '}') ++lineEnd;
+        if (clean.size() < lineEnd - lineBegin) clean.resize(std::max(lineEnd - lineBegin, 2 * clean.size()));
+        char* const out = clean.data();
         std::size_t used = 0;
         std::size_t colonCount = 0;
         bool hasOpenBrace = false;
         bool mayMentionTrack = false;
-        for (; i < size; ++i) {
+        for (; i < lineEnd; ++i) {
             const char c = data[i];
             const LineChar kind = lineChars[static_cast<unsigned char>(c)];
             if (kind != LineChar::plain) {
-                if (kind == LineChar::lineEnd) break;
                 if (kind == LineChar::space) continue;
-                if (kind == LineChar::closeBrace) return t;  // the end of the block: no later line is read
                 if (kind == LineChar::openBrace) hasOpenBrace = true;
                 if (kind == LineChar::letterT) mayMentionTrack = true;
                 if (kind == LineChar::colon) {
@@ -328,25 +405,27 @@ Track Organya::readTrack(std::string_view s, Track t) {
             }
             out[used++] = lowerChar(c);
         }
+        const bool closes = i < size && data[i] == '}';
+        // The end of the block: no later line is read. The text before it on its line is the
+        // block's last line when the block was cut at the "}", and no line otherwise.
+        if (closes && !lineBeforeCloseCounts) return i;
         // Blank lines and lines holding "{" or "track" are no notes.
-        if (hasOpenBrace || used == 0) continue;
-        if (mayMentionTrack && mentionsTrack(s.substr(lineBegin, i - lineBegin))) continue;
-        readLine(std::string_view(out, used), colons, colonCount);
+        if (hasOpenBrace || used == 0) {
+            if (closes) return i;
+            continue;
+        }
+        if (!(mayMentionTrack && mentionsTrack(s.substr(lineBegin, i - lineBegin)))) {
+            readLine(std::string_view(out, used), colons, colonCount);
+        }
+        if (closes) return i;
     }
-    return t;
+    return size;
 }
 
-Bytes Organya::toBytes() const {
+Bytes Organya::headerBytes() const {
     const std::size_t written = std::min(tracks.size(), trackSlots);
-    std::vector<std::size_t> entries(trackSlots, 0);
-    std::size_t totalEntries = 0;
-    for (std::size_t i = 0; i < written; ++i) {
-        entries[i] = tracks[i].entryCount();
-        totalEntries += entries[i];
-    }
-
     Bytes out;
-    support::reserveLarge(out, headerSize + bytesPerEntry * totalEntries);
+    out.reserve(headerSize);
     for (const char c : std::string_view("Org-02")) appendByte(out, c);                      // 0, 6: magic
     appendWordLE(out, tempo);                                                                // 6, 2
     appendByte(out, timeSigBar);                                                             // 8, 1
@@ -354,12 +433,22 @@ Bytes Organya::toBytes() const {
     appendDwordLE(out, loopPoint(startingMeasure, startingBeat, timeSigBar, timeSigBeat));  // 10, 4: loop start
     appendDwordLE(out, loopPoint(endingMeasure, endingBeat, timeSigBar, timeSigBeat));      // 14, 4: loop end
     for (std::size_t i = 0; i < trackSlots; ++i) {           // 18, 6 each
+        const std::size_t entries = i < written ? tracks[i].entryCount() : 0;
         appendWordLE(out, frequencies[i]);
         appendByte(out, instruments[i]);
         appendByte(out, piValues[i] ? 1 : 0);
-        appendWordLE(out, static_cast<std::int32_t>(entries[i] & 0xFFFFu));
+        appendWordLE(out, static_cast<std::int32_t>(entries & 0xFFFFu));
     }
-    for (std::size_t i = 0; i < written; ++i) tracks[i].appendBytes(out);  // 114: note data
+    return out;  // 114: the note data of each track follows
+}
+
+Bytes Organya::toBytes() const {
+    const std::size_t written = std::min(tracks.size(), trackSlots);
+    std::size_t totalEntries = 0;
+    for (std::size_t i = 0; i < written; ++i) totalEntries += tracks[i].entryCount();
+    Bytes out = headerBytes();
+    support::reserveLarge(out, headerSize + bytesPerEntry * totalEntries);
+    for (std::size_t i = 0; i < written; ++i) tracks[i].appendBytes(out);
     return out;
 }
 
@@ -382,8 +471,12 @@ void Organya::toBinaryFile(const std::string& fileName) const {
                            true);
         }
     }
-    const Bytes bytes = toBytes();
-    support::bytesToFile(bytes.data(), static_cast<std::int32_t>(bytes.size()), fileName);
+    // Written as it is built: the note data never needs a buffer of the whole file.
+    support::OutputFile file(fileName);
+    const Bytes header = headerBytes();
+    file.write(header.data(), header.size());
+    for (std::size_t i = 0; i < written; ++i) tracks[i].writeBytes(file);
+    if (!file.commit()) support::error("Cannot write bytes to file: " + fileName, true);
 }
 
 }  // namespace compiler

@@ -54,8 +54,14 @@ public:
     void toBinaryFile(const std::string& fileName) const;
 
 private:
+    // Applies the note and rest lines of s to t up to the first "}"; returns the position of that
+    // "}", or s.size() when there is none. The text before the "}" on its line is read as a line
+    // when lineBeforeCloseCounts is true (the block is cut there), and dropped otherwise.
+    static std::size_t readLines(std::string_view s, Track& t, bool lineBeforeCloseCounts);
     // The whole Organya file; tracks missing from the first sixteen are written empty.
     Bytes toBytes() const;
+    // Its first 114 bytes: the song settings and the instrument entry of each track.
+    Bytes headerBytes() const;
     // Pitch of a lower-case, space-free pitch symbol such as "c#5".
     static std::int32_t toPitch(std::string_view symbol);
     // Number of "#" minus number of "b".

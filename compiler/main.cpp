@@ -2,6 +2,7 @@
 
 #include "compiler/Organya.h"
 #include "support/StrTools.h"
+#include "support/console.h"
 #include "support/fileio.h"
 
 #include <iostream>
@@ -52,9 +53,12 @@ int main(int argc, char* argv[]) {
     const std::string fileName = argv[1];
     compiler::Organya org;
     {
-        // The text is let go before the file is built, so both are never held at once.
-        const std::string text = support::fileToStr(fileName);
-        org.fromString(text);
+        // Text-mode reading would only turn CR LF into LF and cut the text at the first 0x1A. The
+        // song reader takes "\r" and "\n" alike as line ends and skips empty lines, so the stored
+        // bytes before any 0x1A read exactly as that text does, without a copy of the file.
+        support::FileBytes file;
+        if (!file.load(fileName)) support::error("Cannot read file: " + fileName, true);
+        org.fromString(support::beforeEndOfText(file.view()));
     }
     org.toBinaryFile(outputName(fileName));
     return 0;

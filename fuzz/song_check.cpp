@@ -3,6 +3,7 @@
 // song's settings, must hold as many notes per track as the line rules find in each block
 // (counted by an independent reader), and must come out the same every time.
 #include "compiler/Organya.h"
+#include "support/fileio.h"
 #include "fuzz/check.h"
 #include "fuzz/song_blocks.h"
 
@@ -80,6 +81,14 @@ std::string check(std::string_view input) {
     compiler::Organya again;
     again.fromString(input);
     if (again.toHex() != hex) return "a second read of the same song text gives another file";
+
+    // Tonepress reads a file's stored bytes before any 0x1A as they are; that must give the file
+    // that the text-mode text of those bytes gives.
+    compiler::Organya stored;
+    stored.fromString(support::beforeEndOfText(input));
+    compiler::Organya textMode;
+    textMode.fromString(support::textModeText(std::string(input)));
+    if (stored.toHex() != textMode.toHex()) return "the stored bytes and their text-mode text give other files";
 
     std::vector<std::uint8_t> bytes;
     if (!decodeHex(hex, bytes)) return "hex text is not the magic followed by upper-case digit pairs";

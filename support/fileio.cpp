@@ -50,26 +50,7 @@ bool writeAll(int fd, const char* data, std::size_t size) {
     return true;
 }
 
-// Text-mode writing: every "\n" goes out as CR LF, translated in blocks to bound memory.
-bool writeTextMode(int fd, std::string_view data) {
-    std::string block;
-    constexpr std::size_t blockSize = 1 << 16;
-    block.reserve(2 * blockSize + 2);
-    std::size_t from = 0;
-    while (from < data.size()) {
-        // Copy whole lines up to the next line feed at once; each "\n" goes out as "\r\n".
-        const auto lineFeed = data.find('\n', from);
-        const std::size_t end = lineFeed == std::string_view::npos ? data.size() : lineFeed;
-        block.append(data, from, end - from);
-        if (lineFeed != std::string_view::npos) block.append("\r\n");
-        from = end + 1;
-        if (block.size() >= blockSize || from >= data.size()) {
-            if (!writeAll(fd, block.data(), block.size())) return false;
-            block.clear();
-        }
-    }
-    return true;
-}
+constexpr std::size_t bufferSize = std::size_t{1} << 16;  // bytes gathered per write of an OutputFile
 
 // Reads a whole file unchanged into out (a std::string or a byte vector). A regular file is read
 // into a buffer of its announced size plus one byte, so its end is seen without growing the
@@ -88,14 +69,10 @@ void adviseHugePages(void* data, std::size_t size) {
 
 namespace {
 
+// Reads everything from the open file fd (of status st) into out; the caller closes fd.
 template <class Buffer>
-bool readInto(const std::string& fileName, Buffer& out, std::size_t maxSize) {
-    const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode) ||
-        (S_ISREG(st.st_mode) && static_cast<std::uintmax_t>(st.st_size) > maxSize)) {
-        ::close(fd);
+bool readOpenFile(int fd, const struct stat& st, Buffer& out, std::size_t maxSize) {
+    if (S_ISDIR(st.st_mode) || (S_ISREG(st.st_mode) && static_cast<std::uintmax_t>(st.st_size) > maxSize)) {
         return false;
     }
     // Room for one byte past the limit, so a file that outgrows it is noticed.
@@ -127,8 +104,17 @@ bool readInto(const std::string& fileName, Buffer& out, std::size_t maxSize) {
         }
         used += static_cast<std::size_t>(got);
     }
-    ::close(fd);
     out.resize(used);
+    return ok;
+}
+
+template <class Buffer>
+bool readInto(const std::string& fileName, Buffer& out, std::size_t maxSize) {
+    const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st {};
+    const bool ok = ::fstat(fd, &st) == 0 && readOpenFile(fd, st, out, maxSize);
+    ::close(fd);
     return ok;
 }
 
@@ -148,23 +134,134 @@ bool fitsInside(std::int32_t index, std::size_t count, std::size_t size) {
 
 }  // namespace
 
+namespace {
+
+// The fatal report for a mapped file that shrinks while it is read. It is prepared before the
+// mapping is touched, as the signal handler may only write out what already exists.
+std::string busErrorReport;
+
+extern "C" void onBusError(int) {
+    const ssize_t written = ::write(STDOUT_FILENO, busErrorReport.data(), busErrorReport.size());
+    char answer = 0;
+    const ssize_t got = ::read(STDIN_FILENO, &answer, 1);  // the wait of every fatal error
+    static_cast<void>(written);
+    static_cast<void>(got);
+    ::_exit(1);
+}
+
+}  // namespace
+
+FileBytes::~FileBytes() { release(); }
+
+void FileBytes::release() {
+    if (mapped) ::munmap(const_cast<char*>(mapped), mappedSize);
+    mapped = nullptr;
+    mappedSize = 0;
+    owned = std::string();
+}
+
+bool FileBytes::load(const std::string& fileName) {
+    release();
+    const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        ::close(fd);
+        return false;
+    }
+    const bool mappable = S_ISREG(st.st_mode) && st.st_size > 0 &&
+                          static_cast<std::uintmax_t>(st.st_size) <= std::numeric_limits<std::size_t>::max();
+    if (mappable) {
+        const auto size = static_cast<std::size_t>(st.st_size);
+        // All pages are mapped at once: one call instead of one fault per page.
+        void* const p = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+        if (p != MAP_FAILED) {
+            ::close(fd);
+            busErrorReport = "\nError.\nCannot read file: " + fileName + "\n";
+            struct sigaction action {};
+            action.sa_handler = onBusError;
+            ::sigemptyset(&action.sa_mask);
+            ::sigaction(SIGBUS, &action, nullptr);
+            mapped = static_cast<const char*>(p);
+            mappedSize = size;
+            return true;
+        }
+    }
+    // Read from the same opening: a named pipe gives its bytes only once.
+    const bool ok = readOpenFile(fd, st, owned, std::numeric_limits<std::size_t>::max());
+    ::close(fd);
+    if (!ok) owned = std::string();
+    return ok;
+}
+
+std::string_view beforeEndOfText(std::string_view bytes) {
+    return bytes.substr(0, bytes.find(endOfText));
+}
+
 bool readWholeFile(const std::string& fileName, std::string& out, std::size_t maxSize) {
     return readInto(fileName, out, maxSize);
 }
 
-bool writeWholeFile(const std::string& fileName, std::string_view data, bool textMode) {
-    // A file size limit must come back as a failed write (reported below), not kill the process
-    // and leave the temporary file behind.
+OutputFile::OutputFile(std::string fileName) : target(std::move(fileName)), tempName(temporaryTemplate(target)) {
+    // A file size limit must come back as a failed write (reported by the caller), not kill the
+    // process and leave the temporary file behind.
     std::signal(SIGXFSZ, SIG_IGN);
-    std::string tempName = temporaryTemplate(fileName);
-    const int fd = ::mkstemp(tempName.data());
+    fd = ::mkstemp(tempName.data());
+    ok = fd >= 0 && ::fchmod(fd, outputMode(target)) == 0;
+    buffer.reserve(bufferSize);
+}
+
+OutputFile::~OutputFile() {
+    if (fd < 0) return;
+    ::close(fd);
+    ::unlink(tempName.c_str());
+}
+
+bool OutputFile::flush() {
+    ok = ok && writeAll(fd, buffer.data(), buffer.size());
+    buffer.clear();
+    return ok;
+}
+
+bool OutputFile::write(std::string_view bytes) {
+    if (!ok) return false;
+    if (buffer.size() + bytes.size() <= bufferSize) {
+        buffer.append(bytes);
+        return true;
+    }
+    // A large piece goes out directly, after what was gathered before it.
+    if (!flush()) return false;
+    if (bytes.size() >= bufferSize) return ok = writeAll(fd, bytes.data(), bytes.size());
+    buffer.append(bytes);
+    return true;
+}
+
+bool OutputFile::commit() {
     if (fd < 0) return false;
-    bool ok = ::fchmod(fd, outputMode(fileName)) == 0 &&
-              (textMode ? writeTextMode(fd, data) : writeAll(fd, data.data(), data.size()));
+    flush();
     ok = (::close(fd) == 0) && ok;
-    ok = ok && ::rename(tempName.c_str(), fileName.c_str()) == 0;
+    fd = -1;
+    ok = ok && ::rename(tempName.c_str(), target.c_str()) == 0;
     if (!ok) ::unlink(tempName.c_str());
     return ok;
+}
+
+bool writeWholeFile(const std::string& fileName, std::string_view data, bool textMode) {
+    OutputFile file(fileName);
+    if (textMode) {
+        // Every "\n" goes out as "\r\n", line by line.
+        std::size_t from = 0;
+        while (from < data.size()) {
+            const auto lineFeed = data.find('\n', from);
+            const std::size_t end = lineFeed == std::string_view::npos ? data.size() : lineFeed;
+            file.write(data.substr(from, end - from));
+            if (lineFeed != std::string_view::npos) file.write("\r\n");
+            from = end + 1;
+        }
+    } else {
+        file.write(data);
+    }
+    return file.commit();
 }
 
 std::string textModeText(std::string bytes) {

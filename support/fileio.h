@@ -41,6 +41,62 @@ void bytesToFile(const std::uint8_t* byteArrayPtr, std::int32_t byteArraySize, c
 bool readWholeFile(const std::string& fileName, std::string& out,
                    std::size_t maxSize = std::numeric_limits<std::size_t>::max());
 
+// The bytes of a whole file, read-only. A regular file is mapped into memory instead of being
+// copied into a new buffer: a large input then costs neither the copy nor the fresh pages to copy
+// into. Anything that cannot be mapped (a pipe, an empty or special file) is read into memory.
+// Should a mapped file shrink while it is being read, the program ends with the fatal read error
+// "Cannot read file: <name>" instead of a crash.
+class FileBytes {
+public:
+    FileBytes() = default;
+    FileBytes(const FileBytes&) = delete;
+    FileBytes& operator=(const FileBytes&) = delete;
+    ~FileBytes();
+
+    // Makes the named file's bytes available; false (and empty) when it cannot be read completely.
+    bool load(const std::string& fileName);
+    // The file's bytes, unchanged; valid while the object lives and until the next load.
+    std::string_view view() const { return mapped ? std::string_view(mapped, mappedSize) : std::string_view(owned); }
+
+private:
+    void release();
+
+    const char* mapped = nullptr;
+    std::size_t mappedSize = 0;
+    std::string owned;
+};
+
+// The part of a file's bytes that text-mode reading keeps: everything before the first 0x1A.
+std::string_view beforeEndOfText(std::string_view bytes);
+
+// A file written piece by piece: the pieces go to a temporary file in the same directory, which
+// commit() renames over the target once all of them are written. Until then the target is
+// untouched; a writer that fails or is never committed removes its temporary file.
+class OutputFile {
+public:
+    explicit OutputFile(std::string fileName);
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+    ~OutputFile();
+
+    // Appends bytes; false once anything has failed.
+    bool write(std::string_view bytes);
+    bool write(const std::uint8_t* bytes, std::size_t count) {
+        return write(std::string_view(reinterpret_cast<const char*>(bytes), count));
+    }
+    // Puts the complete file in the target's place; false (target untouched) when anything failed.
+    bool commit();
+
+private:
+    bool flush();
+
+    std::string target;
+    std::string tempName;
+    int fd = -1;
+    bool ok = false;
+    std::string buffer;  // pieces are gathered into writes of a useful size
+};
+
 // Writes data to fileName through a temporary file in the same directory and a rename (in text
 // mode every "\n" is stored as CR LF); false when anything failed, in which case the target is
 // untouched and no temporary file remains.

@@ -66,3 +66,20 @@ TEST(NoteArena, SongsWithManyBlocksReadAsBefore) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(NoteArena, OnlyTheLatestPieceGrowsInPlace) {
+    NoteArena arena(256);
+    void* first = arena.take(32);
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(arena.extend(first, 32, 96));
+    void* second = arena.take(64);
+    EXPECT_EQ(static_cast<char*>(second), static_cast<char*>(first) + 96);
+    EXPECT_FALSE(arena.extend(first, 96, 128));   // no longer the latest piece
+    EXPECT_FALSE(arena.extend(second, 64, 512));  // beyond the arena
+    EXPECT_TRUE(arena.extend(second, 64, 160));   // exactly to its end
+    EXPECT_EQ(arena.take(1), nullptr);
+}
+
+}  // namespace

@@ -14,6 +14,7 @@
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -215,6 +216,97 @@ TEST(IntegersInBuffers, RangesOutsideTheBufferAreLeftAlone) {
     const std::vector<std::uint8_t> empty;
     EXPECT_EQ(readIntFromByteArray(0, empty), 0);
     EXPECT_EQ(readShortFromByteArray(0, empty), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Serves text once through a named pipe at path, from a child process; returns its id.
+pid_t servePipeOnce(const std::string& path, const std::string& text) {
+    const pid_t writer = ::fork();
+    if (writer == 0) {
+        const int fd = ::open(path.c_str(), O_WRONLY);
+        const bool wrote = fd >= 0 && ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+        if (fd >= 0) ::close(fd);
+        ::_exit(wrote ? 0 : 1);
+    }
+    return writer;
+}
+
+TEST(InputBytes, EveryKindOfFileIsReadWholeAndUnchanged) {
+    testkit::TempDir dir;
+    const std::string big(3 * 4096 + 17, '\x1A');
+    struct Case { std::string name, bytes; };
+    const Case cases[] = {{"text", "a\r\nb\r\r\n"}, {"binary", std::string("\0\xFF\x1A\n", 4)}, {"empty", ""}, {"big", big}};
+    FileBytes file;  // one object, loaded again and again
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testkit::writeFile(dir.file(c.name), c.bytes);
+        ASSERT_TRUE(file.load(dir.file(c.name)));
+        EXPECT_EQ(file.view(), c.bytes);
+    }
+    ASSERT_EQ(::mkfifo(dir.file("pipe").c_str(), 0644), 0);
+    const pid_t writer = servePipeOnce(dir.file("pipe"), "served once");
+    ASSERT_GT(writer, 0);
+    EXPECT_TRUE(file.load(dir.file("pipe")));
+    EXPECT_EQ(file.view(), "served once");
+    ::waitpid(writer, nullptr, 0);
+
+    EXPECT_FALSE(file.load(dir.file("missing")));
+    EXPECT_EQ(file.view(), "");
+    EXPECT_FALSE(file.load(dir.path()));
+}
+
+TEST(InputBytes, FileCutShortWhileBeingReadIsAReadError) {
+    testkit::TempDir dir;
+    const std::string name = dir.file("shrinks.txt");
+    testkit::writeFile(name, std::string(4 * 4096, 'x'));
+    EXPECT_FATAL_MESSAGE(
+        {
+            FileBytes file;
+            if (!file.load(name) || ::truncate(name.c_str(), 0) != 0) std::abort();
+            std::printf("%c", file.view()[3 * 4096]);  // past the new end of the file
+        },
+        "Cannot read file: " + name);
+}
+
+TEST(InputBytes, TextModeReadingEndsAtTheFirst1A) {
+    struct Case { std::string bytes, kept; };
+    const Case cases[] = {{"ab\x1A" "cd\x1A", "ab"}, {"\x1A", ""}, {"abc", "abc"}, {"", ""}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testkit::hex(c.bytes));
+        EXPECT_EQ(beforeEndOfText(c.bytes), c.kept);
+    }
+}
+
+TEST(OutputFile, PiecesReplaceTheTargetOnlyWhenCommitted) {
+    testkit::TempDir dir;
+    const std::string target = dir.file("out.bin");
+    testkit::writeFile(target, "old");
+    const std::string large(200000, 'L');  // larger than what is gathered per write
+    {
+        OutputFile file(target);
+        EXPECT_TRUE(file.write("head "));
+        EXPECT_TRUE(file.write(large));
+        EXPECT_EQ(testkit::readFile(target), "old");
+        // Never committed: the target stays, the temporary file goes.
+    }
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{"out.bin"});
+    EXPECT_EQ(testkit::readFile(target), "old");
+    {
+        OutputFile file(target);
+        EXPECT_TRUE(file.write("head "));
+        EXPECT_TRUE(file.write(large));
+        const std::uint8_t tail[] = {0, 0xFF};
+        EXPECT_TRUE(file.write(tail, sizeof tail));
+        EXPECT_TRUE(file.commit());
+    }
+    EXPECT_EQ(testkit::readFile(target), "head " + large + std::string("\0\xFF", 2));
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{"out.bin"});
+    OutputFile nowhere(dir.file("no/such/folder/out.bin"));
+    EXPECT_FALSE(nowhere.write("x"));
+    EXPECT_FALSE(nowhere.commit());
 }
 
 }  // namespace
