@@ -1,10 +1,12 @@
 #include "converter/ListingSource.h"
 
+#include "converter/Midi.h"
 #include "converter/MidiFile.h"
 #include "support/console.h"
 #include "support/fileio.h"
 
 #include <fstream>
+#include <utility>
 
 namespace converter {
 
@@ -25,6 +27,25 @@ std::string listingOfFile(const std::string& fileName) {
     if (!readSmf(bytes, smf, reason)) support::error("Not a valid MIDI file: " + fileName + " (" + reason + ")", true);
     bytes = std::string();  // the decoded events hold all the listing needs
     return toListing(smf);
+}
+
+std::vector<MidiTrack> tracksOfFile(const std::string& fileName) {
+    Midi midi;
+    {
+        support::FileBytes file;
+        if (!file.load(fileName)) support::error("Cannot read file: " + fileName, true);
+        if (looksLikeSmf(file.view())) {
+            SmfFile smf;
+            std::string reason;
+            if (!readSmf(file.view(), smf, reason)) {
+                support::error("Not a valid MIDI file: " + fileName + " (" + reason + ")", true);
+            }
+            midi.fromString(toListing(smf));
+        } else {
+            midi.fromStoredText(file.view());
+        }
+    }
+    return std::move(midi).getTracks();
 }
 
 }  // namespace converter

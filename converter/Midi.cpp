@@ -1,17 +1,25 @@
 #include "converter/Midi.h"
 
 #include "support/StrTools.h"
+#include "support/console.h"
 #include "support/fileio.h"
 
 #include <algorithm>
+#include <bit>
 #include <array>
 #include <cstdint>
 #include <cstring>
 #include <unordered_map>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace converter {
 
 namespace {
+
+constexpr char endOfText = 0x1A;  // text-mode reading ends a file here
 
 // What the event scan needs to know of a cell, decided once when the cell is read.
 enum class Cell : std::uint8_t { removable, other, noteOn, noteOff, end };
@@ -111,10 +119,31 @@ public:
     explicit EventScan(std::vector<MidiTrack>& trackList) : tracks(trackList) { tracks.emplace_back(); }
 
     void push(std::string_view token, Cell kind) {
+        if (kind != Cell::other) lastEventWord = count;
         window[count & mask] = token;
         kinds[count & mask] = kind;
         ++count;
         if (count > lookAhead) examine(count - 1 - lookAhead, true);
+    }
+
+    // True while an event word among the latest tokens still waits for the tokens after it.
+    bool eventPending() const { return lastEventWord != none && lastEventWord + lookAhead >= count; }
+
+    // A whole note line of the usual form "cum, delta, non or noff, pitch, velocity, channel, na"
+    // whose six tokens (the "na" is dropped) arrive while no event waits: the event acts at once,
+    // exactly as the scan of those tokens would make it act.
+    void pushNoteLine(const std::array<std::string_view, 6>& tokens, bool on, std::int32_t delta,
+                      std::int32_t pitch, std::int32_t channel) {
+        for (const std::string_view token : tokens) {
+            window[count & mask] = token;
+            kinds[count & mask] = Cell::other;  // the event word is done with here
+            ++count;
+        }
+        if (on) {
+            noteOn(delta, pitch, channel);
+        } else {
+            noteOff(delta, pitch, channel);
+        }
     }
 
     // The last tokens have fewer than three after them: only "end" can still act there.
@@ -126,6 +155,7 @@ public:
 private:
     static constexpr std::size_t lookAhead = 3;
     static constexpr std::size_t mask = 7;  // window of 8 holds tokens i - 1 .. i + 3
+    static constexpr std::size_t none = static_cast<std::size_t>(-1);
 
     std::string_view at(std::size_t i) const { return window[i & mask]; }
 
@@ -133,9 +163,9 @@ private:
         const Cell kind = kinds[i & mask];
         if (kind == Cell::other) return;
         if (hasThreeAfter && kind == Cell::noteOn) {
-            noteOn(i);
+            noteOn(deltaBefore(i), cellToInt(at(i + 1)), cellToInt(at(i + 3)));
         } else if (hasThreeAfter && kind == Cell::noteOff) {
-            noteOff(i);
+            noteOff(deltaBefore(i), cellToInt(at(i + 1)), cellToInt(at(i + 3)));
         } else if (kind == Cell::end && tracks.back().length() > 5) {
             tracks.emplace_back();
             latest.clear();
@@ -147,10 +177,8 @@ private:
         return i == 0 ? 0 : cellToInt(at(i - 1));
     }
 
-    void noteOn(std::size_t i) {
-        time = wrappingAdd(time, deltaBefore(i));
-        const std::int32_t pitch = cellToInt(at(i + 1));
-        const std::int32_t channel = cellToInt(at(i + 3));
+    void noteOn(std::int32_t delta, std::int32_t pitch, std::int32_t channel) {
+        time = wrappingAdd(time, delta);
         // An event on a channel outside 0..15 only moves the clock.
         if (!validChannel(channel)) return;
         const std::int32_t rest = wrappingSub(time, lastNoteOffTime);
@@ -159,10 +187,8 @@ private:
         latest.remember(channel, pitch, current.addToChannel(channel, Note(pitch, -1, time, false)));
     }
 
-    void noteOff(std::size_t i) {
-        time = wrappingAdd(time, deltaBefore(i));
-        const std::int32_t pitch = cellToInt(at(i + 1));
-        const std::int32_t channel = cellToInt(at(i + 3));
+    void noteOff(std::int32_t delta, std::int32_t pitch, std::int32_t channel) {
+        time = wrappingAdd(time, delta);
         if (!validChannel(channel)) return;
         lastNoteOffTime = time;
         // The latest entry of that value in the channel, rests (value 0) included.
@@ -174,31 +200,117 @@ private:
     std::array<std::string_view, mask + 1> window{};
     std::array<Cell, mask + 1> kinds{};
     std::size_t count = 0;  // tokens pushed so far
+    std::size_t lastEventWord = none;  // index of the latest "non", "noff" or "end" token
     std::int32_t time = 0;
     std::int32_t lastNoteOffTime = 0;
 };
 
 }  // namespace
 
-void Midi::fromString(std::string_view text) {
-    // Line feeds separate cells just as tabs do: the lines run together into one cell sequence.
+namespace {
+
+// The end of the line that starts at p: its line feed, or end. A stored text also ends at its
+// first 0x1A: then that is the line's end and end moves there. Sixteen bytes are looked at a time.
+template <bool stored>
+const char* lineEnd(const char* p, const char*& end) {
+#ifdef __SSE2__
+    const __m128i lineFeed = _mm_set1_epi8('\n');
+    const __m128i endMark = _mm_set1_epi8(endOfText);
+    for (; end - p >= 16; p += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        __m128i found = _mm_cmpeq_epi8(bytes, lineFeed);
+        if (stored) found = _mm_or_si128(found, _mm_cmpeq_epi8(bytes, endMark));
+        if (const auto bits = static_cast<unsigned>(_mm_movemask_epi8(found)); bits != 0) {
+            p += std::countr_zero(bits);
+            break;
+        }
+    }
+#endif
+    while (p < end && *p != '\n' && !(stored && *p == endOfText)) ++p;
+    if (stored && p < end && *p == endOfText) end = p;
+    return p;
+}
+
+// A cell of one to nine digits followed by a tab, read at p (moved past the tab); false otherwise.
+bool plainNumberCell(const char*& p, const char* end, std::int32_t& value, std::string_view& cell) {
+    constexpr std::ptrdiff_t safeDigits = 9;
+    const char* const start = p;
+    std::int32_t v = 0;
+    while (p < end && static_cast<unsigned char>(*p - '0') < 10) v = v * 10 + (*p++ - '0');
+    if (p == start || p - start > safeDigits || p == end || *p != '\t') return false;
+    cell = std::string_view(start, static_cast<std::size_t>(p - start));
+    value = v;
+    ++p;
+    return true;
+}
+
+// Reads a line of the usual note form "cum, delta, non or noff, pitch, velocity, channel, na" at
+// once; false (nothing read) for any other line.
+bool readNoteLine(const char* p, const char* end, EventScan& scan) {
+    std::array<std::string_view, 6> tokens;
+    std::array<std::int32_t, 6> values{};
+    if (!plainNumberCell(p, end, values[0], tokens[0]) || !plainNumberCell(p, end, values[1], tokens[1])) return false;
+    bool on = false;
+    if (end - p >= 4 && std::memcmp(p, "non\t", 4) == 0) {
+        on = true;
+        tokens[2] = std::string_view(p, 3);
+        p += 4;
+    } else if (end - p >= 5 && std::memcmp(p, "noff\t", 5) == 0) {
+        tokens[2] = std::string_view(p, 4);
+        p += 5;
+    } else {
+        return false;
+    }
+    for (std::size_t k = 3; k < 6; ++k) {
+        if (!plainNumberCell(p, end, values[k], tokens[k])) return false;
+    }
+    if (end - p != 2 || p[0] != 'n' || p[1] != 'a') return false;
+    scan.pushNoteLine(tokens, on, values[1], values[3], values[5]);
+    return true;
+}
+
+// Reads a listing line by line. Line feeds separate cells just as tabs do, so the lines run
+// together into one sequence of cells, and each cell that is not dropped is a token of the event
+// scan. A stored listing (the bytes of a file) is read as text-mode reading would give it: it ends
+// at its first 0x1A, and a carriage return right before a line feed is part of the line end.
+template <bool stored>
+void readListing(std::string_view text, std::vector<MidiTrack>& tracks) {
     EventScan scan(tracks);
-    std::size_t cellStart = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c != '\t' && c != '\n') continue;
-        const std::string_view cell = text.substr(cellStart, i - cellStart);
+    const auto push = [&scan](const char* from, const char* to) {
+        const std::string_view cell(from, static_cast<std::size_t>(to - from));
         const Cell kind = classify(cell);
         if (kind != Cell::removable) scan.push(cell, kind);
-        cellStart = i + 1;
+    };
+    const char* p = text.data();
+    const char* end = p + text.size();
+    while (p < end) {
+        const char* const feed = lineEnd<stored>(p, end);
+        const char* last = feed;
+        if (stored && feed < end && last > p && last[-1] == '\r') --last;
+        if (scan.eventPending() || !readNoteLine(p, last, scan)) {
+            for (const char* tab = p; tab < last; ++tab) {
+                if (*tab != '\t') continue;
+                push(p, tab);
+                p = tab + 1;
+            }
+            push(p, last);
+        }
+        p = feed + 1;
     }
-    const std::string_view lastCell = text.substr(cellStart);
-    const Cell lastKind = classify(lastCell);
-    if (lastKind != Cell::removable) scan.push(lastCell, lastKind);
     scan.finish();
 
     for (MidiTrack& track : tracks) track.changeNoteLengths();
     for (MidiTrack& track : tracks) track.changeNoteLengthsAgain();
+}
+
+}  // namespace
+
+void Midi::fromString(std::string_view text) {
+    readListing<false>(text, tracks);
+}
+
+void Midi::fromStoredText(std::string_view bytes) {
+    readListing<true>(bytes, tracks);
 }
 
 std::string songHeader() {
@@ -237,6 +349,18 @@ std::string songText(const std::vector<MidiTrack>& tracks) {
     char* out = std::copy(header.begin(), header.end(), text.data());
     for (const MidiTrack& track : tracks) out = track.writeText(out);
     return text;
+}
+
+void writeSongFile(const std::vector<MidiTrack>& tracks, const std::string& fileName) {
+    support::OutputFile file(fileName);
+    std::string header;
+    for (const char c : songHeader()) {
+        if (c == '\n') header += '\r';
+        header += c;
+    }
+    file.write(header);
+    for (const MidiTrack& track : tracks) track.writeStoredText(file);
+    if (!file.commit()) support::error("Cannot write to file: " + fileName, true);
 }
 
 }  // namespace converter

@@ -18,6 +18,10 @@ public:
     // Reads the whole listing text, appends its channel tracks and normalises them.
     // Called once per object; text is only read.
     void fromString(std::string_view text);
+    // The same for a listing as a file stores it: reads exactly what fromString reads in the
+    // text-mode text of these bytes (CR LF as LF, nothing from the first 0x1A on), without
+    // making that text.
+    void fromStoredText(std::string_view bytes);
 
     // Copy of the channel tracks, in order of creation.
     std::vector<MidiTrack> getTracks() const& { return tracks; }
@@ -33,5 +37,10 @@ std::string songHeader();
 
 // The whole song text: the header followed by the block of every channel track, in order.
 std::string songText(const std::vector<MidiTrack>& tracks);
+
+// Writes songText(tracks) to the named file as support::strToFile would (each "\n" stored as
+// "\r\n"), piece by piece instead of from one whole text. Fatal "Cannot write to file: <name>"
+// when the file cannot be written completely.
+void writeSongFile(const std::vector<MidiTrack>& tracks, const std::string& fileName);
 
 }  // namespace converter

@@ -2,8 +2,12 @@
 
 #include "support/fileio.h"
 
+#include <array>
 #include <charconv>
 #include <cstring>
+#include <memory>
+#include <mutex>
+#include <new>
 #include <string_view>
 
 namespace converter {
@@ -16,6 +20,9 @@ constexpr std::string_view blockClose = "}\r\n";
 constexpr std::string_view fieldSeparator = " : ";
 constexpr std::string_view lineTail = " : 200 : 6\r\n";
 constexpr std::size_t maxDecimal = 11;  // "-2147483648"
+// The longest line: a symbol of at most 12 characters ("C#-178956971"), the separator, a length,
+// the tail and the line end of a stored file.
+constexpr std::size_t maxLine = 12 + 3 + maxDecimal + 13;
 
 bool validChannel(std::int32_t chan) {
     return chan >= 0 && chan < MidiTrack::channelCount;
@@ -85,6 +92,96 @@ std::size_t decimalSize(std::int32_t num) {
 
 }  // namespace
 
+namespace {
+
+// Hands out chunks of channel lists from blocks of 4 MiB and takes them back for reuse. The
+// programs read on one thread, but the lock keeps the pool sound for any caller.
+class ChunkPool {
+public:
+    static ChunkPool& instance() {
+        static ChunkPool pool;
+        return pool;
+    }
+    Note* take() {
+        const std::lock_guard<std::mutex> lock(mutex);
+        if (!freeChunks.empty()) {
+            Note* chunk = freeChunks.back();
+            freeChunks.pop_back();
+            return chunk;
+        }
+        if (blockUsed == chunksPerBlock || blocks.empty()) {
+            // Aligned to a huge page, so the whole block can be backed by two of them.
+            blocks.emplace_back(static_cast<std::byte*>(::operator new(blockBytes, blockAlignment)));
+            support::adviseHugePages(blocks.back().get(), blockBytes);
+            blockUsed = 0;
+        }
+        return reinterpret_cast<Note*>(blocks.back().get() + chunkBytes * blockUsed++);
+    }
+    void give(Note* chunk) {
+        const std::lock_guard<std::mutex> lock(mutex);
+        freeChunks.push_back(chunk);
+    }
+
+private:
+    static constexpr std::size_t chunkBytes = ChannelList::chunkNotes * sizeof(Note);
+    static constexpr std::size_t blockBytes = std::size_t{4} << 20;
+    static constexpr std::size_t chunksPerBlock = blockBytes / chunkBytes;
+    static constexpr std::align_val_t blockAlignment{std::size_t{2} << 20};
+    struct FreeBlock {
+        void operator()(std::byte* block) const { ::operator delete(block, blockAlignment); }
+    };
+    std::mutex mutex;
+    std::vector<std::unique_ptr<std::byte, FreeBlock>> blocks;
+    std::size_t blockUsed = 0;
+    std::vector<Note*> freeChunks;
+};
+
+}  // namespace
+
+static_assert(std::is_trivially_copyable_v<Note> && std::is_trivially_destructible_v<Note>);
+
+ChannelList::ChannelList(const ChannelList& other) {
+    for (const Note& note : other) push_back(note);
+}
+
+ChannelList& ChannelList::operator=(const ChannelList& other) {
+    if (this != &other) {
+        ChannelList copy(other);
+        *this = std::move(copy);
+    }
+    return *this;
+}
+
+ChannelList::ChannelList(ChannelList&& other) noexcept : chunks(std::move(other.chunks)), count(other.count) {
+    other.chunks.clear();
+    other.count = 0;
+}
+
+ChannelList& ChannelList::operator=(ChannelList&& other) noexcept {
+    if (this != &other) {
+        release();
+        chunks = std::move(other.chunks);
+        count = other.count;
+        other.chunks.clear();
+        other.count = 0;
+    }
+    return *this;
+}
+
+ChannelList::~ChannelList() { release(); }
+
+void ChannelList::release() {
+    for (Note* chunk : chunks) ChunkPool::instance().give(chunk);
+    chunks.clear();
+    count = 0;
+}
+
+void ChannelList::push_back(const Note& note) {
+    if (count == chunks.size() * chunkNotes) chunks.push_back(ChunkPool::instance().take());
+    new (chunks.back() + count % chunkNotes) Note(note);
+    ++count;
+}
+
 std::int32_t MidiTrack::length() const {
     std::size_t count = 0;
     for (const auto& list : channels) count += list.size();
@@ -94,8 +191,6 @@ std::int32_t MidiTrack::length() const {
 std::int32_t MidiTrack::addToChannel(std::int32_t chan, const Note& note) {
     if (!validChannel(chan)) return -1;
     auto& list = channels[static_cast<std::size_t>(chan)];
-    constexpr std::size_t largeList = (std::size_t{1} << 20) / sizeof(Note);
-    if (list.size() == list.capacity() && list.size() >= largeList) support::reserveLarge(list, 2 * list.size());
     list.push_back(note);
     return static_cast<std::int32_t>(list.size() - 1);
 }
@@ -191,25 +286,87 @@ std::size_t MidiTrack::textSize() const {
     return size;
 }
 
-char* MidiTrack::writeText(char* out) const {
+template <class Out>
+void MidiTrack::emitText(Out& out, bool stored) const {
     const SymbolTable& symbols = symbolTable();
-    auto put = [&out](std::string_view piece) {
-        std::memcpy(out, piece.data(), piece.size());
-        out += piece.size();
-    };
+    // A file stores each "\n" of the text as "\r\n", so there every line ends "\r\r\n".
+    const std::string_view lineEnd = stored ? "\r\r\n" : "\r\n";
+    const auto withoutEnd = [](std::string_view piece) { return piece.substr(0, piece.size() - 2); };
     std::string other;  // the name of a value outside the table
-    put(blockOpen);
+    out.put(withoutEnd(blockOpen));
+    out.put(lineEnd);
     for (const auto& list : channels) {
         for (const Note& note : list) {
             if (!isWritten(note.getLength())) continue;
-            put(symbols.has(note) ? symbols.symbolOf(note) : std::string_view(other = note.getSymbol()));
+            char* line = out.room(maxLine);
+            const auto put = [&line](std::string_view piece) {
+                std::memcpy(line, piece.data(), piece.size());
+                line += piece.size();
+            };
+            const std::string_view symbol =
+                symbols.has(note) ? symbols.symbolOf(note) : std::string_view(other = note.getSymbol());
+            put(symbol);
             put(fieldSeparator);
-            out = std::to_chars(out, out + maxDecimal, writtenLength(note.getLength())).ptr;
-            put(lineTail);
+            line = std::to_chars(line, line + maxDecimal, writtenLength(note.getLength())).ptr;
+            put(withoutEnd(lineTail));
+            put(lineEnd);
+            out.advance(line);
         }
     }
-    put(blockClose);
-    return out;
+    out.put(withoutEnd(blockClose));
+    out.put(lineEnd);
+}
+
+namespace {
+
+// Text written straight into a buffer that has room for all of it.
+struct DirectText {
+    char* at;
+    void put(std::string_view piece) {
+        std::memcpy(at, piece.data(), piece.size());
+        at += piece.size();
+    }
+    char* room(std::size_t) { return at; }
+    void advance(char* to) { at = to; }
+};
+
+// Text gathered in a small buffer and written to a file piece by piece.
+class FileText {
+public:
+    explicit FileText(support::OutputFile& f) : file(f) {}
+    ~FileText() { flush(); }
+    void put(std::string_view piece) {
+        std::memcpy(room(piece.size()), piece.data(), piece.size());
+        used += piece.size();
+    }
+    char* room(std::size_t n) {
+        if (size - used < n) flush();
+        return buffer.data() + used;
+    }
+    void advance(char* to) { used = static_cast<std::size_t>(to - buffer.data()); }
+
+private:
+    void flush() {
+        file.write(std::string_view(buffer.data(), used));
+        used = 0;
+    }
+    static constexpr std::size_t size = 1 << 16;
+    support::OutputFile& file;
+    std::array<char, size> buffer{};
+    std::size_t used = 0;
+};
+
+}  // namespace
+
+char* MidiTrack::writeText(char* out) const {
+    DirectText text{out};
+    emitText(text, false);
+    return text.at;
+}
+
+void MidiTrack::writeStoredText(support::OutputFile& file) const {
+    FileText text(file);
+    emitText(text, true);
 }
 
 void MidiTrack::appendText(std::string& out) const {
@@ -227,7 +384,8 @@ std::string MidiTrack::toText() const {
 
 std::vector<Note> MidiTrack::getChannel(std::int32_t chan) const {
     if (!validChannel(chan)) return {};
-    return channels[static_cast<std::size_t>(chan)];
+    const ChannelList& list = channels[static_cast<std::size_t>(chan)];
+    return std::vector<Note>(list.begin(), list.end());
 }
 
 }  // namespace converter

@@ -65,11 +65,9 @@ std::string songFileName(const std::string& listingName) {
     return support::slice(listingName, 0, -4) + ".song";
 }
 
-// The song text of a listing or MIDI file; the listing text and the channel tracks are gone on return.
-std::string convert(const std::string& listingName) {
-    converter::Midi midi;
-    midi.fromString(converter::listingOfFile(listingName));
-    return converter::songText(std::move(midi).getTracks());
+// Writes the song text of a listing or MIDI file beside it.
+void convert(const std::string& listingName) {
+    converter::writeSongFile(converter::tracksOfFile(listingName), songFileName(listingName));
 }
 
 // A whole number 1 to maxStepsPerBeat, or 0.
@@ -136,7 +134,6 @@ int main(int argc, char** argv) {
     } else {
         fileName = args[0];
     }
-    const std::string song = convert(fileName);
-    support::strToFile(song, songFileName(fileName));
+    convert(fileName);
     return 0;
 }

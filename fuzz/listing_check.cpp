@@ -1,5 +1,6 @@
 // Listing -> song text: Midi::fromString on any text, then the blocks of every channel track.
 #include "converter/Midi.h"
+#include "support/fileio.h"
 #include "fuzz/block_format.h"
 #include "fuzz/check.h"
 
@@ -15,6 +16,16 @@ std::string check(std::string_view input) {
     again.fromString(input);
     if (converter::songText(std::move(again).getTracks()) != text) {
         return "a second read of the same listing writes another song text";
+    }
+
+    // Scorewright reads a listing file's stored bytes without making their text-mode text; both
+    // must give the same song text.
+    converter::Midi stored;
+    stored.fromStoredText(input);
+    converter::Midi textMode;
+    textMode.fromString(support::textModeText(std::string(input)));
+    if (converter::songText(std::move(stored).getTracks()) != converter::songText(std::move(textMode).getTracks())) {
+        return "the stored bytes and their text-mode text give other song texts";
     }
     return {};
 }

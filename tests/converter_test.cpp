@@ -1,4 +1,5 @@
 #include "converter/Midi.h"
+#include "support/fileio.h"
 #include "converter/MidiTrack.h"
 #include "converter/Note.h"
 #include "support/StrTools.h"
@@ -445,6 +446,38 @@ TEST(Midi, StreamingScanMatchesTheListDefinition) {
         if (random() % 2) text += vocabulary[random() % vocabulary.size()];
         SCOPED_TRACE(text);
         EXPECT_EQ(converter::songText(read(text)), converter::songText(referenceRead(text)));
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(StoredListing, ReadsAsItsTextModeText) {
+    // Usual note lines, which are read at once, among lines that take the cell by cell reading:
+    // an event word whose pitch and channel come from the next line, CR CR LF, a last line without
+    // a line end, a trailing CR, and text after an 0x1A that must not count.
+    const std::string usual = "0\t0\tnon\t60\t100\t0\tna";
+    const std::string off = "480\t480\tnoff\t60\t0\t0\tna";
+    struct Case { const char* name; std::string bytes; };
+    const Case cases[] = {
+        {"CR LF", headerLine + usual + "\r\n" + off + "\r\n"},
+        {"CR CR LF", headerLine + usual + "\r\r\n" + off + "\r\r\n"},
+        {"no line end at the end", headerLine + usual + "\n" + off},
+        {"trailing CR", headerLine + usual + "\n" + off + "\r"},
+        {"end mark", headerLine + usual + "\n" + off + "\n\x1A" + "720\t240\tnon\t62\t100\t0\tna\n"},
+        {"end mark inside a line", headerLine + usual + "\n480\t480\tno\x1A" "ff\t60\t0\t0\tna\n"},
+        {"event word waiting for the next line", headerLine + "0\t0\tnon\n" + "60\t100\t0\tna\n" + usual + "\n" + off + "\n"},
+        {"event word at the end of a line", headerLine + usual + "\n480\t480\tnoff\n" + off + "\n"},
+        {"cells around the usual form", headerLine + "0\t0\tnon\t60\t100\t0\tna\tx\n" + "1234567890\t0\tnon\t61\t1\t0\tna\n" +
+                                            "0\t-5\tnon\t62\t1\t0\tna\n" + off + "\n0\t0\tend\tna\tna\tna\tna\n" + usual + "\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Midi stored;
+        stored.fromStoredText(c.bytes);
+        const std::string expected = songText(read(support::textModeText(c.bytes)));
+        EXPECT_EQ(songText(std::move(stored).getTracks()), expected);
     }
 }
 
