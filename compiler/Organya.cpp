@@ -5,10 +5,15 @@
 #include "support/fileio.h"
 
 #include <algorithm>
+#include <bit>
 #include <array>
 #include <cstring>
 #include <memory>
 #include <string>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace compiler {
 
@@ -214,6 +219,73 @@ bool readQuickLine(const char* data, std::size_t size, std::size_t& i, QuickLine
     return true;
 }
 
+#ifdef __SSE2__
+// Bits of the characters among the 32 at p that are c (bit k for p[k]).
+inline unsigned maskOf(__m128i low, __m128i high, char c) {
+    const __m128i wanted = _mm_set1_epi8(c);
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(low, wanted))) |
+           static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(high, wanted))) << 16;
+}
+
+// Bits of the characters among the 32 that lie in lowest..highest (both below 0x80).
+inline unsigned rangeMaskOf(__m128i low, __m128i high, char lowest, char highest) {
+    const __m128i below = _mm_set1_epi8(static_cast<char>(lowest - 1));
+    const __m128i above = _mm_set1_epi8(static_cast<char>(highest + 1));
+    const auto in = [&](__m128i v) {
+        return static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(_mm_cmpgt_epi8(v, below), _mm_cmplt_epi8(v, above))));
+    };
+    return in(low) | in(high) << 16;
+}
+
+// The quick reading of a line that ends within the 32 bytes at p, done on bit masks of its
+// characters: the same result as readQuickLine, without a branch per character. Sets length to
+// the line's length; false when the line is longer or not of the quick kind.
+bool readShortQuickLine(const char* p, std::size_t& length, QuickLine& line) {
+    const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
+    const unsigned ends = maskOf(low, high, '\n') | maskOf(low, high, '\r');
+    if (ends == 0) return false;
+    const auto end = static_cast<unsigned>(std::countr_zero(ends));
+    const unsigned inLine = (1u << end) - 1;  // end is at most 31
+    const unsigned spaces = maskOf(low, high, ' ') & inLine;
+    const unsigned colons = maskOf(low, high, ':') & inLine;
+    const unsigned digits = rangeMaskOf(low, high, '0', '9');
+    // Letters a-g and r in either case; setting bit 5 lower-cases exactly the letters among them.
+    const __m128i caseBit = _mm_set1_epi8(0x20);
+    const __m128i lowLowered = _mm_or_si128(low, caseBit);
+    const __m128i highLowered = _mm_or_si128(high, caseBit);
+    const unsigned symbols = rangeMaskOf(lowLowered, highLowered, 'a', 'g') | maskOf(lowLowered, highLowered, 'r') |
+                             maskOf(low, high, '#');
+    if (((spaces | colons | digits | symbols) & inLine) != inLine) return false;
+
+    const unsigned firstColon = colons != 0 ? static_cast<unsigned>(std::countr_zero(colons)) : end;
+    for (unsigned symbol = inLine & ~spaces & ((1u << firstColon) - 1); symbol != 0; symbol &= symbol - 1) {
+        if (line.symbolSize == QuickLine::longestSymbol) return false;
+        line.symbol[line.symbolSize++] = lowerChar(p[std::countr_zero(symbol)]);
+    }
+    unsigned rest = colons;
+    while (rest != 0) {
+        // A fifth field makes the line no note: the general reading decides the rest.
+        if (line.fieldCount == maxFields) return false;
+        const auto from = static_cast<unsigned>(std::countr_zero(rest));
+        rest &= rest - 1;
+        const unsigned to = rest != 0 ? static_cast<unsigned>(std::countr_zero(rest)) : end;
+        unsigned fieldDigits = inLine & ~spaces & ((1u << to) - 1) & ~((2u << from) - 1);
+        if ((fieldDigits & ~digits) != 0) return false;
+        constexpr int safeDigits = 9;  // cannot leave the 32-bit range
+        std::uint32_t value = 0;
+        int count = 0;
+        for (; fieldDigits != 0; fieldDigits &= fieldDigits - 1, ++count) {
+            value = value * 10 + static_cast<std::uint32_t>(p[std::countr_zero(fieldDigits)] - '0');
+        }
+        if (count > safeDigits) return false;
+        line.values[line.fieldCount++] = static_cast<std::int32_t>(value);
+    }
+    length = end;
+    return true;
+}
+#endif
+
 std::int32_t distanceFromOctaveLine(char letter) {
     switch (letter) {
         case 'd': return 2;
@@ -272,6 +344,15 @@ std::int32_t Organya::toPitch(std::string_view symbol) {
 }
 
 void Organya::fromString(std::string_view str) {
+    readSettings(str);
+    forEachBlock(str, [this](Track&& t) {
+        addTrack(std::move(t));
+        return true;
+    });
+    while (tracks.size() < trackSlots) addTrack(Track(0));
+}
+
+void Organya::readSettings(std::string_view str) {
     const std::vector<std::string> values = findKeyVals(headerKeys(), str);
     std::size_t k = 0;
     const std::string& version = values[k++];
@@ -295,7 +376,10 @@ void Organya::fromString(std::string_view str) {
         instruments[i] = support::toInt(values[k++]);
         piValues[i] = toTruth(values[k++]);
     }
+}
 
+template <class Take>
+void Organya::forEachBlock(std::string_view str, Take&& take) {
     // Each block runs from a "{" to the next "}" after the previous block; a "}" before the
     // next "{" gives an empty block. The next "{" is remembered, so stray "}" cost no rescans,
     // and a block's lines are read straight from its "{": the reading stops at the "}" that ends
@@ -313,17 +397,41 @@ void Organya::fromString(std::string_view str) {
         if (open == none) break;
         if (str.substr(pos, open - pos).find('}') != none) {
             pos += str.substr(pos, open - pos).find('}') + 1;
-            addTrack(Track(0, arena));
+            if (!take(Track(0, arena))) return;
             continue;
         }
         Track t(0, arena);
         const std::string_view rest = str.substr(open + 1);
         const std::size_t close = readLines(rest, t, true);
-        if (close == rest.size()) break;  // no "}" closes the block: it is not a track
-        addTrack(std::move(t));
+        if (close == rest.size()) return;  // no "}" closes the block: it is not a track
+        if (!take(std::move(t))) return;
         pos = open + 1 + close + 1;
     }
-    while (tracks.size() < trackSlots) addTrack(Track(0));
+}
+
+void Organya::compileToFile(std::string_view str, const std::string& fileName) {
+    readSettings(str);
+    support::OutputFile file(fileName);
+    file.write(Bytes(headerSize).data(), headerSize);  // the header follows once the counts are known
+    std::array<std::size_t, trackSlots> entries{};
+    std::size_t written = 0;
+    forEachBlock(str, [&](Track&& t) {
+        checkEntryCount(written, t.entryCount());
+        entries[written++] = t.entryCount();
+        t.writeBytes(file);
+        return written < trackSlots;  // later blocks are not written
+    });
+    const Bytes header = headerBytes(entries);
+    file.writeAt(0, header.data(), header.size());
+    if (!file.commit()) support::error("Cannot write bytes to file: " + fileName, true);
+}
+
+void Organya::checkEntryCount(std::size_t track, std::size_t entries) {
+    if (entries > maxTrackEntries) {
+        support::error("Track " + std::to_string(track + 1) + " holds " + std::to_string(entries) +
+                           " notes; an Organya track holds at most 65535.",
+                       true);
+    }
 }
 
 Track Organya::readTrack(std::string_view s, Track t) {
@@ -368,7 +476,19 @@ std::size_t Organya::readLines(std::string_view s, Track& t, bool lineBeforeClos
     for (std::size_t i = 0; i <= size; ++i) {  // one line per round; i ends on its line end
         const std::size_t lineBegin = i;
         QuickLine quick;
-        if (readQuickLine(data, size, i, quick)) {
+        bool isQuick = false;
+#ifdef __SSE2__
+        std::size_t lineLength = 0;
+        if (size - i >= 32 && readShortQuickLine(data + i, lineLength, quick)) {
+            i += lineLength;
+            isQuick = true;
+        } else {
+            quick = QuickLine{};
+        }
+#endif
+        if (isQuick || readQuickLine(data, size, i, quick)) {
+            // The line ends that follow end only empty lines.
+            while (i + 1 < size && (data[i + 1] == '\n' || data[i + 1] == '\r')) ++i;
             // A blank line, or one without a pitch symbol, is no note.
             if (quick.symbolSize == 0) continue;
             const std::string_view symbol(quick.symbol.data(), quick.symbolSize);
@@ -422,8 +542,7 @@ std::size_t Organya::readLines(std::string_view s, Track& t, bool lineBeforeClos
     return size;
 }
 
-Bytes Organya::headerBytes() const {
-    const std::size_t written = std::min(tracks.size(), trackSlots);
+Bytes Organya::headerBytes(const std::array<std::size_t, 16>& entries) const {
     Bytes out;
     out.reserve(headerSize);
     for (const char c : std::string_view("Org-02")) appendByte(out, c);                      // 0, 6: magic
@@ -433,20 +552,26 @@ Bytes Organya::headerBytes() const {
     appendDwordLE(out, loopPoint(startingMeasure, startingBeat, timeSigBar, timeSigBeat));  // 10, 4: loop start
     appendDwordLE(out, loopPoint(endingMeasure, endingBeat, timeSigBar, timeSigBeat));      // 14, 4: loop end
     for (std::size_t i = 0; i < trackSlots; ++i) {           // 18, 6 each
-        const std::size_t entries = i < written ? tracks[i].entryCount() : 0;
         appendWordLE(out, frequencies[i]);
         appendByte(out, instruments[i]);
         appendByte(out, piValues[i] ? 1 : 0);
-        appendWordLE(out, static_cast<std::int32_t>(entries & 0xFFFFu));
+        appendWordLE(out, static_cast<std::int32_t>(entries[i] & 0xFFFFu));
     }
     return out;  // 114: the note data of each track follows
 }
 
+std::array<std::size_t, 16> Organya::entryCounts() const {
+    std::array<std::size_t, trackSlots> entries{};
+    for (std::size_t i = 0; i < std::min(tracks.size(), trackSlots); ++i) entries[i] = tracks[i].entryCount();
+    return entries;
+}
+
 Bytes Organya::toBytes() const {
     const std::size_t written = std::min(tracks.size(), trackSlots);
+    const std::array<std::size_t, trackSlots> entries = entryCounts();
     std::size_t totalEntries = 0;
-    for (std::size_t i = 0; i < written; ++i) totalEntries += tracks[i].entryCount();
-    Bytes out = headerBytes();
+    for (const std::size_t n : entries) totalEntries += n;
+    Bytes out = headerBytes(entries);
     support::reserveLarge(out, headerSize + bytesPerEntry * totalEntries);
     for (std::size_t i = 0; i < written; ++i) tracks[i].appendBytes(out);
     return out;
@@ -463,17 +588,10 @@ std::string Organya::toHex() const {
 
 void Organya::toBinaryFile(const std::string& fileName) const {
     const std::size_t written = std::min(tracks.size(), trackSlots);
-    for (std::size_t i = 0; i < written; ++i) {
-        const std::size_t entries = tracks[i].entryCount();
-        if (entries > maxTrackEntries) {
-            support::error("Track " + std::to_string(i + 1) + " holds " + std::to_string(entries) +
-                               " notes; an Organya track holds at most 65535.",
-                           true);
-        }
-    }
+    for (std::size_t i = 0; i < written; ++i) checkEntryCount(i, tracks[i].entryCount());
     // Written as it is built: the note data never needs a buffer of the whole file.
     support::OutputFile file(fileName);
-    const Bytes header = headerBytes();
+    const Bytes header = headerBytes(entryCounts());
     file.write(header.data(), header.size());
     for (std::size_t i = 0; i < written; ++i) tracks[i].writeBytes(file);
     if (!file.commit()) support::error("Cannot write bytes to file: " + fileName, true);

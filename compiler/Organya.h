@@ -5,6 +5,7 @@
 #include "compiler/Track.h"
 #include "compiler/bytes.h"
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -53,15 +54,31 @@ public:
     // file cannot be written.
     void toBinaryFile(const std::string& fileName) const;
 
+    // Reads a song text and writes its Organya file: the file and the errors of fromString
+    // followed by toBinaryFile, but each block's note data goes to the file as soon as the block
+    // is read, so no more than one track's notes are ever held. The song keeps its settings and
+    // no tracks. Call once, on a new song.
+    void compileToFile(std::string_view str, const std::string& fileName);
+
 private:
     // Applies the note and rest lines of s to t up to the first "}"; returns the position of that
     // "}", or s.size() when there is none. The text before the "}" on its line is read as a line
     // when lineBeforeCloseCounts is true (the block is cut there), and dropped otherwise.
     static std::size_t readLines(std::string_view s, Track& t, bool lineBeforeCloseCounts);
+    // The header settings of a song text (defaults for missing ones).
+    void readSettings(std::string_view str);
+    // Reads the blocks of a song text in order and hands each one's track to take(Track&&),
+    // until take returns false.
+    template <class Take>
+    static void forEachBlock(std::string_view str, Take&& take);
+    // A fatal error when the zero-based track holds more entries than the file can count.
+    static void checkEntryCount(std::size_t track, std::size_t entries);
     // The whole Organya file; tracks missing from the first sixteen are written empty.
     Bytes toBytes() const;
+    // Entries of each of the sixteen tracks in the file.
+    std::array<std::size_t, 16> entryCounts() const;
     // Its first 114 bytes: the song settings and the instrument entry of each track.
-    Bytes headerBytes() const;
+    Bytes headerBytes(const std::array<std::size_t, 16>& entries) const;
     // Pitch of a lower-case, space-free pitch symbol such as "c#5".
     static std::int32_t toPitch(std::string_view symbol);
     // Number of "#" minus number of "b".

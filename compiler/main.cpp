@@ -58,8 +58,7 @@ int main(int argc, char* argv[]) {
         // bytes before any 0x1A read exactly as that text does, without a copy of the file.
         support::FileBytes file;
         if (!file.load(fileName)) support::error("Cannot read file: " + fileName, true);
-        org.fromString(support::beforeEndOfText(file.view()));
+        org.compileToFile(support::beforeEndOfText(file.view()), outputName(fileName));
     }
-    org.toBinaryFile(outputName(fileName));
     return 0;
 }

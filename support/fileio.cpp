@@ -236,6 +236,19 @@ bool OutputFile::write(std::string_view bytes) {
     return true;
 }
 
+bool OutputFile::writeAt(std::size_t offset, const std::uint8_t* bytes, std::size_t count) {
+    if (!flush()) return false;
+    while (count > 0) {
+        const ssize_t written = ::pwrite(fd, bytes, count, static_cast<off_t>(offset));
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return ok = false;
+        bytes += written;
+        offset += static_cast<std::size_t>(written);
+        count -= static_cast<std::size_t>(written);
+    }
+    return true;
+}
+
 bool OutputFile::commit() {
     if (fd < 0) return false;
     flush();

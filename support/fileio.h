@@ -84,6 +84,8 @@ public:
     bool write(const std::uint8_t* bytes, std::size_t count) {
         return write(std::string_view(reinterpret_cast<const char*>(bytes), count));
     }
+    // Replaces bytes already written, from offset on; false once anything has failed.
+    bool writeAt(std::size_t offset, const std::uint8_t* bytes, std::size_t count);
     // Puts the complete file in the target's place; false (target untouched) when anything failed.
     bool commit();
 
