@@ -269,6 +269,95 @@ bool readNoteLine(const char* p, const char* end, EventScan& scan) {
     return true;
 }
 
+#ifdef __SSE2__
+// Bits of the 32 characters at p that equal c (bit k for p[k]).
+inline std::uint32_t maskOf(__m128i low, __m128i high, char c) {
+    const __m128i wanted = _mm_set1_epi8(c);
+    return static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(low, wanted))) |
+           static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(high, wanted))) << 16;
+}
+
+// The value of a cell of one to nine digits that ends at end, read eight digits at a time from
+// the bytes before it (which must lie inside the text: at least eight of them).
+std::int32_t digitsValue(const char* end, unsigned count) {
+    std::uint64_t value = 0;
+    std::uint32_t high = 0;  // a ninth digit, from the left
+    if (count == 9) {
+        high = static_cast<std::uint32_t>(end[-9] - '0');
+        count = 8;
+    }
+    std::memcpy(&value, end - 8, 8);
+    // Little-endian load: the cell's digits are the highest bytes, its first digit the lowest of
+    // them. The bytes before the cell are cleared to act as leading zeros, then pairs, quads and
+    // octets of digits are combined.
+    value = (value & 0x0F0F0F0F0F0F0F0Full) & (~0ull << (8 * (8 - count)));
+    value = (value * 2561) >> 8 & 0x00FF00FF00FF00FFull;
+    value = (value * 6553601) >> 16 & 0x0000FFFF0000FFFFull;
+    value = (value * 42949672960001ull) >> 32;
+    return static_cast<std::int32_t>(high * 100000000u + static_cast<std::uint32_t>(value));
+}
+
+// readNoteLine for a line that ends within the 32 bytes at p (all inside the text, with eight
+// more before p), done on bit masks of its characters. Returns the line's line feed, or nullptr
+// (nothing read) when the line is not of the usual form or not that short.
+template <bool stored>
+const char* readShortNoteLine(const char* p, EventScan& scan) {
+    const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
+    const std::uint32_t feeds = maskOf(low, high, '\n');
+    if (feeds == 0) return nullptr;
+    auto length = static_cast<unsigned>(std::countr_zero(feeds));
+    if (stored && length > 0 && p[length - 1] == '\r') --length;  // part of the line end
+    const std::uint32_t inLine = length == 32 ? ~0u : (1u << length) - 1;
+    std::uint32_t tabs = maskOf(low, high, '\t') & inLine;
+    const __m128i below = _mm_set1_epi8('0' - 1);
+    const __m128i above = _mm_set1_epi8('9' + 1);
+    const auto digitMask = [&](__m128i v) {
+        return static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_and_si128(_mm_cmpgt_epi8(v, below), _mm_cmplt_epi8(v, above))));
+    };
+    const std::uint32_t digits = digitMask(low) | digitMask(high) << 16;
+    // Exactly six tabs: seven cells.
+    std::array<unsigned, 6> tab{};
+    for (unsigned& t : tab) {
+        if (tabs == 0) return nullptr;
+        t = static_cast<unsigned>(std::countr_zero(tabs));
+        tabs &= tabs - 1;
+    }
+    if (tabs != 0) return nullptr;
+    // Cells from..to-1 of one or more digits only.
+    const auto allDigits = [digits](unsigned from, unsigned to) {
+        if (to <= from) return false;
+        const std::uint32_t cell = to - from == 32 ? ~0u : ((1u << (to - from)) - 1) << from;
+        return (digits & cell) == cell;
+    };
+    if (!allDigits(0, tab[0]) || !allDigits(tab[0] + 1, tab[1]) || !allDigits(tab[2] + 1, tab[3]) ||
+        !allDigits(tab[3] + 1, tab[4]) || !allDigits(tab[4] + 1, tab[5])) {
+        return nullptr;
+    }
+    const unsigned wordLength = tab[2] - tab[1] - 1;
+    const char* const word = p + tab[1] + 1;
+    bool on = false;
+    if (wordLength == 3 && std::memcmp(word, "non", 3) == 0) {
+        on = true;
+    } else if (wordLength != 4 || std::memcmp(word, "noff", 4) != 0) {
+        return nullptr;
+    }
+    if (length - tab[5] - 1 != 2 || p[tab[5] + 1] != 'n' || p[tab[5] + 2] != 'a') return nullptr;
+    constexpr unsigned safeDigits = 9;  // the values read must stay inside 32 bits
+    const unsigned deltaDigits = tab[1] - tab[0] - 1;
+    const unsigned pitchDigits = tab[3] - tab[2] - 1;
+    const unsigned channelDigits = tab[5] - tab[4] - 1;
+    if (deltaDigits > safeDigits || pitchDigits > safeDigits || channelDigits > safeDigits) return nullptr;
+    const auto cell = [p](unsigned from, unsigned to) { return std::string_view(p + from, to - from); };
+    const std::array<std::string_view, 6> tokens = {cell(0, tab[0]),          cell(tab[0] + 1, tab[1]),
+                                                    cell(tab[1] + 1, tab[2]), cell(tab[2] + 1, tab[3]),
+                                                    cell(tab[3] + 1, tab[4]), cell(tab[4] + 1, tab[5])};
+    scan.pushNoteLine(tokens, on, digitsValue(p + tab[1], deltaDigits), digitsValue(p + tab[3], pitchDigits),
+                      digitsValue(p + tab[5], channelDigits));
+    return p + std::countr_zero(feeds);
+}
+#endif
+
 // Reads a listing line by line. Line feeds separate cells just as tabs do, so the lines run
 // together into one sequence of cells, and each cell that is not dropped is a token of the event
 // scan. A stored listing (the bytes of a file) is read as text-mode reading would give it: it ends
@@ -283,7 +372,17 @@ void readListing(std::string_view text, std::vector<MidiTrack>& tracks) {
     };
     const char* p = text.data();
     const char* end = p + text.size();
+    const char* const begin = p;
     while (p < end) {
+#ifdef __SSE2__
+        // The usual short note line, read from character masks while no event waits.
+        if (end - p >= 32 && p - begin >= 8 && !scan.eventPending()) {
+            if (const char* feed = readShortNoteLine<stored>(p, scan)) {
+                p = feed + 1;
+                continue;
+            }
+        }
+#endif
         const char* const feed = lineEnd<stored>(p, end);
         const char* last = feed;
         if (stored && feed < end && last > p && last[-1] == '\r') --last;
