@@ -439,7 +439,12 @@ Track Organya::readTrack(std::string_view s, Track t) {
     return t;
 }
 
-std::size_t Organya::readLines(std::string_view s, Track& t, bool lineBeforeCloseCounts) {
+Track Organya::readTrackLineByLine(std::string_view s, Track t) {
+    readLines(s, t, false, false);
+    return t;
+}
+
+std::size_t Organya::readLines(std::string_view s, Track& t, bool lineBeforeCloseCounts, bool shortcuts) {
     // Reads one line, given lower-cased and without spaces with the positions of its first colons.
     auto readLine = [&t](std::string_view view, const std::array<std::size_t, maxFields>& colons,
                          std::size_t colonCount) {
@@ -479,14 +484,14 @@ std::size_t Organya::readLines(std::string_view s, Track& t, bool lineBeforeClos
         bool isQuick = false;
 #ifdef __SSE2__
         std::size_t lineLength = 0;
-        if (size - i >= 32 && readShortQuickLine(data + i, lineLength, quick)) {
+        if (shortcuts && size - i >= 32 && readShortQuickLine(data + i, lineLength, quick)) {
             i += lineLength;
             isQuick = true;
         } else {
             quick = QuickLine{};
         }
 #endif
-        if (isQuick || readQuickLine(data, size, i, quick)) {
+        if (isQuick || (shortcuts && readQuickLine(data, size, i, quick))) {
             // The line ends that follow end only empty lines.
             while (i + 1 < size && (data[i + 1] == '\n' || data[i + 1] == '\r')) ++i;
             // A blank line, or one without a pitch symbol, is no note.

@@ -47,6 +47,9 @@ public:
     void fromString(std::string_view str);
     // Applies the note and rest lines of the block text s to t and returns the result.
     static Track readTrack(std::string_view s, Track t);
+    // readTrack without its shortcut for the usual note lines: every line is copied and split.
+    // The same result, slower; it serves to check the shortcut.
+    static Track readTrackLineByLine(std::string_view s, Track t);
 
     // The whole Organya file as upper-case hex text (the magic in lower case).
     std::string toHex() const;
@@ -64,7 +67,7 @@ private:
     // Applies the note and rest lines of s to t up to the first "}"; returns the position of that
     // "}", or s.size() when there is none. The text before the "}" on its line is read as a line
     // when lineBeforeCloseCounts is true (the block is cut there), and dropped otherwise.
-    static std::size_t readLines(std::string_view s, Track& t, bool lineBeforeCloseCounts);
+    static std::size_t readLines(std::string_view s, Track& t, bool lineBeforeCloseCounts, bool shortcuts = true);
     // The header settings of a song text (defaults for missing ones).
     void readSettings(std::string_view str);
     // Reads the blocks of a song text in order and hands each one's track to take(Track&&),

@@ -363,7 +363,7 @@ const char* readShortNoteLine(const char* p, EventScan& scan) {
 // scan. A stored listing (the bytes of a file) is read as text-mode reading would give it: it ends
 // at its first 0x1A, and a carriage return right before a line feed is part of the line end.
 template <bool stored>
-void readListing(std::string_view text, std::vector<MidiTrack>& tracks) {
+void readListing(std::string_view text, std::vector<MidiTrack>& tracks, bool shortcuts = true) {
     EventScan scan(tracks);
     const auto push = [&scan](const char* from, const char* to) {
         const std::string_view cell(from, static_cast<std::size_t>(to - from));
@@ -376,7 +376,7 @@ void readListing(std::string_view text, std::vector<MidiTrack>& tracks) {
     while (p < end) {
 #ifdef __SSE2__
         // The usual short note line, read from character masks while no event waits.
-        if (end - p >= 32 && p - begin >= 8 && !scan.eventPending()) {
+        if (shortcuts && end - p >= 32 && p - begin >= 8 && !scan.eventPending()) {
             if (const char* feed = readShortNoteLine<stored>(p, scan)) {
                 p = feed + 1;
                 continue;
@@ -386,7 +386,7 @@ void readListing(std::string_view text, std::vector<MidiTrack>& tracks) {
         const char* const feed = lineEnd<stored>(p, end);
         const char* last = feed;
         if (stored && feed < end && last > p && last[-1] == '\r') --last;
-        if (scan.eventPending() || !readNoteLine(p, last, scan)) {
+        if (!shortcuts || scan.eventPending() || !readNoteLine(p, last, scan)) {
             for (const char* tab = p; tab < last; ++tab) {
                 if (*tab != '\t') continue;
                 push(p, tab);
@@ -410,6 +410,10 @@ void Midi::fromString(std::string_view text) {
 
 void Midi::fromStoredText(std::string_view bytes) {
     readListing<true>(bytes, tracks);
+}
+
+void Midi::fromStringCellByCell(std::string_view text) {
+    readListing<false>(text, tracks, false);
 }
 
 std::string songHeader() {

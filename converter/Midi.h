@@ -22,6 +22,9 @@ public:
     // text-mode text of these bytes (CR LF as LF, nothing from the first 0x1A on), without
     // making that text.
     void fromStoredText(std::string_view bytes);
+    // fromString without its shortcut for the usual note lines: every cell goes through the
+    // event scan. The same result, slower; it serves to check the shortcut.
+    void fromStringCellByCell(std::string_view text);
 
     // Copy of the channel tracks, in order of creation.
     std::vector<MidiTrack> getTracks() const& { return tracks; }

@@ -18,6 +18,13 @@ std::string check(std::string_view input) {
         return "a second read of the same listing writes another song text";
     }
 
+    // The shortcut for usual note lines acts exactly as the cell-by-cell scan.
+    converter::Midi cellByCell;
+    cellByCell.fromStringCellByCell(input);
+    if (converter::songText(std::move(cellByCell).getTracks()) != text) {
+        return "the note line shortcut gives another song text than the cell-by-cell scan";
+    }
+
     // Scorewright reads a listing file's stored bytes without making their text-mode text; both
     // must give the same song text.
     converter::Midi stored;

@@ -90,6 +90,13 @@ std::string check(std::string_view input) {
     textMode.fromString(support::textModeText(std::string(input)));
     if (stored.toHex() != textMode.toHex()) return "the stored bytes and their text-mode text give other files";
 
+    // The shortcut for usual note lines reads exactly what the line-by-line reading reads.
+    const compiler::Track quick = compiler::Organya::readTrack(input, compiler::Track(0));
+    const compiler::Track general = compiler::Organya::readTrackLineByLine(input, compiler::Track(0));
+    if (quick.toHex() != general.toHex() || quick.getStartingBeat() != general.getStartingBeat()) {
+        return "the note line shortcut reads other notes than the line-by-line reading";
+    }
+
     std::vector<std::uint8_t> bytes;
     if (!decodeHex(hex, bytes)) return "hex text is not the magic followed by upper-case digit pairs";
     if (bytes.size() < headerSize) return "file shorter than its header";

@@ -7,6 +7,7 @@
 
 #include <climits>
 #include <cstdio>
+#include <random>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -592,6 +593,80 @@ TEST(SongToOrganya, MixedCaseSpacesAndLineEnds) {
     }
     const std::string block = "  TRACK  {\r\n\r\n c 5:2:200:6\n\nr : 1\r\rD5:4 : 2 0 0:6 \r\n}\r\n";
     EXPECT_EQ(ReadSong(text + perTrack + block).org.toHex(), songtext::twoNoteOrgHex());
+}
+
+}  // namespace
+
+namespace {
+
+// Note lines in the usual forms and in many near forms: spaces, letter case, sharps and flats,
+// rests, missing and extra fields, long numbers, signs, stray characters and long lines.
+std::string mixedBlock(std::uint32_t seed, std::size_t lines) {
+    std::mt19937 random(seed);
+    const auto pick = [&random](std::size_t n) { return static_cast<std::size_t>(random() % n); };
+    const std::vector<std::string> symbols = {"C5", "c#4", "Eb6", "g", "R", "r", "b##b3", "A-1", "F#", "rr", "x5", "", "c5 c5"};
+    const std::vector<std::string> numbers = {"1", "4", "200", "6", "0", "999999999", "1234567890", "-3", "+2", "1b", " 12 ", ""};
+    const std::vector<std::string> lineEnds = {"\n", "\r\n", "\r\r\n", "\r", "\n\n"};
+    std::string text;
+    for (std::size_t i = 0; i < lines; ++i) {
+        std::string line = symbols[pick(symbols.size())];
+        const std::size_t fields = pick(6);
+        for (std::size_t f = 0; f < fields; ++f) {
+            line += pick(2) ? " : " : ":";
+            line += numbers[pick(numbers.size())];
+        }
+        if (pick(10) == 0) line += std::string(pick(40), ' ');       // a long line
+        if (pick(25) == 0) {  // a character no note line holds
+            line.insert(line.begin() + static_cast<std::ptrdiff_t>(pick(line.size() + 1)), '\t');
+        }
+        text += line + lineEnds[pick(lineEnds.size())];
+    }
+    return text;
+}
+
+TEST(NoteLineShortcut, ReadsAsTheLineByLineReading) {
+    for (std::uint32_t seed = 1; seed <= 40; ++seed) {
+        SCOPED_TRACE(seed);
+        const std::string block = mixedBlock(seed, 300);
+        const Track quick = Organya::readTrack(block, Track(0));
+        const Track general = Organya::readTrackLineByLine(block, Track(0));
+        EXPECT_EQ(quick.toHex(), general.toHex());
+        EXPECT_EQ(quick.getStartingBeat(), general.getStartingBeat());
+        ASSERT_EQ(quick.getNotes().size(), general.getNotes().size());
+        for (std::size_t i = 0; i < quick.getNotes().size(); ++i) {
+            EXPECT_EQ(quick.getNotes()[i].getPitch(), general.getNotes()[i].getPitch());
+            EXPECT_EQ(quick.getNotes()[i].getLength(), general.getNotes()[i].getLength());
+            EXPECT_EQ(quick.getNotes()[i].getVolume(), general.getNotes()[i].getVolume());
+            EXPECT_EQ(quick.getNotes()[i].getPanning(), general.getNotes()[i].getPanning());
+        }
+    }
+}
+
+TEST(CompileToFile, WritesTheFileOfReadingAndWritingTheWholeSong) {
+    std::string many;
+    for (int block = 0; block < 20; ++block) {
+        many += "track {\nc5:";
+        many += std::to_string(block + 1);
+        many += "\nr:2\nd4\n}\n";
+    }
+    struct Case { const char* name; std::string text; };
+    const Case cases[] = {
+        {"settings and two blocks", "Tempo = 90\nTimeSignature = 3/8\n{\nc5 : 4 : 100 : 3\nR : 2\n}\n{ g#4:1 }\n"},
+        {"more blocks than the file holds", many},
+        {"stray braces and an unclosed block", "}}{\nc5\n}\n{\nd5\n"},
+        {"no blocks", "Tempo = 120\n"},
+        {"mixed lines", std::string("{\n").append(mixedBlock(7, 500)).append("}\n{\n").append(mixedBlock(8, 500)).append("}")},
+    };
+    testkit::TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Organya whole;
+        whole.fromString(c.text);
+        whole.toBinaryFile(dir.file("whole.org"));
+        Organya streamed;
+        streamed.compileToFile(c.text, dir.file("streamed.org"));
+        EXPECT_EQ(testkit::readFile(dir.file("streamed.org")), testkit::readFile(dir.file("whole.org")));
+    }
 }
 
 }  // namespace

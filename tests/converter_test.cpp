@@ -482,3 +482,44 @@ TEST(StoredListing, ReadsAsItsTextModeText) {
 }
 
 }  // namespace
+
+namespace {
+
+// Note lines in the usual form and in many near forms, with values of every size.
+std::string mixedListing(std::uint32_t seed, std::size_t lines) {
+    std::mt19937 random(seed);
+    const auto pick = [&random](std::size_t n) { return static_cast<std::size_t>(random() % n); };
+    const std::vector<std::string> numbers = {"0", "7", "60", "480", "99999999", "123456789", "1234567890",
+                                              "4294967296", "-5", "+3", "007", ""};
+    const std::vector<std::string> words = {"non", "noff", "non", "noff", "end", "program", "na", "nonx", "NON"};
+    const std::vector<std::string> lineEnds = {"\n", "\n", "\n", "\r\n", "\t\n", "\n\n"};
+    std::string text = headerLine;
+    for (std::size_t i = 0; i < lines; ++i) {
+        const bool usual = pick(4) != 0;
+        const auto number = [&](bool small) { return small ? std::to_string(pick(small ? 16 : 128)) : numbers[pick(numbers.size())]; };
+        std::string line = std::to_string(pick(100000)) + "\t" + (usual ? std::to_string(pick(1000)) : number(false)) + "\t" +
+                           (usual ? words[pick(2)] : words[pick(words.size())]) + "\t" + (usual ? number(true) : number(false)) +
+                           "\t" + number(true) + "\t" + (usual ? std::to_string(pick(16)) : number(false)) + "\t" +
+                           (usual || pick(2) != 0 ? "na" : "7");
+        if (!usual && pick(3) == 0) line.resize(pick(line.size() + 1));  // cut anywhere, even mid-cell
+        text += line + (usual ? "\n" : lineEnds[pick(lineEnds.size())]);
+    }
+    return text;
+}
+
+TEST(NoteLineShortcut, ActsAsTheCellByCellScan) {
+    for (std::uint32_t seed = 1; seed <= 40; ++seed) {
+        SCOPED_TRACE(seed);
+        const std::string text = mixedListing(seed, 300);
+        Midi quick;
+        quick.fromString(text);
+        Midi general;
+        general.fromStringCellByCell(text);
+        EXPECT_EQ(songText(std::move(quick).getTracks()), songText(std::move(general).getTracks()));
+        Midi stored;
+        stored.fromStoredText(text);
+        EXPECT_EQ(songText(std::move(stored).getTracks()), songText(read(support::textModeText(text))));
+    }
+}
+
+}  // namespace
