@@ -277,26 +277,6 @@ inline std::uint32_t maskOf(__m128i low, __m128i high, char c) {
            static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(high, wanted))) << 16;
 }
 
-// The value of a cell of one to nine digits that ends at end, read eight digits at a time from
-// the bytes before it (which must lie inside the text: at least eight of them).
-std::int32_t digitsValue(const char* end, unsigned count) {
-    std::uint64_t value = 0;
-    std::uint32_t high = 0;  // a ninth digit, from the left
-    if (count == 9) {
-        high = static_cast<std::uint32_t>(end[-9] - '0');
-        count = 8;
-    }
-    std::memcpy(&value, end - 8, 8);
-    // Little-endian load: the cell's digits are the highest bytes, its first digit the lowest of
-    // them. The bytes before the cell are cleared to act as leading zeros, then pairs, quads and
-    // octets of digits are combined.
-    value = (value & 0x0F0F0F0F0F0F0F0Full) & (~0ull << (8 * (8 - count)));
-    value = (value * 2561) >> 8 & 0x00FF00FF00FF00FFull;
-    value = (value * 6553601) >> 16 & 0x0000FFFF0000FFFFull;
-    value = (value * 42949672960001ull) >> 32;
-    return static_cast<std::int32_t>(high * 100000000u + static_cast<std::uint32_t>(value));
-}
-
 // readNoteLine for a line that ends within the 32 bytes at p (all inside the text, with eight
 // more before p), done on bit masks of its characters. Returns the line's line feed, or nullptr
 // (nothing read) when the line is not of the usual form or not that short.
@@ -352,8 +332,8 @@ const char* readShortNoteLine(const char* p, EventScan& scan) {
     const std::array<std::string_view, 6> tokens = {cell(0, tab[0]),          cell(tab[0] + 1, tab[1]),
                                                     cell(tab[1] + 1, tab[2]), cell(tab[2] + 1, tab[3]),
                                                     cell(tab[3] + 1, tab[4]), cell(tab[4] + 1, tab[5])};
-    scan.pushNoteLine(tokens, on, digitsValue(p + tab[1], deltaDigits), digitsValue(p + tab[3], pitchDigits),
-                      digitsValue(p + tab[5], channelDigits));
+    scan.pushNoteLine(tokens, on, support::digitsBefore(p + tab[1], deltaDigits), support::digitsBefore(p + tab[3], pitchDigits),
+                      support::digitsBefore(p + tab[5], channelDigits));
     return p + std::countr_zero(feeds);
 }
 #endif
