@@ -9,6 +9,8 @@
 #include <array>
 #include <cstring>
 #include <memory>
+#include <system_error>
+#include <thread>
 #include <string>
 
 #ifdef __SSE2__
@@ -409,18 +411,76 @@ void Organya::forEachBlock(std::string_view str, Take&& take) {
     }
 }
 
+namespace {
+
+// The texts of the first `most` blocks of a song text, in order: what lies between each block's
+// "{" and the "}" that ends it (nothing for a "}" before the next "{"). These are the blocks that
+// reading the whole song finds.
+std::vector<std::string_view> blockTexts(std::string_view str, std::size_t most) {
+    constexpr auto none = std::string_view::npos;
+    std::vector<std::string_view> blocks;
+    std::size_t pos = 0;
+    std::size_t open = str.find('{');
+    while (open != none && blocks.size() < most) {
+        if (open < pos) open = str.find('{', pos);
+        if (open == none) break;
+        const std::size_t close = str.find('}', pos);
+        if (close == none) break;
+        blocks.push_back(close > open ? str.substr(open + 1, close - open - 1) : std::string_view{});
+        pos = close + 1;
+    }
+    return blocks;
+}
+
+}  // namespace
+
 void Organya::compileToFile(std::string_view str, const std::string& fileName) {
     readSettings(str);
+    const std::vector<std::string_view> blocks = blockTexts(str, trackSlots);
+    std::size_t total = 0;
+    for (const std::string_view block : blocks) total += block.size();
+
+    // A large song is read on two threads: the blocks after the middle of the text are read by a
+    // helper, which keeps their tracks, while the ones before it are read here and written out
+    // one by one, so they share one small piece of memory.
+    std::size_t split = blocks.size();
+    std::vector<Track> later;
+    std::jthread helper;
+    constexpr std::size_t twoThreadsFrom = std::size_t{1} << 20;
+    if (total >= twoThreadsFrom && blocks.size() >= 2) {
+        split = 1;
+        for (std::size_t passed = blocks[0].size(); split + 1 < blocks.size() && passed < total / 2; ++split) {
+            passed += blocks[split].size();
+        }
+        try {
+            helper = std::jthread([&blocks, &later, split] {
+                std::size_t bytes = 0;
+                for (std::size_t i = split; i < blocks.size(); ++i) bytes += blocks[i].size();
+                const auto arena = std::make_shared<NoteArena>(bytes);
+                for (std::size_t i = split; i < blocks.size(); ++i) later.push_back(readTrack(blocks[i], Track(0, arena)));
+            });
+        } catch (const std::system_error&) {
+            split = blocks.size();  // no second thread to be had: every block is read here
+        }
+    }
+
     support::OutputFile file(fileName);
     file.write(Bytes(headerSize).data(), headerSize);  // the header follows once the counts are known
     std::array<std::size_t, trackSlots> entries{};
-    std::size_t written = 0;
-    forEachBlock(str, [&](Track&& t) {
-        checkEntryCount(written, t.entryCount());
-        entries[written++] = t.entryCount();
+    const auto write = [&](std::size_t i, const Track& t) {
+        if (t.entryCount() > maxTrackEntries) {
+            // The program ends with the report: the helper finishes and the unfinished file goes.
+            if (helper.joinable()) helper.join();
+            file.discard();
+            checkEntryCount(i, t.entryCount());
+        }
+        entries[i] = t.entryCount();
         t.writeBytes(file);
-        return written < trackSlots;  // later blocks are not written
-    });
+    };
+    const auto arena = std::make_shared<NoteArena>(total);
+    for (std::size_t i = 0; i < split; ++i) write(i, readTrack(blocks[i], Track(0, arena)));
+    if (helper.joinable()) helper.join();
+    for (std::size_t i = split; i < blocks.size(); ++i) write(i, later[i - split]);
     const Bytes header = headerBytes(entries);
     file.writeAt(0, header.data(), header.size());
     if (!file.commit()) support::error("Cannot write bytes to file: " + fileName, true);

@@ -58,9 +58,8 @@ public:
     void toBinaryFile(const std::string& fileName) const;
 
     // Reads a song text and writes its Organya file: the file and the errors of fromString
-    // followed by toBinaryFile, but each block's note data goes to the file as soon as the block
-    // is read, so no more than one track's notes are ever held. The song keeps its settings and
-    // no tracks. Call once, on a new song.
+    // followed by toBinaryFile, but only the blocks that the file holds are read, a large song's
+    // blocks on two threads. The song keeps its settings and no tracks. Call once, on a new song.
     void compileToFile(std::string_view str, const std::string& fileName);
 
 private:

@@ -140,7 +140,25 @@ namespace {
 // mapping is touched, as the signal handler may only write out what already exists.
 std::string busErrorReport;
 
+// The temporary file of the output being written, if any: a read error raised by the signal
+// handler must not leave it behind. The name is copied in before the flag is set, so the handler
+// never sees it half written.
+char busErrorTemporary[8192];
+volatile std::sig_atomic_t hasBusErrorTemporary = 0;
+
+void rememberTemporary(const std::string& name) {
+    hasBusErrorTemporary = 0;
+    if (name.size() >= sizeof busErrorTemporary) return;
+    std::memcpy(busErrorTemporary, name.c_str(), name.size() + 1);
+    hasBusErrorTemporary = 1;
+}
+
+void forgetTemporary(const std::string& name) {
+    if (hasBusErrorTemporary && name == busErrorTemporary) hasBusErrorTemporary = 0;
+}
+
 extern "C" void onBusError(int) {
+    if (hasBusErrorTemporary) ::unlink(busErrorTemporary);
     const ssize_t written = ::write(STDOUT_FILENO, busErrorReport.data(), busErrorReport.size());
     char answer = 0;
     const ssize_t got = ::read(STDIN_FILENO, &answer, 1);  // the wait of every fatal error
@@ -208,13 +226,19 @@ OutputFile::OutputFile(std::string fileName) : target(std::move(fileName)), temp
     std::signal(SIGXFSZ, SIG_IGN);
     fd = ::mkstemp(tempName.data());
     ok = fd >= 0 && ::fchmod(fd, outputMode(target)) == 0;
+    if (fd >= 0) rememberTemporary(tempName);
     buffer.reserve(bufferSize);
 }
 
-OutputFile::~OutputFile() {
+OutputFile::~OutputFile() { discard(); }
+
+void OutputFile::discard() {
     if (fd < 0) return;
+    forgetTemporary(tempName);
     ::close(fd);
     ::unlink(tempName.c_str());
+    fd = -1;
+    ok = false;
 }
 
 bool OutputFile::flush() {
@@ -252,6 +276,7 @@ bool OutputFile::writeAt(std::size_t offset, const std::uint8_t* bytes, std::siz
 bool OutputFile::commit() {
     if (fd < 0) return false;
     flush();
+    forgetTemporary(tempName);
     ok = (::close(fd) == 0) && ok;
     fd = -1;
     ok = ok && ::rename(tempName.c_str(), target.c_str()) == 0;

@@ -86,6 +86,8 @@ public:
     }
     // Replaces bytes already written, from offset on; false once anything has failed.
     bool writeAt(std::size_t offset, const std::uint8_t* bytes, std::size_t count);
+    // Gives the file up: the temporary file goes, the target stays untouched.
+    void discard();
     // Puts the complete file in the target's place; false (target untouched) when anything failed.
     bool commit();
 

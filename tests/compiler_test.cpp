@@ -642,6 +642,20 @@ TEST(NoteLineShortcut, ReadsAsTheLineByLineReading) {
     }
 }
 
+TEST(CompileToFile, FirstTrackOverTheLimitIsNamedWhicheverThreadReadItAndNothingIsWritten) {
+    // Tracks 2 and 4 are too long; the blocks are split between the threads after track 2.
+    std::string text;
+    for (const int notes : {10, 70000, 10, 66000}) {
+        text += "{\n";
+        for (int i = 0; i < notes; ++i) text += "c5 : 1 : 200 : 6\n";
+        text += "}\n";
+    }
+    testkit::TempDir dir;
+    EXPECT_FATAL_MESSAGE(Organya().compileToFile(text, dir.file("out.org")),
+                         "Track 2 holds 70000 notes; an Organya track holds at most 65535.");
+    EXPECT_TRUE(dir.entries().empty());
+}
+
 TEST(CompileToFile, WritesTheFileOfReadingAndWritingTheWholeSong) {
     std::string many;
     for (int block = 0; block < 20; ++block) {
@@ -656,6 +670,9 @@ TEST(CompileToFile, WritesTheFileOfReadingAndWritingTheWholeSong) {
         {"stray braces and an unclosed block", "}}{\nc5\n}\n{\nd5\n"},
         {"no blocks", "Tempo = 120\n"},
         {"mixed lines", std::string("{\n").append(mixedBlock(7, 500)).append("}\n{\n").append(mixedBlock(8, 500)).append("}")},
+        {"a song large enough for two threads", std::string("{\n").append(mixedBlock(9, 60000)).append("}\n{\n")
+                                                     .append(mixedBlock(10, 20000)).append("}\n}\n{\n")
+                                                     .append(mixedBlock(11, 60000)).append("}\n{")},
     };
     testkit::TempDir dir;
     for (const Case& c : cases) {

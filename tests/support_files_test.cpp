@@ -266,9 +266,12 @@ TEST(InputBytes, FileCutShortWhileBeingReadIsAReadError) {
         {
             FileBytes file;
             if (!file.load(name) || ::truncate(name.c_str(), 0) != 0) std::abort();
+            OutputFile output(dir.file("out.bin"));  // being written meanwhile: it must go too
+            output.write("partial");
             std::printf("%c", file.view()[3 * 4096]);  // past the new end of the file
         },
         "Cannot read file: " + name);
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{"shrinks.txt"});
 }
 
 TEST(InputBytes, TextModeReadingEndsAtTheFirst1A) {
