@@ -10,6 +10,18 @@
 
 namespace converter {
 
+namespace {
+
+// The decoded Standard MIDI File in bytes; fatal "Not a valid MIDI file: <name> (<reason>)".
+SmfFile decodedSmf(std::string_view bytes, const std::string& fileName) {
+    SmfFile smf;
+    std::string reason;
+    if (!readSmf(bytes, smf, reason)) support::error("Not a valid MIDI file: " + fileName + " (" + reason + ")", true);
+    return smf;
+}
+
+}  // namespace
+
 bool isMidiFile(const std::string& fileName) {
     std::ifstream in(fileName, std::ios::binary);
     char head[4] = {};
@@ -22,9 +34,7 @@ std::string listingOfFile(const std::string& fileName) {
     std::string bytes;
     if (!support::readWholeFile(fileName, bytes)) support::error("Cannot read file: " + fileName, true);
     if (!looksLikeSmf(bytes)) return support::textModeText(std::move(bytes));
-    SmfFile smf;
-    std::string reason;
-    if (!readSmf(bytes, smf, reason)) support::error("Not a valid MIDI file: " + fileName + " (" + reason + ")", true);
+    const SmfFile smf = decodedSmf(bytes, fileName);
     bytes = std::string();  // the decoded events hold all the listing needs
     return toListing(smf);
 }
@@ -35,17 +45,24 @@ std::vector<MidiTrack> tracksOfFile(const std::string& fileName) {
         support::FileBytes file;
         if (!file.load(fileName)) support::error("Cannot read file: " + fileName, true);
         if (looksLikeSmf(file.view())) {
-            SmfFile smf;
-            std::string reason;
-            if (!readSmf(file.view(), smf, reason)) {
-                support::error("Not a valid MIDI file: " + fileName + " (" + reason + ")", true);
-            }
-            midi.fromString(toListing(smf));
+            midi.fromString(toListing(decodedSmf(file.view(), fileName)));
         } else {
             midi.fromStoredText(file.view());
         }
     }
     return std::move(midi).getTracks();
+}
+
+void convertFile(const std::string& fileName, const std::string& songName) {
+    support::FileBytes file;
+    if (!file.load(fileName)) support::error("Cannot read file: " + fileName, true);
+    if (looksLikeSmf(file.view())) {
+        Midi midi;
+        midi.fromString(toListing(decodedSmf(file.view(), fileName)));
+        writeSongFile(std::move(midi).getTracks(), songName);
+    } else {
+        convertStoredListing(file.view(), songName);
+    }
 }
 
 }  // namespace converter

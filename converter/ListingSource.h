@@ -21,4 +21,8 @@ std::string listingOfFile(const std::string& fileName);
 // a listing file is read straight from its stored bytes. The same fatal errors.
 std::vector<MidiTrack> tracksOfFile(const std::string& fileName);
 
+// Writes the song text of the named file to songName: what writeSongFile writes for
+// tracksOfFile(fileName), with the same fatal errors.
+void convertFile(const std::string& fileName, const std::string& songName);
+
 }  // namespace converter

@@ -9,6 +9,12 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <system_error>
+#include <thread>
 #include <unordered_map>
 
 #ifdef __SSE2__
@@ -116,7 +122,9 @@ private:
 // token i is looked at once token i + 3 has arrived, and the last three at the end.
 class EventScan {
 public:
-    explicit EventScan(std::vector<MidiTrack>& trackList) : tracks(trackList) { tracks.emplace_back(); }
+    // Each channel track is handed to finished(MidiTrack&&) once the listing has moved past it.
+    using Finished = std::function<void(MidiTrack&&)>;
+    explicit EventScan(Finished f) : finished(std::move(f)) {}
 
     void push(std::string_view token, Cell kind) {
         if (kind != Cell::other) lastEventWord = count;
@@ -146,10 +154,12 @@ public:
         }
     }
 
-    // The last tokens have fewer than three after them: only "end" can still act there.
+    // The last tokens have fewer than three after them: only "end" can still act there. Then the
+    // last channel track is finished too.
     void finish() {
         const std::size_t first = count > lookAhead ? count - lookAhead : 0;
         for (std::size_t i = first; i < count; ++i) examine(i, false);
+        finished(std::move(current));
     }
 
 private:
@@ -166,8 +176,9 @@ private:
             noteOn(deltaBefore(i), cellToInt(at(i + 1)), cellToInt(at(i + 3)));
         } else if (hasThreeAfter && kind == Cell::noteOff) {
             noteOff(deltaBefore(i), cellToInt(at(i + 1)), cellToInt(at(i + 3)));
-        } else if (kind == Cell::end && tracks.back().length() > 5) {
-            tracks.emplace_back();
+        } else if (kind == Cell::end && current.length() > 5) {
+            finished(std::move(current));
+            current = MidiTrack();
             latest.clear();
         }
     }
@@ -182,7 +193,6 @@ private:
         // An event on a channel outside 0..15 only moves the clock.
         if (!validChannel(channel)) return;
         const std::int32_t rest = wrappingSub(time, lastNoteOffTime);
-        MidiTrack& current = tracks.back();
         if (rest > 0) latest.remember(channel, 0, current.addToChannel(channel, Note(0, rest, -1, true)));
         latest.remember(channel, pitch, current.addToChannel(channel, Note(pitch, -1, time, false)));
     }
@@ -192,10 +202,11 @@ private:
         if (!validChannel(channel)) return;
         lastNoteOffTime = time;
         // The latest entry of that value in the channel, rests (value 0) included.
-        tracks.back().endEntry(channel, latest.find(channel, pitch), time);
+        current.endEntry(channel, latest.find(channel, pitch), time);
     }
 
-    std::vector<MidiTrack>& tracks;
+    Finished finished;
+    MidiTrack current;  // the channel track being read
     LatestEntries latest;
     std::array<std::string_view, mask + 1> window{};
     std::array<Cell, mask + 1> kinds{};
@@ -342,9 +353,10 @@ const char* readShortNoteLine(const char* p, EventScan& scan) {
 // together into one sequence of cells, and each cell that is not dropped is a token of the event
 // scan. A stored listing (the bytes of a file) is read as text-mode reading would give it: it ends
 // at its first 0x1A, and a carriage return right before a line feed is part of the line end.
+// Each channel track goes to finished once read; its lengths are not normalised yet.
 template <bool stored>
-void readListing(std::string_view text, std::vector<MidiTrack>& tracks, bool shortcuts = true) {
-    EventScan scan(tracks);
+void readListing(std::string_view text, const EventScan::Finished& finished, bool shortcuts = true) {
+    EventScan scan(finished);
     const auto push = [&scan](const char* from, const char* to) {
         const std::string_view cell(from, static_cast<std::size_t>(to - from));
         const Cell kind = classify(cell);
@@ -377,23 +389,28 @@ void readListing(std::string_view text, std::vector<MidiTrack>& tracks, bool sho
         p = feed + 1;
     }
     scan.finish();
-
-    for (MidiTrack& track : tracks) track.changeNoteLengths();
-    for (MidiTrack& track : tracks) track.changeNoteLengthsAgain();
 }
 
 }  // namespace
 
 void Midi::fromString(std::string_view text) {
-    readListing<false>(text, tracks);
+    readListing<false>(text, [this](MidiTrack&& t) { tracks.push_back(std::move(t)); });
+    normalise();
 }
 
 void Midi::fromStoredText(std::string_view bytes) {
-    readListing<true>(bytes, tracks);
+    readListing<true>(bytes, [this](MidiTrack&& t) { tracks.push_back(std::move(t)); });
+    normalise();
 }
 
 void Midi::fromStringCellByCell(std::string_view text) {
-    readListing<false>(text, tracks, false);
+    readListing<false>(text, [this](MidiTrack&& t) { tracks.push_back(std::move(t)); }, false);
+    normalise();
+}
+
+void Midi::normalise() {
+    for (MidiTrack& track : tracks) track.changeNoteLengths();
+    for (MidiTrack& track : tracks) track.changeNoteLengthsAgain();
 }
 
 std::string songHeader() {
@@ -434,15 +451,81 @@ std::string songText(const std::vector<MidiTrack>& tracks) {
     return text;
 }
 
-void writeSongFile(const std::vector<MidiTrack>& tracks, const std::string& fileName) {
-    support::OutputFile file(fileName);
+namespace {
+
+// The song header as a file stores it: each line end "\r\n" written as "\r\r\n".
+std::string storedSongHeader() {
     std::string header;
     for (const char c : songHeader()) {
         if (c == '\n') header += '\r';
         header += c;
     }
-    file.write(header);
+    return header;
+}
+
+// A channel track's lengths normalised and its block written, as the whole song's would be.
+void writeStoredBlock(MidiTrack& track, support::OutputFile& file) {
+    track.changeNoteLengths();
+    track.changeNoteLengthsAgain();
+    track.writeStoredText(file);
+}
+
+}  // namespace
+
+void writeSongFile(const std::vector<MidiTrack>& tracks, const std::string& fileName) {
+    support::OutputFile file(fileName);
+    file.write(storedSongHeader());
     for (const MidiTrack& track : tracks) track.writeStoredText(file);
+    if (!file.commit()) support::error("Cannot write to file: " + fileName, true);
+}
+
+void convertStoredListing(std::string_view bytes, const std::string& fileName) {
+    support::OutputFile file(fileName);
+    file.write(storedSongHeader());
+    // Each track is normalised on its own, so one can be written while the next is read: in a
+    // large listing a second thread does that, taking the finished tracks from a queue.
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::deque<MidiTrack> queue;
+    bool allRead = false;
+    std::jthread writer;
+    constexpr std::size_t twoThreadsFrom = std::size_t{1} << 20;
+    if (bytes.size() >= twoThreadsFrom) {
+        try {
+            writer = std::jthread([&] {
+                for (;;) {
+                    std::unique_lock<std::mutex> lock(mutex);
+                    changed.wait(lock, [&] { return !queue.empty() || allRead; });
+                    if (queue.empty()) return;
+                    MidiTrack track = std::move(queue.front());
+                    queue.pop_front();
+                    lock.unlock();
+                    writeStoredBlock(track, file);
+                }
+            });
+        } catch (const std::system_error&) {
+            // No second thread to be had: every track is written here.
+        }
+    }
+    readListing<true>(bytes, [&](MidiTrack&& track) {
+        if (!writer.joinable()) {
+            writeStoredBlock(track, file);
+            return;
+        }
+        {
+            const std::lock_guard<std::mutex> lock(mutex);
+            queue.push_back(std::move(track));
+        }
+        changed.notify_one();
+    });
+    if (writer.joinable()) {
+        {
+            const std::lock_guard<std::mutex> lock(mutex);
+            allRead = true;
+        }
+        changed.notify_one();
+        writer.join();
+    }
     if (!file.commit()) support::error("Cannot write to file: " + fileName, true);
 }
 

@@ -32,6 +32,9 @@ public:
     std::vector<MidiTrack> getTracks() && { return std::move(tracks); }
 
 private:
+    // Both passes of length normalisation over every channel track.
+    void normalise();
+
     std::vector<MidiTrack> tracks;  // the last one is the current channel track
 };
 
@@ -45,5 +48,11 @@ std::string songText(const std::vector<MidiTrack>& tracks);
 // "\r\n"), piece by piece instead of from one whole text. Fatal "Cannot write to file: <name>"
 // when the file cannot be written completely.
 void writeSongFile(const std::vector<MidiTrack>& tracks, const std::string& fileName);
+
+// Reads a listing as a file stores it and writes its song text to fileName: the file that
+// writeSongFile gives for the tracks of Midi::fromStoredText(bytes), with the same error. Each
+// channel track is written as soon as the listing moves past it, in a large listing by a second
+// thread while the reading goes on.
+void convertStoredListing(std::string_view bytes, const std::string& fileName);
 
 }  // namespace converter

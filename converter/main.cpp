@@ -67,7 +67,7 @@ std::string songFileName(const std::string& listingName) {
 
 // Writes the song text of a listing or MIDI file beside it.
 void convert(const std::string& listingName) {
-    converter::writeSongFile(converter::tracksOfFile(listingName), songFileName(listingName));
+    converter::convertFile(listingName, songFileName(listingName));
 }
 
 // A whole number 1 to maxStepsPerBeat, or 0.

@@ -1,5 +1,6 @@
 #include "converter/Midi.h"
 #include "support/fileio.h"
+#include "tests/testkit.h"
 #include "converter/MidiTrack.h"
 #include "converter/Note.h"
 #include "support/StrTools.h"
@@ -519,6 +520,33 @@ TEST(NoteLineShortcut, ActsAsTheCellByCellScan) {
         Midi stored;
         stored.fromStoredText(text);
         EXPECT_EQ(songText(std::move(stored).getTracks()), songText(read(support::textModeText(text))));
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ConvertStoredListing, WritesWhatTheWholeSongGives) {
+    // Several MIDI tracks ("end" lines), from a few lines to more than a megabyte, so that the
+    // tracks are written by a second thread while later ones are read.
+    struct Case { const char* name; std::size_t lines; };
+    const Case cases[] = {{"small", 40}, {"large", 45000}};
+    testkit::TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string text;
+        for (std::uint32_t track = 1; track <= 4; ++track) {
+            text += mixedListing(track, c.lines);
+            text += "0\t0\tend\tna\tna\tna\tna\r\n";
+        }
+        converter::convertStoredListing(text, dir.file("streamed.song"));
+        Midi midi;
+        midi.fromStoredText(text);
+        converter::writeSongFile(std::move(midi).getTracks(), dir.file("whole.song"));
+        const std::string streamed = testkit::readFile(dir.file("streamed.song"));
+        EXPECT_EQ(streamed, testkit::readFile(dir.file("whole.song")));
+        EXPECT_GT(streamed.size(), c.lines);
     }
 }
 
