@@ -246,11 +246,11 @@ const char* lineEnd(const char* p, const char*& end) {
 bool plainNumberCell(const char*& p, const char* end, std::int32_t& value, std::string_view& cell) {
     constexpr std::ptrdiff_t safeDigits = 9;
     const char* const start = p;
-    std::int32_t v = 0;
-    while (p < end && static_cast<unsigned char>(*p - '0') < 10) v = v * 10 + (*p++ - '0');
+    std::uint32_t v = 0;  // wraps harmlessly for longer cells, which are refused below
+    while (p < end && static_cast<unsigned char>(*p - '0') < 10) v = v * 10 + static_cast<std::uint32_t>(*p++ - '0');
     if (p == start || p - start > safeDigits || p == end || *p != '\t') return false;
     cell = std::string_view(start, static_cast<std::size_t>(p - start));
-    value = v;
+    value = static_cast<std::int32_t>(v);
     ++p;
     return true;
 }
