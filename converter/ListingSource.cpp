@@ -39,30 +39,13 @@ std::string listingOfFile(const std::string& fileName) {
     return toListing(smf);
 }
 
-std::vector<MidiTrack> tracksOfFile(const std::string& fileName) {
-    Midi midi;
-    {
-        support::FileBytes file;
-        if (!file.load(fileName)) support::error("Cannot read file: " + fileName, true);
-        if (looksLikeSmf(file.view())) {
-            midi.fromString(toListing(decodedSmf(file.view(), fileName)));
-        } else {
-            midi.fromStoredText(file.view());
-        }
-    }
-    return std::move(midi).getTracks();
-}
-
 void convertFile(const std::string& fileName, const std::string& songName) {
-    support::FileBytes file;
-    if (!file.load(fileName)) support::error("Cannot read file: " + fileName, true);
-    if (looksLikeSmf(file.view())) {
-        Midi midi;
-        midi.fromString(toListing(decodedSmf(file.view(), fileName)));
-        writeSongFile(std::move(midi).getTracks(), songName);
-    } else {
-        convertStoredListing(file.view(), songName);
-    }
+    std::string midiBytes;
+    if (convertListingFile(fileName, songName, midiBytes)) return;
+    Midi midi;
+    midi.fromString(toListing(decodedSmf(midiBytes, fileName)));
+    midiBytes = std::string();
+    writeSongFile(std::move(midi).getTracks(), songName);
 }
 
 }  // namespace converter

@@ -17,12 +17,9 @@ bool isMidiFile(const std::string& fileName);
 // Fatal errors: "Cannot read file: <name>", and "Not a valid MIDI file: <name> (<reason>)".
 std::string listingOfFile(const std::string& fileName);
 
-// The channel tracks of the named file, read as Midi::fromString reads listingOfFile(fileName);
-// a listing file is read straight from its stored bytes. The same fatal errors.
-std::vector<MidiTrack> tracksOfFile(const std::string& fileName);
-
-// Writes the song text of the named file to songName: what writeSongFile writes for
-// tracksOfFile(fileName), with the same fatal errors.
+// Writes the song text of the named file to songName: for a listing file what writeSongFile
+// writes for the tracks of Midi::fromString(listingOfFile(fileName)), read in pieces; for a MIDI
+// file the same through its decoded listing. The fatal errors of listingOfFile and writeSongFile.
 void convertFile(const std::string& fileName, const std::string& songName);
 
 }  // namespace converter

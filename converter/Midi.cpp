@@ -17,6 +17,11 @@
 #include <thread>
 #include <unordered_map>
 
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
@@ -154,6 +159,16 @@ public:
         }
     }
 
+    // Copies the texts of the tokens in the window into storage of the scan's own, so the text
+    // they were read from may change.
+    void pin() {
+        for (std::size_t k = 0; k <= mask; ++k) {
+            std::string copy(window[k]);
+            pinned[k] = std::move(copy);
+            window[k] = pinned[k];
+        }
+    }
+
     // The last tokens have fewer than three after them: only "end" can still act there. Then the
     // last channel track is finished too.
     void finish() {
@@ -209,6 +224,7 @@ private:
     MidiTrack current;  // the channel track being read
     LatestEntries latest;
     std::array<std::string_view, mask + 1> window{};
+    std::array<std::string, mask + 1> pinned;  // texts of window tokens kept by pin()
     std::array<Cell, mask + 1> kinds{};
     std::size_t count = 0;  // tokens pushed so far
     std::size_t lastEventWord = none;  // index of the latest "non", "noff" or "end" token
@@ -349,46 +365,130 @@ const char* readShortNoteLine(const char* p, EventScan& scan) {
 }
 #endif
 
+// The bytes of a listing, all at once or read from a file in pieces: begin()..end() holds whole
+// lines and perhaps the start of one more, which more() completes.
+class ListingPieces {
+public:
+    // A whole text in memory.
+    explicit ListingPieces(std::string_view text)
+        : first(text.data()), last(text.data() + text.size()), readableFrom(text.data() + 8), complete(true) {}
+    // The file open as fd, read in pieces into a buffer that is used again and again.
+    explicit ListingPieces(int fd) : file(fd), buffer(slack + pieceSize) {
+        first = last = readableFrom = buffer.data() + slack;
+    }
+
+    const char* begin() const { return first; }
+    const char* end() const { return last; }
+    // True once end() is the end of the listing.
+    bool isComplete() const { return complete; }
+    // Whether the eight bytes before p may be read (they may hold anything).
+    bool readableBefore(const char* p) const { return p >= readableFrom; }
+    // Keeps the bytes from p on (an unfinished line), moved to the front, and reads what follows;
+    // p moves with them. False when the file cannot be read.
+    bool more(const char*& p) {
+        const auto kept = static_cast<std::size_t>(last - p);
+        char* const front = buffer.data() + slack;
+        std::memmove(front, p, kept);
+        // A line longer than the buffer makes it grow, so it can always take a whole piece more.
+        if (buffer.size() - slack - kept < pieceSize) buffer.resize(2 * buffer.size());
+        char* const data = buffer.data() + slack;
+        const ssize_t got = readSome(data + kept, buffer.size() - slack - kept);
+        if (got < 0) return false;
+        complete = got == 0;
+        first = readableFrom = data;
+        p = data;
+        last = data + kept + got;
+        return true;
+    }
+    // Reads the rest of the file after the bytes in hand; false when it cannot be read.
+    bool readAll() {
+        const char* p = first;
+        while (!complete) {
+            if (!more(p)) return false;
+        }
+        first = p;
+        return true;
+    }
+
+private:
+    static constexpr std::size_t slack = 8;              // readable bytes before the first line
+    static constexpr std::size_t pieceSize = 256 << 10;  // small enough to stay in the cache
+    ssize_t readSome(char* to, std::size_t room) const {
+        for (;;) {
+            const ssize_t got = ::read(file, to, room);
+            if (got >= 0 || errno != EINTR) return got;
+        }
+    }
+
+    int file = -1;
+    std::vector<char> buffer;
+    const char* first = nullptr;
+    const char* last = nullptr;
+    const char* readableFrom = nullptr;
+    bool complete = false;
+};
+
 // Reads a listing line by line. Line feeds separate cells just as tabs do, so the lines run
 // together into one sequence of cells, and each cell that is not dropped is a token of the event
 // scan. A stored listing (the bytes of a file) is read as text-mode reading would give it: it ends
 // at its first 0x1A, and a carriage return right before a line feed is part of the line end.
-// Each channel track goes to finished once read; its lengths are not normalised yet.
+// Each channel track goes to finished once read; its lengths are not normalised yet. False when
+// the file of the pieces cannot be read to its end.
 template <bool stored>
-void readListing(std::string_view text, const EventScan::Finished& finished, bool shortcuts = true) {
+bool readListing(ListingPieces& pieces, const EventScan::Finished& finished, bool shortcuts = true) {
     EventScan scan(finished);
     const auto push = [&scan](const char* from, const char* to) {
         const std::string_view cell(from, static_cast<std::size_t>(to - from));
         const Cell kind = classify(cell);
         if (kind != Cell::removable) scan.push(cell, kind);
     };
-    const char* p = text.data();
-    const char* end = p + text.size();
-    const char* const begin = p;
-    while (p < end) {
+    const char* p = pieces.begin();
+    bool readable = true;
+    for (;;) {
+        const char* end = pieces.end();
+        bool endMark = false;  // an 0x1A ended the text
+        while (p < end) {
 #ifdef __SSE2__
-        // The usual short note line, read from character masks while no event waits.
-        if (shortcuts && end - p >= 32 && p - begin >= 8 && !scan.eventPending()) {
-            if (const char* feed = readShortNoteLine<stored>(p, scan)) {
-                p = feed + 1;
-                continue;
+            // The usual short note line, read from character masks while no event waits.
+            if (shortcuts && end - p >= 32 && pieces.readableBefore(p) && !scan.eventPending()) {
+                if (const char* feed = readShortNoteLine<stored>(p, scan)) {
+                    p = feed + 1;
+                    continue;
+                }
             }
-        }
 #endif
-        const char* const feed = lineEnd<stored>(p, end);
-        const char* last = feed;
-        if (stored && feed < end && last > p && last[-1] == '\r') --last;
-        if (!shortcuts || scan.eventPending() || !readNoteLine(p, last, scan)) {
-            for (const char* tab = p; tab < last; ++tab) {
-                if (*tab != '\t') continue;
-                push(p, tab);
-                p = tab + 1;
+            const char* const textEnd = end;
+            const char* const feed = lineEnd<stored>(p, end);
+            endMark = end != textEnd;
+            // A line without its line feed yet is finished by the next piece.
+            if (feed == end && !endMark && !pieces.isComplete()) break;
+            const char* last = feed;
+            if (stored && feed < end && last > p && last[-1] == '\r') --last;
+            if (!shortcuts || scan.eventPending() || !readNoteLine(p, last, scan)) {
+                for (const char* tab = p; tab < last; ++tab) {
+                    if (*tab != '\t') continue;
+                    push(p, tab);
+                    p = tab + 1;
+                }
+                push(p, last);
             }
-            push(p, last);
+            p = feed + 1;
         }
-        p = feed + 1;
+        if (endMark || pieces.isComplete()) break;
+        scan.pin();  // the tokens in the window are about to be overwritten
+        if (!pieces.more(p)) {
+            readable = false;
+            break;
+        }
     }
     scan.finish();
+    return readable;
+}
+
+template <bool stored>
+void readListing(std::string_view text, const EventScan::Finished& finished, bool shortcuts = true) {
+    ListingPieces pieces(text);
+    readListing<stored>(pieces, finished, shortcuts);
 }
 
 }  // namespace
@@ -479,18 +579,21 @@ void writeSongFile(const std::vector<MidiTrack>& tracks, const std::string& file
     if (!file.commit()) support::error("Cannot write to file: " + fileName, true);
 }
 
-void convertStoredListing(std::string_view bytes, const std::string& fileName) {
+namespace {
+
+// Reads the listing in pieces and writes its song text to fileName, each channel track as soon
+// as the listing moves past it. Each track is normalised on its own, so one can be written while
+// the next is read: when twoThreads, a second thread does that, taking the finished tracks from
+// a queue. False (nothing written) when the listing cannot be read to its end.
+bool convertPieces(ListingPieces& pieces, const std::string& fileName, bool twoThreads) {
     support::OutputFile file(fileName);
     file.write(storedSongHeader());
-    // Each track is normalised on its own, so one can be written while the next is read: in a
-    // large listing a second thread does that, taking the finished tracks from a queue.
     std::mutex mutex;
     std::condition_variable changed;
     std::deque<MidiTrack> queue;
     bool allRead = false;
     std::jthread writer;
-    constexpr std::size_t twoThreadsFrom = std::size_t{1} << 20;
-    if (bytes.size() >= twoThreadsFrom) {
+    if (twoThreads) {
         try {
             writer = std::jthread([&] {
                 for (;;) {
@@ -507,7 +610,7 @@ void convertStoredListing(std::string_view bytes, const std::string& fileName) {
             // No second thread to be had: every track is written here.
         }
     }
-    readListing<true>(bytes, [&](MidiTrack&& track) {
+    const bool readable = readListing<true>(pieces, [&](MidiTrack&& track) {
         if (!writer.joinable()) {
             writeStoredBlock(track, file);
             return;
@@ -526,7 +629,49 @@ void convertStoredListing(std::string_view bytes, const std::string& fileName) {
         changed.notify_one();
         writer.join();
     }
+    if (!readable) {
+        file.discard();
+        return false;
+    }
     if (!file.commit()) support::error("Cannot write to file: " + fileName, true);
+    return true;
+}
+
+constexpr std::size_t twoThreadsFrom = std::size_t{1} << 20;  // listing bytes
+
+}  // namespace
+
+void convertStoredListing(std::string_view bytes, const std::string& fileName) {
+    ListingPieces pieces(bytes);
+    convertPieces(pieces, fileName, bytes.size() >= twoThreadsFrom);
+}
+
+bool convertListingFile(const std::string& listingName, const std::string& fileName, std::string& midiBytes) {
+    const auto cannotRead = [&listingName] { support::error("Cannot read file: " + listingName, true); };
+    const int fd = ::open(listingName.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) cannotRead();
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        cannotRead();
+    }
+    ListingPieces pieces(fd);
+    const char* p = pieces.begin();
+    bool readable = pieces.more(p);
+    // Enough of the start to tell a MIDI file: a whole piece, or the whole of a shorter file.
+    if (readable && std::string_view(pieces.begin(), static_cast<std::size_t>(pieces.end() - pieces.begin())).starts_with("MThd")) {
+        readable = pieces.readAll();
+        if (readable) midiBytes.assign(pieces.begin(), pieces.end());
+        ::close(fd);
+        if (!readable) cannotRead();
+        return false;
+    }
+    // The size a regular file announces decides about the second thread; a pipe gets it.
+    const bool large = !S_ISREG(st.st_mode) || static_cast<std::uintmax_t>(st.st_size) >= twoThreadsFrom;
+    readable = readable && convertPieces(pieces, fileName, large);
+    ::close(fd);
+    if (!readable) cannotRead();
+    return true;
 }
 
 }  // namespace converter

@@ -551,3 +551,33 @@ TEST(ConvertStoredListing, WritesWhatTheWholeSongGives) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ConvertListingFile, ReadInPiecesWritesWhatTheWholeTextGives) {
+    // Megabytes of mixed lines, so that lines, CR LF pairs and the token window cross the ends of
+    // the pieces; a line longer than a piece; an end mark near the end.
+    std::string text;
+    for (std::uint32_t track = 1; track <= 3; ++track) {
+        text += mixedListing(100 + track, 40000);
+        text += "0\t0\tend\tna\tna\tna\tna\r\n";
+    }
+    text += std::string(600000, '7') + "\t0\tnon\t60\t1\t0\tna\r\n" + mixedListing(200, 2000);
+    const std::string withEndMark = text + "\x1A" + mixedListing(201, 100);
+    testkit::TempDir dir;
+    for (const std::string* listing : {static_cast<const std::string*>(&text), &withEndMark}) {
+        testkit::writeFile(dir.file("tune.txt"), *listing);
+        std::string midiBytes;
+        EXPECT_TRUE(converter::convertListingFile(dir.file("tune.txt"), dir.file("pieces.song"), midiBytes));
+        EXPECT_TRUE(midiBytes.empty());
+        converter::convertStoredListing(*listing, dir.file("whole.song"));
+        EXPECT_EQ(testkit::readFile(dir.file("pieces.song")), testkit::readFile(dir.file("whole.song")));
+    }
+    testkit::writeFile(dir.file("tune.mid"), std::string("MThd\0\0\0\6", 8));
+    std::string midiBytes;
+    EXPECT_FALSE(converter::convertListingFile(dir.file("tune.mid"), dir.file("tune.song"), midiBytes));
+    EXPECT_EQ(midiBytes, std::string("MThd\0\0\0\6", 8));
+    EXPECT_FALSE(testkit::exists(dir.file("tune.song")));
+}
+
+}  // namespace
