@@ -55,8 +55,9 @@ void writeSongFile(const std::vector<MidiTrack>& tracks, const std::string& file
 // thread while the reading goes on.
 void convertStoredListing(std::string_view bytes, const std::string& fileName);
 
-// The same for the listing file listingName, read in pieces into a buffer that is used again
-// and again: the file is read once, and no more of it is held than a piece and the longest line.
+// The same for the listing file listingName. A file of 4 MiB or more (or a pipe) is read in
+// pieces into a buffer that is used again and again: no more of it is held than a piece and the
+// longest line. A smaller file is mapped whole.
 // A file that begins with "MThd" is not converted: its bytes go to midiBytes and the answer is
 // false. Fatal "Cannot read file: <listingName>" (and nothing written) when it cannot be read to
 // its end; the errors of writeSongFile otherwise.
