@@ -8,6 +8,7 @@
 #include <bit>
 #include <array>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <system_error>
 #include <thread>
@@ -345,12 +346,40 @@ std::int32_t Organya::toPitch(std::string_view symbol) {
     return wrapAdd(octave * 12 + distanceFromOctaveLine(pitchLetter), countSemitones(sharpsAndFlats));
 }
 
+namespace {
+
+// The texts of the first `most` blocks of a song text, in order: what lies between each block's
+// "{" and the "}" that ends it (nothing for a "}" before the next "{"). These are the blocks that
+// reading the whole song finds.
+std::vector<std::string_view> blockTexts(std::string_view str, std::size_t most) {
+    constexpr auto none = std::string_view::npos;
+    std::vector<std::string_view> blocks;
+    std::size_t pos = 0;
+    std::size_t open = str.find('{');
+    while (open != none && blocks.size() < most) {
+        if (open < pos) open = str.find('{', pos);
+        if (open == none) break;
+        const std::size_t close = str.find('}', pos);
+        if (close == none) break;
+        blocks.push_back(close > open ? str.substr(open + 1, close - open - 1) : std::string_view{});
+        pos = close + 1;
+    }
+    return blocks;
+}
+
+}  // namespace
+
 void Organya::fromString(std::string_view str) {
     readSettings(str);
-    forEachBlock(str, [this](Track&& t) {
-        addTrack(std::move(t));
-        return true;
-    });
+    const std::vector<std::string_view> blocks = blockTexts(str, std::numeric_limits<std::size_t>::max());
+    // All tracks' notes share one buffer with room for a note per 8 bytes of block text (a note
+    // takes 8 bytes, and note lines are rarely shorter); only the part the notes use is ever
+    // touched. Should it run out, the remaining notes go to the heap.
+    static_assert(Track::bytesPerNote == 8);
+    std::size_t total = 0;
+    for (const std::string_view block : blocks) total += block.size();
+    const auto arena = std::make_shared<NoteArena>(total);
+    for (const std::string_view block : blocks) addTrack(readTrack(block, Track(0, arena)));
     while (tracks.size() < trackSlots) addTrack(Track(0));
 }
 
@@ -380,59 +409,6 @@ void Organya::readSettings(std::string_view str) {
     }
 }
 
-template <class Take>
-void Organya::forEachBlock(std::string_view str, Take&& take) {
-    // Each block runs from a "{" to the next "}" after the previous block; a "}" before the
-    // next "{" gives an empty block. The next "{" is remembered, so stray "}" cost no rescans,
-    // and a block's lines are read straight from its "{": the reading stops at the "}" that ends
-    // it, so no separate search for it crosses the block.
-    constexpr auto none = std::string_view::npos;
-    std::size_t pos = 0;
-    std::size_t open = str.find('{');
-    // All tracks' notes share one buffer with room for a note per 8 bytes of text after the first
-    // "{" (a note takes 8 bytes, and note lines are rarely shorter); only the part the notes use
-    // is ever touched. Should it run out, the remaining notes go to the heap.
-    static_assert(Track::bytesPerNote == 8);
-    const auto arena = open == none ? nullptr : std::make_shared<NoteArena>(str.size() - open);
-    while (open != none) {
-        if (open < pos) open = str.find('{', pos);
-        if (open == none) break;
-        if (str.substr(pos, open - pos).find('}') != none) {
-            pos += str.substr(pos, open - pos).find('}') + 1;
-            if (!take(Track(0, arena))) return;
-            continue;
-        }
-        Track t(0, arena);
-        const std::string_view rest = str.substr(open + 1);
-        const std::size_t close = readLines(rest, t, true);
-        if (close == rest.size()) return;  // no "}" closes the block: it is not a track
-        if (!take(std::move(t))) return;
-        pos = open + 1 + close + 1;
-    }
-}
-
-namespace {
-
-// The texts of the first `most` blocks of a song text, in order: what lies between each block's
-// "{" and the "}" that ends it (nothing for a "}" before the next "{"). These are the blocks that
-// reading the whole song finds.
-std::vector<std::string_view> blockTexts(std::string_view str, std::size_t most) {
-    constexpr auto none = std::string_view::npos;
-    std::vector<std::string_view> blocks;
-    std::size_t pos = 0;
-    std::size_t open = str.find('{');
-    while (open != none && blocks.size() < most) {
-        if (open < pos) open = str.find('{', pos);
-        if (open == none) break;
-        const std::size_t close = str.find('}', pos);
-        if (close == none) break;
-        blocks.push_back(close > open ? str.substr(open + 1, close - open - 1) : std::string_view{});
-        pos = close + 1;
-    }
-    return blocks;
-}
-
-}  // namespace
 
 void Organya::compileToFile(std::string_view str, const std::string& fileName) {
     readSettings(str);
@@ -495,16 +471,16 @@ void Organya::checkEntryCount(std::size_t track, std::size_t entries) {
 }
 
 Track Organya::readTrack(std::string_view s, Track t) {
-    readLines(s, t, false);
+    readLines(s, t);
     return t;
 }
 
 Track Organya::readTrackLineByLine(std::string_view s, Track t) {
-    readLines(s, t, false, false);
+    readLines(s, t, false);
     return t;
 }
 
-std::size_t Organya::readLines(std::string_view s, Track& t, bool lineBeforeCloseCounts, bool shortcuts) {
+void Organya::readLines(std::string_view s, Track& t, bool shortcuts) {
     // Reads one line, given lower-cased and without spaces with the positions of its first colons.
     auto readLine = [&t](std::string_view view, const std::array<std::size_t, maxFields>& colons,
                          std::size_t colonCount) {
@@ -570,6 +546,8 @@ std::size_t Organya::readLines(std::string_view s, Track& t, bool lineBeforeClos
         i = lineBegin;
         std::size_t lineEnd = i;
         while (lineEnd < size && data[lineEnd] != '\n' && data[lineEnd] != '\r' && data[lineEnd] != '}') ++lineEnd;
+        // A "}" ends the block there: its line and every later one are not read.
+        if (lineEnd < size && data[lineEnd] == '}') return;
         if (clean.size() < lineEnd - lineBegin) clean.resize(std::max(lineEnd - lineBegin, 2 * clean.size()));
         char* const out = clean.data();
         std::size_t used = 0;
@@ -590,21 +568,11 @@ std::size_t Organya::readLines(std::string_view s, Track& t, bool lineBeforeClos
             }
             out[used++] = lowerChar(c);
         }
-        const bool closes = i < size && data[i] == '}';
-        // The end of the block: no later line is read. The text before it on its line is the
-        // block's last line when the block was cut at the "}", and no line otherwise.
-        if (closes && !lineBeforeCloseCounts) return i;
         // Blank lines and lines holding "{" or "track" are no notes.
-        if (hasOpenBrace || used == 0) {
-            if (closes) return i;
-            continue;
-        }
-        if (!(mayMentionTrack && mentionsTrack(s.substr(lineBegin, i - lineBegin)))) {
-            readLine(std::string_view(out, used), colons, colonCount);
-        }
-        if (closes) return i;
+        if (hasOpenBrace || used == 0) continue;
+        if (mayMentionTrack && mentionsTrack(s.substr(lineBegin, i - lineBegin))) continue;
+        readLine(std::string_view(out, used), colons, colonCount);
     }
-    return size;
 }
 
 Bytes Organya::headerBytes(const std::array<std::size_t, 16>& entries) const {

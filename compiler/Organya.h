@@ -63,16 +63,11 @@ public:
     void compileToFile(std::string_view str, const std::string& fileName);
 
 private:
-    // Applies the note and rest lines of s to t up to the first "}"; returns the position of that
-    // "}", or s.size() when there is none. The text before the "}" on its line is read as a line
-    // when lineBeforeCloseCounts is true (the block is cut there), and dropped otherwise.
-    static std::size_t readLines(std::string_view s, Track& t, bool lineBeforeCloseCounts, bool shortcuts = true);
+    // Applies the note and rest lines of s to t, up to a "}" (whose line is not read); shortcuts
+    // lets the usual note line be read at once.
+    static void readLines(std::string_view s, Track& t, bool shortcuts = true);
     // The header settings of a song text (defaults for missing ones).
     void readSettings(std::string_view str);
-    // Reads the blocks of a song text in order and hands each one's track to take(Track&&),
-    // until take returns false.
-    template <class Take>
-    static void forEachBlock(std::string_view str, Take&& take);
     // A fatal error when the zero-based track holds more entries than the file can count.
     static void checkEntryCount(std::size_t track, std::size_t entries);
     // The whole Organya file; tracks missing from the first sixteen are written empty.

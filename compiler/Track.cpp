@@ -112,10 +112,6 @@ void Track::setStartingBeat(std::int32_t s) {
     startingBeat = s;
 }
 
-void Track::reserveNotes(std::size_t n) {
-    notes.reserve(n);
-}
-
 std::vector<Note> Track::getNotes() const {
     std::vector<Note> list;
     list.reserve(notes.size());

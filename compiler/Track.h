@@ -146,9 +146,6 @@ public:
     // Moves the beat on by l (back when l is negative); stores nothing.
     void addRest(std::int32_t l);
     void setStartingBeat(std::int32_t s);
-    // Makes room for n notes in all, so a long track grows without repeated copying.
-    void reserveNotes(std::size_t n);
-
     std::int32_t getStartingBeat() const { return startingBeat; }
     std::int32_t getLastNotePitch() const { return lastNotePitch; }
     bool isEmpty() const { return notes.empty(); }

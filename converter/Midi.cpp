@@ -658,9 +658,10 @@ bool convertListingFile(const std::string& listingName, const std::string& fileN
     // A listing of a few megabytes is mapped whole, which costs less than a buffer of its own.
     constexpr std::uintmax_t mappedBelow = std::uintmax_t{4} << 20;
     if (S_ISREG(st.st_mode) && static_cast<std::uintmax_t>(st.st_size) < mappedBelow) {
-        ::close(fd);
         support::FileBytes file;
-        if (!file.load(listingName)) cannotRead();
+        const bool loaded = file.load(fd, listingName);
+        ::close(fd);
+        if (!loaded) cannotRead();
         if (file.view().starts_with("MThd")) {
             midiBytes.assign(file.view());
             return false;

@@ -179,14 +179,20 @@ void FileBytes::release() {
 }
 
 bool FileBytes::load(const std::string& fileName) {
-    release();
     const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) {
-        ::close(fd);
+    if (fd < 0) {
+        release();
         return false;
     }
+    const bool ok = load(fd, fileName);
+    ::close(fd);
+    return ok;
+}
+
+bool FileBytes::load(int fd, const std::string& fileName) {
+    release();
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return false;
     const bool mappable = S_ISREG(st.st_mode) && st.st_size > 0 &&
                           static_cast<std::uintmax_t>(st.st_size) <= std::numeric_limits<std::size_t>::max();
     if (mappable) {
@@ -194,7 +200,6 @@ bool FileBytes::load(const std::string& fileName) {
         // All pages are mapped at once: one call instead of one fault per page.
         void* const p = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
         if (p != MAP_FAILED) {
-            ::close(fd);
             busErrorReport = "\nError.\nCannot read file: " + fileName + "\n";
             struct sigaction action {};
             action.sa_handler = onBusError;
@@ -207,7 +212,6 @@ bool FileBytes::load(const std::string& fileName) {
     }
     // Read from the same opening: a named pipe gives its bytes only once.
     const bool ok = readOpenFile(fd, st, owned, std::numeric_limits<std::size_t>::max());
-    ::close(fd);
     if (!ok) owned = std::string();
     return ok;
 }

@@ -55,6 +55,8 @@ public:
 
     // Makes the named file's bytes available; false (and empty) when it cannot be read completely.
     bool load(const std::string& fileName);
+    // The same for the file already open as fd (which stays open), named fileName in reports.
+    bool load(int fd, const std::string& fileName);
     // The file's bytes, unchanged; valid while the object lives and until the next load.
     std::string_view view() const { return mapped ? std::string_view(mapped, mappedSize) : std::string_view(owned); }
 

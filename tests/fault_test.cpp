@@ -75,6 +75,14 @@ testkit::RunResult runIn(const Program& program, const TempDir& dir, const std::
     return testkit::run(program.path, program.args(input), options);
 }
 
+// The output the program writes for its good input in a folder of its own.
+std::string goodOutput(const Program& program) {
+    TempDir fresh;
+    writeFile(fresh.file(program.inputName), program.goodInput);
+    EXPECT_EQ(runIn(program, fresh, program.inputName).status, 0);
+    return readFile(fresh.file(program.outputName));
+}
+
 bool runningAsRoot() {
     return ::geteuid() == 0;
 }
@@ -237,10 +245,8 @@ TEST(Fault, OutputFolderThatVanishedIsFatal) {
 TEST(Fault, InputFromANamedPipeIsReadOnceAndWhole) {
     for (const Program& program : programs) {
         SCOPED_TRACE(program.name);
-        TempDir fresh;
-        writeFile(fresh.file(program.inputName), program.goodInput);
-        ASSERT_EQ(runIn(program, fresh, program.inputName).status, 0);
-        const std::string expected = readFile(fresh.file(program.outputName));
+        const std::string expected = goodOutput(program);
+        ASSERT_FALSE(expected.empty());
 
         TempDir dir;
         const std::string pipePath = dir.file(program.inputName);
@@ -272,10 +278,7 @@ TEST(Fault, InputFromANamedPipeIsReadOnceAndWhole) {
 TEST(Fault, WriteFailingPartWayLeavesTheOldOutput) {
     for (const Program& program : programs) {
         SCOPED_TRACE(program.name);
-        TempDir fresh;
-        writeFile(fresh.file(program.inputName), program.goodInput);
-        ASSERT_EQ(runIn(program, fresh, program.inputName).status, 0);
-        const std::size_t fullSize = readFile(fresh.file(program.outputName)).size();
+        const std::size_t fullSize = goodOutput(program).size();
         ASSERT_GT(fullSize, 100u);
 
         TempDir dir;
