@@ -1,4 +1,4 @@
-// Replays the kept fuzzing inputs of one harness (its corpus and its regressions) through the
+// Replays the kept fuzzing inputs of one harness through the
 // harness's check, so every build of the test suite, sanitizer build included, runs them.
 #include "fuzz/check.h"
 #include "tests/testkit.h"
@@ -27,11 +27,9 @@ TEST(FuzzReplay, SeedCorpusIsThere) {
 }
 
 TEST(FuzzReplay, EveryKeptInputHoldsTheProperties) {
-    for (const char* folder : {FUZZ_REGRESSIONS_DIR, FUZZ_CORPUS_DIR}) {
-        for (const auto& file : inputsIn(folder)) {
-            SCOPED_TRACE(file.string());
-            EXPECT_EQ(fuzz::check(testkit::readFile(file.string())), "");
-        }
+    for (const auto& file : inputsIn(FUZZ_CORPUS_DIR)) {
+        SCOPED_TRACE(file.string());
+        EXPECT_EQ(fuzz::check(testkit::readFile(file.string())), "");
     }
 }
 

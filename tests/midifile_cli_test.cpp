@@ -151,7 +151,7 @@ TEST(ScorewrightMidi, HelpDescribesMidiInput) {
     EXPECT_NE(result.output.find("tune.mid"), std::string::npos);
 }
 
-#ifdef TONEPRESS_PATH
+
 std::uint32_t littleEndian(const std::string& data, std::size_t at, int width) {
     std::uint32_t value = 0;
     for (int i = width - 1; i >= 0; --i) value = (value << 8) | static_cast<std::uint8_t>(data[at + i]);
@@ -196,6 +196,5 @@ TEST(ScorewrightMidi, ExampleTuneReachesAnOrganyaFileWithTheNotesOfAllItsTracks)
     expected.resize(16);
     EXPECT_EQ(organyaPitches(readFile(dir.file("tune.org"))), expected);
 }
-#endif
 
 }  // namespace
