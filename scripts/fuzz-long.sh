@@ -6,7 +6,7 @@
 #   FUZZ_SECONDS=14400 bash scripts/fuzz-long.sh song smf
 # A finding stops the run; the input is in build/fuzz-long/<harness>/artifacts/. Minimise it
 # with `<harness> -minimize_crash=1 -runs=100000 <input>` and add the result to
-# fuzz/regressions/<harness>/ together with the fix.
+# fuzz/corpus/<harness>/ together with the fix: the test suite replays every corpus input.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${FUZZ_SECONDS:-3600}
@@ -22,7 +22,6 @@ cmake --build "$build" --target fuzzers
 work=build/fuzz-long
 for harness in "${harnesses[@]}"; do
     exe=$build/fuzz/fuzz_$harness
-    [ -x "$exe" ] || { echo "fuzz_$harness: not built"; continue; }
     mkdir -p "$work/$harness/new" "$work/$harness/artifacts" "fuzz/corpus/$harness"
     log=$work/$harness/fuzz-$(date -u +%Y%m%dT%H%M%S).log
     echo "fuzz_$harness: fuzzing for ${seconds}s, log in $log"

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds everything twice (plain, and with AddressSanitizer + UndefinedBehaviorSanitizer)
-# and runs every test in both builds.
+# Builds everything twice (plain, and with AddressSanitizer + UndefinedBehaviorSanitizer) and runs
+# every test in both builds, cross-compiles both programs for Windows, and fuzzes each harness briefly.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc 2>/dev/null || echo 2)
@@ -18,9 +18,8 @@ echo "== sanitizer build (address, undefined) =="
 ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0} \
 UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1} \
     run_build build/sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORG_SANITIZE=ON
-for extra in scripts/test.d/*.sh; do
-    [ -e "$extra" ] || continue
-    echo "== $(basename "$extra" .sh) =="
-    bash "$extra"
-done
+echo "== Windows cross build =="
+bash scripts/windows.sh
+echo "== fuzzing =="
+bash scripts/fuzz.sh
 echo "All tests passed."
