@@ -4,6 +4,7 @@
 #   MIDI file -> event listing, song text -> Organya file (examples/tune.mid)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+bash scripts/setup.sh
 cmake -S . -B build/demo -G Ninja -DCMAKE_BUILD_TYPE=Release -DORG_TESTS=OFF >/dev/null
 cmake --build build/demo --target Scorewright Tonepress >/dev/null
 scorewright=build/demo/converter/Scorewright
