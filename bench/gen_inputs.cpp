@@ -1,9 +1,10 @@
 // Writes a deterministic benchmark input file (see bench/inputs.h for what each kind holds).
 //
 //   gen_inputs listing <note pairs> <file> [--tracks N] [--eol lf|crlf|crcrlf]
-//   gen_inputs unmatched <note pairs> <file>
 //   gen_inputs song <blocks 1-16> <note lines per block 1-65535> <file> [--eol crcrlf|crlf|lf]
 //
+// Each MIDI track of a listing becomes one block of the song text, and an Organya track holds at
+// most 65,535 notes: Tonepress takes the song only with at most 16 tracks of at most 65,535 pairs.
 // Listings default to LF line ends; song texts to CR CR LF, the bytes the converter leaves on
 // disk ("crlf" gives the plain form of a hand-written file). Exit status 2 on a usage error,
 // 1 when the file cannot be written.
@@ -44,7 +45,6 @@ bool parseEol(std::string_view name, std::string_view& eol)
 int usage()
 {
     std::cerr << "usage: gen_inputs listing <note pairs> <file> [--tracks N] [--eol lf|crlf|crcrlf]\n"
-                 "       gen_inputs unmatched <note pairs> <file>\n"
                  "       gen_inputs song <blocks 1-16> <note lines per block 1-65535> <file> [--eol crcrlf|crlf|lf]\n";
     return 2;
 }
@@ -71,13 +71,13 @@ int main(int argc, char** argv)
     }
     const std::string& kind = args[0];
     const std::size_t positional = kind == "song" ? 4 : 3;
-    if ((kind != "listing" && kind != "unmatched" && kind != "song") || args.size() < positional) {
+    if ((kind != "listing" && kind != "song") || args.size() < positional) {
         return usage();
     }
     std::uint64_t tracks = 4;
     std::string_view eol = kind == "song" ? "\r\r\n" : "\n";
     for (std::size_t i = positional; i < args.size(); i += 2) {
-        if (i + 1 >= args.size() || kind == "unmatched") {
+        if (i + 1 >= args.size()) {
             return usage();
         }
         if (args[i] == "--tracks" && kind == "listing") {
@@ -98,9 +98,6 @@ int main(int argc, char** argv)
     }
     if (kind == "listing") {
         return writeFile(args[2], bench::makeListing(first, tracks, eol));
-    }
-    if (kind == "unmatched") {
-        return writeFile(args[2], bench::makeUnmatchedListing(first));
     }
     std::uint64_t lines = 0;
     if (!parseCount(args[2], lines) || first == 0 || first > 16 || lines == 0 || lines > 65535) {

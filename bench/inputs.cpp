@@ -45,8 +45,6 @@ private:
     std::string& text;
 };
 
-// ---- listings ----
-
 constexpr std::uint64_t ticksPerBeat = 480;
 
 struct ListingLine {
@@ -155,8 +153,6 @@ std::string makeUnmatchedListing(std::uint64_t pairs)
 }
 
 namespace {
-
-// ---- song texts ----
 
 constexpr std::string_view letterNames[12] = {"C", "C#", "D", "Eb", "E", "F", "F#", "G", "G#", "A", "Bb", "B"};
 

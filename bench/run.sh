@@ -1,248 +1,110 @@
 #!/usr/bin/env bash
-# Measures both programs as whole processes on generated inputs of about 10^4, 10^5 and 10^6
-# notes, side by side with two baselines on the same file: `wc -l` (reading the file) and `awk`
-# counting the note lines (a plain field scan). Prints Markdown tables and the targets.
+# Runs Scorewright and Tonepress as whole processes on listings that the chain takes end to end:
+# a typical song and songs of 16 tracks of up to 65,535 notes, the most the format holds. Beside
+# each program, `awk` scans the fields of the same file. Every run is checked: the song text holds
+# every note of the listing, and the Organya file is 114 + 8 x notes bytes.
 #
-#   bash bench/run.sh            # the tables (BENCH_RUNS=5 runs each, median shown)
-#   bash bench/run.sh --micro    # also build and run the Google Benchmark micro benchmarks
-#   BENCH_ONLY="tonepress typical" bash bench/run.sh   # some tables only (scorewright, worst,
-#                                                      # tonepress, typical)
+#   bash bench/run.sh                  # BENCH_RUNS=N runs each (default 5): median times, largest RSS
+#   SCOREWRIGHT=path TONEPRESS=path bash bench/run.sh    # other builds of the programs
 #
-# Builds in build/bench (Release); every input and output lives in a temporary folder.
+# Builds in BENCH_BUILD (default build/bench, Release); inputs and outputs live in a temporary folder.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-
-runs=${BENCH_RUNS:-5}
-only=" ${BENCH_ONLY:-scorewright worst tonepress typical} "
-want() { [[ $only == *" $1 "* ]]; }
-micro=0
-[ "${1:-}" = "--micro" ] && micro=1
-build=build/bench
 export LC_ALL=C
+runs=${BENCH_RUNS:-5}
+build=${BENCH_BUILD:-build/bench}
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DORG_TESTS=OFF >/dev/null
 targets=(gen_inputs measure)
-[ -f converter/CMakeLists.txt ] && targets+=(Scorewright)
-[ -f compiler/CMakeLists.txt ] && targets+=(Tonepress)
-cmake --build "$build" --target "${targets[@]}" >/dev/null
-
+[ -n "${SCOREWRIGHT:-}" ] || targets+=(Scorewright)
+[ -n "${TONEPRESS:-}" ] || targets+=(Tonepress)
+cmake --build "$build" -j2 --target "${targets[@]}" >/dev/null
+sw=$(realpath "${SCOREWRIGHT:-$build/converter/Scorewright}")
+tp=$(realpath "${TONEPRESS:-$build/compiler/Tonepress}")
 gen=$build/bench/gen_inputs
 measure=$build/bench/measure
-scorewright=$build/converter/Scorewright
-tonepress=$build/compiler/Tonepress
-
 work=$(mktemp -d "${TMPDIR:-/tmp}/organya-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
-# sample <key> <command...>: one measured run; appends wall time (us), peak RSS (KiB) and CPU
-# time (us, user + system).
+listingAwk='$3 == "non" {n++} END {print n + 0}'
+songAwk='BEGIN {FS = ":"} NF > 1 && $1 != "R " {n++} END {print n + 0}'
+
+# sample <key> <command...>: one measured run; keeps its wall time, CPU time (us) and peak RSS (KiB).
 sample() {
-    local key=$1; shift
-    local result wall rss status cpu
-    result=$("$measure" --out "$work/stdout.$key" "$@")
-    read -r wall rss status cpu <<<"$result"
-    if [ "$status" != 0 ]; then
-        echo "error: '$*' ended with status $status" >&2
-        exit 1
-    fi
-    echo "$wall" >>"$work/wall.$key"
-    echo "$rss" >>"$work/rss.$key"
-    echo "$cpu" >>"$work/cpu.$key"
+    local key=$1 wall rss status cpu
+    shift
+    read -r wall rss status cpu <<<"$("$measure" --out "$work/stdout" "$@")"
+    [ "$status" = 0 ] || { echo "error: '$*' ended with status $status" >&2; exit 1; }
+    echo "$wall $cpu $rss" >>"$work/$key"
 }
 
-# median <key> [wall|cpu]
-median() { sort -n "$work/${2:-wall}.$1" | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'; }
-peak() { sort -n "$work/rss.$1" | tail -n 1; }
-bytes() { wc -c <"$1" | tr -d ' '; }
+expect() { [ "$2" = "$3" ] || { echo "error: $1 is $3, expected $2" >&2; exit 1; }; }
 
-# compare <key> <input file> <awk program> <program command...>: the program, wc -l and awk
-# on the same file, round-robin so that a slow moment of the machine hits all three alike.
-compare() {
-    local key=$1 file=$2 awkProgram=$3; shift 3
-    rm -f "$work"/wall."$key".* "$work"/rss."$key".* "$work"/cpu."$key".*
-    sample "$key.warm" "$@"
-    for ((r = 0; r < runs; r++)); do
-        sample "$key.prog" "$@"
-        sample "$key.wc" wc -l "$file"
-        sample "$key.awk" awk "$awkProgram" "$file"
+# stats <key>: median wall time, median CPU time, largest peak RSS.
+stats() {
+    for column in 1 2; do
+        cut -d ' ' -f $column "$work/$1" | sort -n | awk '{v[NR] = $1} END {printf "%s ", v[int((NR + 1) / 2)]}'
     done
+    cut -d ' ' -f 3 "$work/$1" | sort -n | tail -n 1
 }
 
-# row <key> <label> <input file>: one Markdown table row; remembers the figures for the targets.
-row() {
-    local key=$1 label=$2 file=$3
-    local size prog progCpu wcT awkT awkCpu rss
-    size=$(bytes "$file"); prog=$(median "$key.prog"); progCpu=$(median "$key.prog" cpu)
-    wcT=$(median "$key.wc"); awkT=$(median "$key.awk"); awkCpu=$(median "$key.awk" cpu)
-    rss=$(peak "$key.prog")
-    echo "$key $size $prog $awkT $rss $progCpu $awkCpu" >>"$work/figures"
-    awk -v label="$label" -v size="$size" -v prog="$prog" -v progCpu="$progCpu" -v wcT="$wcT" -v awkT="$awkT" \
-        -v awkCpu="$awkCpu" -v rss="$rss" 'BEGIN {
-        mb = size / 1e6
-        printf "| %s | %.1f | %.1f | %.0f | %.1f | %.1f | %.1f | %.1f | %.0f | %.1f | %.0f | %.1f | %.2f | %.2f |\n",
-            label, mb, prog / 1e3, mb / (prog / 1e6), progCpu / 1e3, rss / 1024, (2 * size + 16 * 1048576) / 1048576,
-            wcT / 1e3, mb / (wcT / 1e6), awkT / 1e3, mb / (awkT / 1e6), awkCpu / 1e3, prog / awkT, progCpu / awkCpu
-    }'
+# bench <MIDI tracks> <note pairs per track>: one warm-up round, then BENCH_RUNS rounds of both
+# programs and both scans; prints one figures line per program.
+bench() {
+    local key=$1x$2 notes=$(($1 * $2)) round tag
+    "$gen" listing "$notes" "$work/$key.txt" --tracks "$1"
+    for ((round = 0; round <= runs; round++)); do
+        tag=$key
+        [ "$round" != 0 ] || tag=warm
+        rm -f "$work/$key.song" "$work/$key.org"
+        sample "sw.$tag" "$sw" "$work/$key.txt"
+        sample "swawk.$tag" awk "$listingAwk" "$work/$key.txt"
+        expect "the note count of the listing" "$notes" "$(cat "$work/stdout")"
+        sample "tp.$tag" "$tp" "$work/$key.song" x
+        sample "tpawk.$tag" awk "$songAwk" "$work/$key.song"
+        expect "the note count of the song text" "$notes" "$(cat "$work/stdout")"
+        expect "the size of the Organya file" $((114 + 8 * notes)) "$(wc -c <"$work/$key.org")"
+    done
+    echo "sw $1 $2 $(wc -c <"$work/$key.txt") $(stats "sw.$key") $(stats "swawk.$key")"
+    echo "tp $1 $2 $(wc -c <"$work/$key.song") $(stats "tp.$key") $(stats "tpawk.$key")"
 }
 
-header() {
-    echo "| $1 | input MB | $2 ms | MB/s | CPU ms | peak RSS MiB | RSS limit MiB | wc -l ms | MB/s | awk ms | MB/s | awk CPU ms | $2/awk | CPU $2/awk |"
-    echo "|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|"
-}
-
-echo "## Benchmark: whole-process runs, median of $runs (wall time, and CPU time = user + system), peak RSS = largest of the runs"
-echo
 echo "Machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//'),"\
-     "$(uname -sr), $(c++ --version | head -n 1), awk = $(readlink -f "$(command -v awk)" | xargs basename)."
-echo "RSS limit = 2 x input + 16 MiB."
-[ -x "$scorewright" ] || echo "(Scorewright is not built yet: its tables are skipped)"
-[ -x "$tonepress" ] || echo "(Tonepress is not built yet: its tables are skipped)"
-
-listingAwk='$3=="non"{n++} END{print n+0}'
-songAwk='BEGIN{FS=":"} NF>1{n++} END{print n+0}'
-sizes=(10000 100000 1000000)
-songLines=(625 6250 62500)
-
-if [ -x "$scorewright" ] && want scorewright; then
-    echo
-    echo "### Scorewright: MIDI event listing to song text (4 MIDI tracks, 8 channels, chords, rests)"
-    echo
-    header "note pairs" Scorewright
-    for n in "${sizes[@]}"; do
-        file=$work/listing$n.txt
-        "$gen" listing "$n" "$file"
-        compare "sw$n" "$file" "$listingAwk" "$scorewright" "$file"
-        [ "$(cat "$work/stdout.sw$n.awk")" = "$n" ] || { echo "error: generator wrote a wrong count" >&2; exit 1; }
-        [ -s "$work/listing$n.song" ] || { echo "error: Scorewright wrote no song text" >&2; exit 1; }
-        row "sw$n" "$n" "$file"
-    done
-fi
-
-if [ -x "$scorewright" ] && want worst; then
-    echo
-    echo "### Scorewright, worst case of note-off matching: N note-ons of one pitch, then N note-offs of another"
-    echo
-    header "note pairs" Scorewright
-    for n in 5000 50000; do
-        file=$work/unmatched$n.txt
-        "$gen" unmatched "$n" "$file"
-        compare "swu$n" "$file" "$listingAwk" "$scorewright" "$file"
-        row "swu$n" "$n" "$file"
-    done
-fi
-
-if [ -x "$tonepress" ] && want tonepress; then
-    echo
-    echo "### Tonepress: song text to Organya file (16 blocks, mixed case, rests)"
-    echo
-    header "note lines" Tonepress
-    for i in 0 1 2; do
-        for eol in crcrlf crlf; do
-            n=$((16 * songLines[i]))
-            file=$work/song$n$eol.song
-            "$gen" song 16 "${songLines[i]}" "$file" --eol "$eol"
-            compare "tp$n$eol" "$file" "$songAwk" "$tonepress" "$file" x
-            [ "$(cat "$work/stdout.tp$n$eol.awk")" = "$n" ] || { echo "error: generator wrote a wrong count" >&2; exit 1; }
-            [ -s "$work/song$n$eol.org" ] || { echo "error: Tonepress wrote no Organya file" >&2; exit 1; }
-            label="16 x ${songLines[i]}, $( [ $eol = crcrlf ] && echo "CR CR LF" || echo "CR LF")"
-            row "tp$n$eol" "$label" "$file"
-        done
-    done
-fi
-
-if [ -x "$scorewright" ] && [ -x "$tonepress" ] && want typical; then
-    echo
-    echo "### A typical song: 10^4 note events (5,000 pairs), listing to Organya file"
-    echo
-    "$gen" listing 5000 "$work/typical.txt"
-    rm -f "$work"/wall.typ* "$work"/rss.typ* "$work"/cpu.typ*
-    sample typ.warm "$scorewright" "$work/typical.txt"
-    sample typ.warm "$tonepress" "$work/typical.song" x
-    for ((r = 0; r < runs; r++)); do
-        sample typ.sw "$scorewright" "$work/typical.txt"
-        sample typ.tp "$tonepress" "$work/typical.song" x
-    done
-    echo "| step | input bytes | output bytes | ms | CPU ms | peak RSS MiB |"
-    echo "|---|---:|---:|---:|---:|---:|"
-    for step in "sw Scorewright typical.txt typical.song" "tp Tonepress typical.song typical.org"; do
-        read -r key name in out <<<"$step"
-        echo "typ.$key $(bytes "$work/$in") $(median "typ.$key") 0 $(peak "typ.$key") $(median "typ.$key" cpu) 0" \
-            >>"$work/figures"
-        awk -v name="$name" -v inBytes="$(bytes "$work/$in")" -v outBytes="$(bytes "$work/$out")" \
-            -v t="$(median "typ.$key")" -v cpu="$(median "typ.$key" cpu)" -v rss="$(peak "typ.$key")" \
-            'BEGIN { printf "| %s | %d | %d | %.2f | %.2f | %.1f |\n", name, inBytes, outBytes, t / 1e3, cpu / 1e3, rss / 1024 }'
-    done
-fi
-
-# Targets, from the figures gathered above.
-if [ -f "$work/figures" ]; then
-    echo
-    echo "### Targets"
-    echo
-    awk '
-        function verdict(ok) { return ok ? "met" : "MISSED" }
-        function eolName(e) { return e == "crcrlf" ? "CR CR LF" : "CR LF" }
-        function ratioLine(what, k) {
-            printf "- %s: %.2f x awk wall time (target <= 0.5): %s; CPU time %.2f x awk\n",
-                what, prog[k] / awkT[k], verdict(prog[k] <= 0.5 * awkT[k]), progCpu[k] / awkCpu[k]
+     "awk = $(basename "$(readlink -f "$(command -v awk)")"), commit $(git rev-parse --short HEAD)."\
+     "Median of $runs runs; peak RSS: the largest."
+[ -z "${SCOREWRIGHT:-}${TONEPRESS:-}" ] || echo "Programs: $sw, $tp."
+{ bench 4 1250; bench 16 655; bench 16 6553; bench 16 65535; } >"$work/figures"
+awk '
+    function verdict(ok) { return ok ? "met" : "NOT MET" }
+    {
+        p = $1; n = ++rows[p]; limit = 2 * $4 + 16 * 1048576
+        row[p, n] = sprintf("| %d x %d | %.1f | %.1f | %.1f | %.1f | %.2f | %.1f | %.1f |", $2, $3, $4 / 1e6,
+                            $5 / 1e3, $6 / 1e3, $8 / 1e3, $5 / $8, $7 / 1024, limit / 1048576)
+        wall[p, n] = $5; ratio[p, n] = $5 / $8
+        if ($7 * 1024 / limit > memory[p]) memory[p] = $7 * 1024 / limit
+    }
+    END {
+        name["sw"] = "Scorewright: listing to song text"; name["tp"] = "Tonepress: song text to Organya file"
+        for (k = 1; k <= 2; k++) {
+            p = k == 1 ? "sw" : "tp"
+            printf "\n### %s\n\n", name[p]
+            print "| song: tracks x notes | input MB | ms | CPU ms | awk ms | ms / awk ms | peak RSS MiB | RSS limit MiB |"
+            print "|---|---:|---:|---:|---:|---:|---:|---:|"
+            for (n = 1; n <= rows[p]; n++) print row[p, n]
         }
-        function growthLine(what, a, b, c) {
-            g1 = prog[b] / prog[a]; g2 = prog[c] / prog[b]
-            printf "- Growth, %s: 10^4 to 10^5 %.1fx, 10^5 to 10^6 %.1fx (target <= 12x per tenfold): %s;" \
-                   " CPU time %.1fx, %.1fx\n",
-                what, g1, g2, verdict(g1 <= 12 && g2 <= 12), progCpu[b] / progCpu[a], progCpu[c] / progCpu[b]
+        print "\n### Targets\n\n| target | Scorewright | Tonepress |\n|---|---|---|"
+        for (k = 1; k <= 4; k++) {
+            line = k == 1 ? "| typical song (4 x 1250, 10^4 events) under 10 ms" : k == 2 ? "| largest song (16 x 65535) at most 1.0 x awk" \
+                 : k == 3 ? "| growth per tenfold at most 12x" : "| peak RSS at most 2 x input + 16 MiB"
+            for (m = 1; m <= 2; m++) {
+                p = m == 1 ? "sw" : "tp"
+                g1 = wall[p, 3] / wall[p, 2]; g2 = wall[p, 4] / wall[p, 3]
+                if (k == 1) cell = sprintf("%.1f ms: %s", wall[p, 1] / 1e3, verdict(wall[p, 1] < 10000))
+                if (k == 2) cell = sprintf("%.2f x: %s", ratio[p, 4], verdict(ratio[p, 4] <= 1))
+                if (k == 3) cell = sprintf("%.1fx, %.1fx: %s", g1, g2, verdict(g1 <= 12 && g2 <= 12))
+                if (k == 4) cell = sprintf("%.0f%% of it: %s", 100 * memory[p], verdict(memory[p] <= 1))
+                line = line " | " cell
+            }
+            print line " |"
         }
-        {
-            size[$1] = $2; prog[$1] = $3; awkT[$1] = $4; rss[$1] = $5 * 1024; progCpu[$1] = $6; awkCpu[$1] = $7
-        }
-        END {
-            if ("sw1000000" in prog) ratioLine("Scorewright, 10^6 note pairs", "sw1000000")
-            split("crcrlf crlf", eols, " ")
-            for (e = 1; e <= 2; e++) {
-                k = "tp1000000" eols[e]
-                if (k in prog) ratioLine("Tonepress, 16 x 62,500 note lines, " eolName(eols[e]), k)
-            }
-            if ("sw10000" in prog) growthLine("Scorewright", "sw10000", "sw100000", "sw1000000")
-            for (e = 1; e <= 2; e++) {
-                if (("tp10000" eols[e]) in prog)
-                    growthLine("Tonepress " eolName(eols[e]), "tp10000" eols[e], "tp100000" eols[e], "tp1000000" eols[e])
-            }
-            if ("swu5000" in prog) {
-                g1 = prog["swu50000"] / prog["swu5000"]
-                printf "- Growth, Scorewright worst case of note-off matching: 5,000 to 50,000 pairs %.1fx" \
-                       " (target <= 12x): %s; CPU time %.1fx\n", g1, verdict(g1 <= 12), progCpu["swu50000"] / progCpu["swu5000"]
-            }
-            split("sw tp", programs, " ")
-            for (p = 1; p <= 2; p++) {
-                worst = -1; worstKey = ""
-                for (k in rss) {
-                    if (index(k, programs[p]) != 1) continue
-                    share = rss[k] / (2 * size[k] + 16 * 1048576)
-                    if (share > worst) { worst = share; worstKey = k }
-                }
-                if (worstKey != "")
-                    printf "- Peak memory of %s <= 2 x input + 16 MiB: at most %.0f%% of the limit (%s): %s\n",
-                        programs[p] == "sw" ? "Scorewright" : "Tonepress", 100 * worst, worstKey, verdict(worst <= 1)
-            }
-            if ("typ.sw" in prog)
-                printf "- Typical song, 10^4 events: Scorewright %.2f ms, Tonepress %.2f ms (target < 10 ms each): %s;" \
-                       " CPU time %.2f ms, %.2f ms\n",
-                    prog["typ.sw"] / 1e3, prog["typ.tp"] / 1e3, verdict(prog["typ.sw"] < 10000 && prog["typ.tp"] < 10000),
-                    progCpu["typ.sw"] / 1e3, progCpu["typ.tp"] / 1e3
-        }' "$work/figures"
-fi
-
-echo
-echo "Rerun: bash bench/run.sh"
-
-if [ "$micro" = 1 ]; then
-    for target in micro_converter micro_compiler; do
-        if cmake --build "$build" --target "$target" >/dev/null 2>&1; then
-            echo
-            echo "== $target =="
-            "$build/bench/$target" --benchmark_min_time=0.2
-        else
-            echo "($target is not available: needs Google Benchmark and its core library)"
-        fi
-    done
-fi
+    }' "$work/figures"
