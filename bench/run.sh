@@ -14,11 +14,11 @@ export LC_ALL=C
 runs=${BENCH_RUNS:-5}
 build=${BENCH_BUILD:-build/bench}
 
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DORG_TESTS=OFF >/dev/null
 targets=(gen_inputs measure)
 [ -n "${SCOREWRIGHT:-}" ] || targets+=(Scorewright)
 [ -n "${TONEPRESS:-}" ] || targets+=(Tonepress)
-cmake --build "$build" -j2 --target "${targets[@]}" >/dev/null
+log=$(cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DORG_TESTS=OFF 2>&1 &&
+      cmake --build "$build" -j2 --target "${targets[@]}" 2>&1) || { echo "$log" >&2; exit 1; }
 sw=$(realpath "${SCOREWRIGHT:-$build/converter/Scorewright}")
 tp=$(realpath "${TONEPRESS:-$build/compiler/Tonepress}")
 gen=$build/bench/gen_inputs
