@@ -43,8 +43,8 @@ struct ArrangeReport {
     std::int32_t loopEnd = 0;            // loop end in steps (the loop starts at step 0)
 };
 
-// The song text (header, then 16 track blocks; "\r\n" line ends) of the arrangement of smf.
-// report is overwritten with what was done.
+// The song text (the arranged header, then 16 track blocks, as SongText writes them) of the
+// arrangement of smf. report is overwritten with what was done.
 std::string arrange(const SmfFile& smf, const ArrangeOptions& options, ArrangeReport& report);
 
 // Reads the named Standard MIDI File and arranges it. Fatal errors (exit status 1): "Cannot read

@@ -10,37 +10,46 @@ namespace {
 
 constexpr std::string_view headerMagic = "MThd";
 constexpr std::string_view trackMagic = "MTrk";
+constexpr std::size_t chunkTypeSize = 4;
 constexpr std::uint32_t minHeaderLength = 6;
 constexpr std::size_t maxVlqBytes = 4;
 // Ticks are summed in 32 bits and end up as decimal cells that the listing reader reads as
 // 32-bit signed numbers, so a track may last at most this long.
 constexpr std::uint32_t maxTrackTicks = std::numeric_limits<std::int32_t>::max();
+constexpr std::uint8_t noteOffKind = 0x80;
+constexpr std::uint8_t noteOnKind = 0x90;
+constexpr std::uint8_t programChangeKind = 0xC0;
+constexpr std::uint8_t channelPressureKind = 0xD0;
+constexpr std::uint8_t systemKind = 0xF0;
 constexpr std::uint8_t metaStatus = 0xFF;
 constexpr std::uint8_t sysexStatus = 0xF0;
 constexpr std::uint8_t sysexEscapeStatus = 0xF7;
 constexpr std::uint8_t endOfTrackType = 0x2F;
+constexpr std::uint16_t smpteDivision = 0x8000;
+
+std::uint8_t kindOf(std::uint8_t status) { return status & 0xF0; }
 
 // A window of bytes that no read can leave. Every read either succeeds whole or fails and
 // leaves the position where it was. offset() is the position counted from the start of the
 // file, for messages.
 class ByteReader {
 public:
+    ByteReader() = default;
     ByteReader(std::string_view bytes, std::size_t base) : bytes_(bytes), base_(base) {}
 
     std::size_t remaining() const { return bytes_.size() - pos_; }
     bool atEnd() const { return pos_ == bytes_.size(); }
     std::size_t offset() const { return base_ + pos_; }
 
-    bool readU8(std::uint8_t& out) {
-        if (remaining() < 1) return false;
-        out = static_cast<std::uint8_t>(bytes_[pos_]);
-        ++pos_;
-        return true;
-    }
-
     bool peekU8(std::uint8_t& out) const {
         if (remaining() < 1) return false;
         out = static_cast<std::uint8_t>(bytes_[pos_]);
+        return true;
+    }
+
+    bool readU8(std::uint8_t& out) {
+        if (!peekU8(out)) return false;
+        ++pos_;
         return true;
     }
 
@@ -54,17 +63,17 @@ public:
 
     bool readBE32(std::uint32_t& out) {
         if (remaining() < 4) return false;
-        out = (static_cast<std::uint32_t>(byteAt(0)) << 24) | (static_cast<std::uint32_t>(byteAt(1)) << 16) |
-              (static_cast<std::uint32_t>(byteAt(2)) << 8) | static_cast<std::uint32_t>(byteAt(3));
+        out = (byteAt(0) << 24) | (byteAt(1) << 16) | (byteAt(2) << 8) | byteAt(3);
         pos_ += 4;
         return true;
     }
 
     // The next count bytes as a reader of their own, with offsets still counted from the file start.
     bool take(std::size_t count, ByteReader& out) {
-        if (remaining() < count) return false;
-        out = ByteReader(bytes_.substr(pos_, count), base_ + pos_);
-        pos_ += count;
+        const std::size_t start = offset();
+        std::string_view part;
+        if (!takeView(count, part)) return false;
+        out = ByteReader(part, start);
         return true;
     }
 
@@ -112,73 +121,72 @@ std::string hexByte(std::uint8_t value) {
     return std::string("0x") + digits[value >> 4] + digits[value & 0x0F];
 }
 
-// Data bytes that follow a channel status: one for program change and channel pressure, two
-// for the others.
-int dataBytesOf(std::uint8_t status) {
-    const std::uint8_t kind = status & 0xF0;
-    return (kind == 0xC0 || kind == 0xD0) ? 1 : 2;
+// Why a division field cannot be used, or "".
+std::string divisionFault(std::uint16_t division) {
+    if ((division & smpteDivision) == 0) return division == 0 ? "zero ticks per quarter note" : "";
+    // SMPTE: the high byte is minus the frames per second, the low byte the ticks per frame.
+    const int framesPerSecond = 256 - (division >> 8);
+    if (framesPerSecond != 24 && framesPerSecond != 25 && framesPerSecond != 29 && framesPerSecond != 30)
+        return "unknown SMPTE frame rate " + hexByte(static_cast<std::uint8_t>(division >> 8));
+    if ((division & 0xFFu) == 0) return "zero ticks per SMPTE frame";
+    return "";
+}
+
+// Why the header's fields cannot be used, or "".
+std::string headerFault(const SmfFile& smf, std::uint16_t trackCount) {
+    if (smf.format > 2) return "unknown format " + num(smf.format);
+    if (trackCount == 0) return "the header declares no tracks";
+    if (smf.format == 0 && trackCount != 1) return "format 0 with " + num(trackCount) + " tracks";
+    return divisionFault(smf.division);
 }
 
 bool readHeader(ByteReader& file, SmfFile& smf, std::uint16_t& trackCount, std::string& reason) {
     std::string_view magic;
     std::uint32_t length = 0;
+    ByteReader header;
     if (!file.takeView(headerMagic.size(), magic) || magic != headerMagic) {
         reason = "does not begin with MThd";
-        return false;
-    }
-    if (!file.readBE32(length)) {
+    } else if (!file.readBE32(length)) {
         reason = "truncated header chunk";
-        return false;
-    }
-    if (length < minHeaderLength) {
+    } else if (length < minHeaderLength) {
         reason = "bad header length " + num(length);
-        return false;
-    }
-    // A longer header may carry fields of later versions: they are skipped, not refused.
-    ByteReader header(std::string_view(), 0);
-    if (!file.take(length, header)) {
+    } else if (!file.take(length, header)) {
         reason = "truncated header chunk: declares " + num(length) + " bytes, " + num(file.remaining()) + " remain";
-        return false;
-    }
-    header.readBE16(smf.format);
-    header.readBE16(trackCount);
-    header.readBE16(smf.division);
-    if (smf.format > 2) {
-        reason = "unknown format " + num(smf.format);
-        return false;
-    }
-    if (trackCount == 0) {
-        reason = "the header declares no tracks";
-        return false;
-    }
-    if (smf.format == 0 && trackCount != 1) {
-        reason = "format 0 with " + num(trackCount) + " tracks";
-        return false;
-    }
-    if ((smf.division & 0x8000u) == 0) {
-        if (smf.division == 0) {
-            reason = "zero ticks per quarter note";
-            return false;
-        }
     } else {
-        // SMPTE: the high byte is minus the frames per second, the low byte the ticks per frame.
-        const int framesPerSecond = 256 - (smf.division >> 8);
-        if (framesPerSecond != 24 && framesPerSecond != 25 && framesPerSecond != 29 && framesPerSecond != 30) {
-            reason = "unknown SMPTE frame rate " + hexByte(static_cast<std::uint8_t>(smf.division >> 8));
-            return false;
-        }
-        if ((smf.division & 0xFFu) == 0) {
-            reason = "zero ticks per SMPTE frame";
-            return false;
-        }
+        // A longer header may carry fields of later versions: they are skipped, not refused.
+        header.readBE16(smf.format);
+        header.readBE16(trackCount);
+        header.readBE16(smf.division);
+        reason = headerFault(smf, trackCount);
     }
-    return true;
+    return reason.empty();
 }
+
+// The next chunk: its type, and a reader of its body. number is that of the next track chunk.
+bool readChunk(ByteReader& file, std::size_t number, std::uint16_t trackCount, std::string_view& type,
+               ByteReader& body, std::string& reason) {
+    const std::size_t chunkOffset = file.offset();
+    std::uint32_t length = 0;
+    if (file.atEnd()) {
+        reason = "missing track chunk " + num(number) + " of " + num(trackCount);
+    } else if (!file.takeView(chunkTypeSize, type) || !file.readBE32(length)) {
+        reason = "truncated chunk header at byte " + num(chunkOffset);
+    } else if (!file.take(length, body)) {
+        const std::string what = type == trackMagic ? "track chunk " + num(number) : "chunk at byte " + num(chunkOffset);
+        reason = "truncated " + what + ": declares " + num(length) + " bytes, " + num(file.remaining()) + " remain";
+    }
+    return reason.empty();
+}
+
+// The readers of an event's parts below return false with reason set when they refuse the
+// bytes, and with reason left empty when the event runs past the end of its chunk.
 
 // The data bytes of a channel event, after its status; a byte with bit 7 set is refused.
 bool readChannelData(ByteReader& chunk, SmfEvent& event, std::string& reason) {
+    const std::uint8_t kind = kindOf(event.status);
+    const int count = kind == programChangeKind || kind == channelPressureKind ? 1 : 2;
     std::uint8_t data[2] = {0, 0};
-    for (int i = 0; i < dataBytesOf(event.status); ++i) {
+    for (int i = 0; i < count; ++i) {
         const std::size_t dataOffset = chunk.offset();
         if (!chunk.readU8(data[i])) return false;
         if (data[i] >= 0x80) {
@@ -207,15 +215,13 @@ bool readMetaOrSysex(ByteReader& chunk, SmfEvent& event, std::string& reason) {
     return true;
 }
 
-// One event: delta time, status (or running status) and the bytes that follow. On failure a
-// reason is set, or left empty when the event runs past the end of the chunk.
-bool readEvent(ByteReader& chunk, std::uint32_t& tick, std::uint8_t& runningStatus, SmfEvent& event,
-               std::string& reason) {
-    const std::size_t eventOffset = chunk.offset();
+// The delta time before an event, added to tick.
+bool readDelta(ByteReader& chunk, std::uint32_t& tick, std::string& reason) {
+    const std::size_t deltaOffset = chunk.offset();
     std::uint32_t delta = 0;
     const VlqResult deltaResult = readVlq(chunk, delta);
     if (deltaResult == VlqResult::tooLong) {
-        reason = "delta time at byte " + num(eventOffset) + " is longer than 4 bytes";
+        reason = "delta time at byte " + num(deltaOffset) + " is longer than 4 bytes";
         return false;
     }
     if (deltaResult == VlqResult::truncated) return false;
@@ -224,29 +230,38 @@ bool readEvent(ByteReader& chunk, std::uint32_t& tick, std::uint8_t& runningStat
         return false;
     }
     tick += delta;
-    event.tick = tick;
+    return true;
+}
 
+// The status of an event. A data byte where the status belongs is already data under the
+// running status of the previous channel event; meta and system-exclusive events leave it in
+// force, as many writers expect.
+bool readStatus(ByteReader& chunk, std::uint8_t runningStatus, std::uint8_t& status, std::string& reason) {
     const std::size_t statusOffset = chunk.offset();
     std::uint8_t first = 0;
     if (!chunk.peekU8(first)) return false;
-    if (first < 0x80) {
-        // Running status: the byte is already data of the previous channel status. Meta and
-        // system-exclusive events leave it in force, as many writers expect.
-        if (runningStatus == 0) {
-            reason = "data byte " + hexByte(first) + " at byte " + num(statusOffset) + " where a status byte is needed";
-            return false;
-        }
-        event.status = runningStatus;
-    } else {
-        chunk.readU8(event.status);
+    if (first >= 0x80) return chunk.readU8(status);
+    if (runningStatus == 0) {
+        reason = "data byte " + hexByte(first) + " at byte " + num(statusOffset) + " where a status byte is needed";
+        return false;
     }
-    if (event.status < 0xF0) {
+    status = runningStatus;
+    return true;
+}
+
+// One event: delta time, status (or running status) and the bytes that follow.
+bool readEvent(ByteReader& chunk, std::uint32_t& tick, std::uint8_t& runningStatus, SmfEvent& event,
+               std::string& reason) {
+    if (!readDelta(chunk, tick, reason)) return false;
+    event.tick = tick;
+    const std::size_t statusOffset = chunk.offset();
+    if (!readStatus(chunk, runningStatus, event.status, reason)) return false;
+    if (kindOf(event.status) != systemKind) {
         runningStatus = event.status;
         return readChannelData(chunk, event, reason);
     }
-    if (event.status == metaStatus || event.status == sysexStatus || event.status == sysexEscapeStatus) {
+    if (event.status == metaStatus || event.status == sysexStatus || event.status == sysexEscapeStatus)
         return readMetaOrSysex(chunk, event, reason);
-    }
     reason = "unexpected status byte " + hexByte(event.status) + " at byte " + num(statusOffset);
     return false;
 }
@@ -259,9 +274,7 @@ bool readTrack(ByteReader& chunk, std::size_t number, SmfTrack& track, std::stri
         const std::size_t eventOffset = chunk.offset();
         SmfEvent event;
         if (!readEvent(chunk, tick, runningStatus, event, reason)) {
-            if (reason.empty()) {
-                reason = "event at byte " + num(eventOffset) + " runs past the end of the chunk";
-            }
+            if (reason.empty()) reason = "event at byte " + num(eventOffset) + " runs past the end of the chunk";
             reason = "track chunk " + num(number) + ": " + reason;
             return false;
         }
@@ -273,38 +286,6 @@ bool readTrack(ByteReader& chunk, std::size_t number, SmfTrack& track, std::stri
     return true;
 }
 
-bool isNoteLine(const SmfEvent& event) {
-    const std::uint8_t kind = event.status & 0xF0;
-    return kind == 0x80 || kind == 0x90;
-}
-
-std::size_t decimalDigits(std::uint32_t value) {
-    std::size_t digits = 1;
-    for (; value >= 10; value /= 10) ++digits;
-    return digits;
-}
-
-// The exact length of the listing, so that it is built in one allocation.
-std::size_t listingSize(const SmfFile& smf, std::size_t headerSize) {
-    constexpr std::size_t noteLineFixed = 6 + 1 + 2;  // six tabs, the line feed, the "na" value
-    constexpr std::size_t endLineFixed = noteLineFixed + 3 + 3 * 2;  // "end" and three more "na"
-    std::size_t size = headerSize;
-    for (const SmfTrack& track : smf.tracks) {
-        std::uint32_t lastPrinted = 0;
-        for (const SmfEvent& event : track.events) {
-            if (!isNoteLine(event)) continue;
-            const bool noteOn = (event.status & 0xF0) == 0x90 && event.data2 > 0;
-            size += noteLineFixed + (noteOn ? 3 : 4) + decimalDigits(event.tick) +
-                    decimalDigits(event.tick - lastPrinted) + decimalDigits(event.data1) +
-                    decimalDigits(event.data2) + decimalDigits(event.status & 0x0Fu);
-            lastPrinted = event.tick;
-        }
-        const std::uint32_t endTick = track.events.empty() ? 0 : track.events.back().tick;
-        size += endLineFixed + decimalDigits(endTick) + decimalDigits(endTick - lastPrinted);
-    }
-    return size;
-}
-
 void appendCell(std::string& out, std::uint32_t value) {
     char buffer[12];
     const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
@@ -312,20 +293,24 @@ void appendCell(std::string& out, std::uint32_t value) {
     out += '\t';
 }
 
-void appendLine(std::string& out, std::uint32_t cumTime, std::uint32_t delTime, std::string_view word,
-                const SmfEvent* note) {
+void appendTimes(std::string& out, std::uint32_t cumTime, std::uint32_t delTime) {
     appendCell(out, cumTime);
     appendCell(out, delTime);
-    out += word;
-    out += '\t';
-    if (note) {
-        appendCell(out, note->data1);
-        appendCell(out, note->data2);
-        appendCell(out, note->status & 0x0Fu);
-    } else {
-        out += "na\tna\tna\t";
-    }
+}
+
+void appendNoteLine(std::string& out, const SmfEvent& note, std::uint32_t delTime) {
+    const bool noteOn = kindOf(note.status) == noteOnKind && note.data2 > 0;
+    appendTimes(out, note.tick, delTime);
+    out += noteOn ? "non\t" : "noff\t";
+    appendCell(out, note.data1);
+    appendCell(out, note.data2);
+    appendCell(out, note.status & 0x0Fu);
     out += "na\n";
+}
+
+void appendEndLine(std::string& out, std::uint32_t cumTime, std::uint32_t delTime) {
+    appendTimes(out, cumTime, delTime);
+    out += "end\tna\tna\tna\tna\n";
 }
 
 }  // namespace
@@ -339,31 +324,15 @@ bool readSmf(std::string_view bytes, SmfFile& smf, std::string& reason) {
     ByteReader file(bytes, 0);
     std::uint16_t trackCount = 0;
     if (!readHeader(file, smf, trackCount, reason)) return false;
-
     smf.tracks.reserve(trackCount);
     // Chunks follow one another until the declared number of track chunks has been read;
     // chunks of other types are skipped, and anything after the last track is ignored.
     while (smf.tracks.size() < trackCount) {
         const std::size_t number = smf.tracks.size() + 1;
-        const std::size_t chunkOffset = file.offset();
         std::string_view type;
-        std::uint32_t length = 0;
-        if (file.atEnd()) {
-            reason = "missing track chunk " + num(number) + " of " + num(trackCount);
-            return false;
-        }
-        if (!file.takeView(4, type) || !file.readBE32(length)) {
-            reason = "truncated chunk header at byte " + num(chunkOffset);
-            return false;
-        }
-        const bool isTrack = type == trackMagic;
-        ByteReader chunk(std::string_view(), 0);
-        if (!file.take(length, chunk)) {
-            const std::string what = isTrack ? "track chunk " + num(number) : "chunk at byte " + num(chunkOffset);
-            reason = "truncated " + what + ": declares " + num(length) + " bytes, " + num(file.remaining()) + " remain";
-            return false;
-        }
-        if (!isTrack) continue;
+        ByteReader chunk;
+        if (!readChunk(file, number, trackCount, type, chunk, reason)) return false;
+        if (type != trackMagic) continue;
         SmfTrack track;
         if (!readTrack(chunk, number, track, reason)) return false;
         smf.tracks.push_back(std::move(track));
@@ -373,19 +342,18 @@ bool readSmf(std::string_view bytes, SmfFile& smf, std::string& reason) {
 
 std::string toListing(const SmfFile& smf) {
     std::string out = "cumTime\tdelTime\tevent\tpitch\tvel\tchan\tvalue\n";
-    out.reserve(listingSize(smf, out.size()));
     for (const SmfTrack& track : smf.tracks) {
         // delTime counts from the previous printed line of this track, so the events that the
         // listing leaves out do not move the notes: its reader advances by the note lines only.
         std::uint32_t lastPrinted = 0;
         for (const SmfEvent& event : track.events) {
-            if (!isNoteLine(event)) continue;
-            const bool noteOn = (event.status & 0xF0) == 0x90 && event.data2 > 0;
-            appendLine(out, event.tick, event.tick - lastPrinted, noteOn ? "non" : "noff", &event);
+            const std::uint8_t kind = kindOf(event.status);
+            if (kind != noteOffKind && kind != noteOnKind) continue;
+            appendNoteLine(out, event, event.tick - lastPrinted);
             lastPrinted = event.tick;
         }
         const std::uint32_t endTick = track.events.empty() ? 0 : track.events.back().tick;
-        appendLine(out, endTick, endTick - lastPrinted, "end", nullptr);
+        appendEndLine(out, endTick, endTick - lastPrinted);
     }
     return out;
 }

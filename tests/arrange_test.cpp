@@ -15,8 +15,6 @@ using namespace converter;
 
 namespace {
 
-// ---- decoded files built in code ----
-
 SmfEvent channelEvent(std::uint32_t tick, int status, int channel, int data1, int data2) {
     SmfEvent e;
     e.tick = tick;
@@ -65,8 +63,7 @@ SmfFile file(std::vector<std::vector<SmfEvent>> tracks, std::uint16_t division =
     return smf;
 }
 
-// ---- the song text read back the way the compiler reads it ----
-
+// The song text read back the way the compiler reads it.
 struct SongNote {
     std::int32_t start, key, length, volume, pan;
     bool operator==(const SongNote&) const = default;
@@ -530,27 +527,26 @@ TEST(Arrange, EmptyFileGivesSixteenEmptyTracksAndOneBar) {
 
 TEST(Arrange, RandomSongsKeepEveryTrackPlayable) {
     std::mt19937 random(7);
+    const auto next = [&random](std::uint32_t range) { return static_cast<std::uint32_t>(random() % range); };
     for (int round = 0; round < 20; ++round) {
         SCOPED_TRACE(round);
         std::vector<std::vector<SmfEvent>> tracks(3);
         for (int i = 0; i < 600; ++i) {
-            auto& events = tracks[random() % 3];
-            const std::uint32_t start = random() % 4000;
-            const int channel = static_cast<int>(random() % 16);
-            const int key = static_cast<int>(random() % 128);
-            if (random() % 50 == 0) {
-                events.push_back(tempo(start, 200000 + random() % 800000));
+            auto& events = tracks[next(3)];
+            const std::uint32_t start = next(4000);
+            const int channel = static_cast<int>(next(16));
+            const int key = static_cast<int>(next(128));
+            if (next(50) == 0) {
+                events.push_back(tempo(start, 200000 + next(800000)));
                 continue;
             }
-            events.push_back(on(start, channel, key, static_cast<int>(1 + random() % 127)));
-            if (random() % 20 != 0) events.push_back(off(start + random() % 3000, channel, key));
+            events.push_back(on(start, channel, key, static_cast<int>(1 + next(127))));
+            if (next(20) != 0) events.push_back(off(start + next(3000), channel, key));
         }
         ArrangeReport report;
         arrangeAndRead(file(tracks, static_cast<std::uint16_t>(24 + round * 10)), report, {1 + round % 8});
     }
 }
-
-// ---- files built byte by byte and decoded by the MIDI file reader ----
 
 SmfFile decode(const std::string& bytes) {
     SmfFile smf;

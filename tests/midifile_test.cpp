@@ -115,7 +115,7 @@ TEST(ReadSmf, MetaAndSysexPayloadsOfAnyLength) {
         EXPECT_EQ(ev[1].status, 0xF0);
         EXPECT_EQ(ev[2].status, 0xF7);
         EXPECT_EQ(ev[2].tick, 3u);
-        for (int i = 0; i < 3; ++i) EXPECT_EQ(ev[i].payload, data);
+        for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(ev[i].payload, data);
         expectChannelEvent(ev[3], 3, 0x90, 1, 1);
     }
 }

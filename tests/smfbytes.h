@@ -34,7 +34,8 @@ inline std::string chunk(const std::string& type, const std::string& body) {
 }
 
 inline std::string header(int format, int trackCount, int division) {
-    return chunk("MThd", be16(format) + be16(trackCount) + be16(division));
+    const auto field = [](int value) { return be16(static_cast<std::uint32_t>(value)); };
+    return chunk("MThd", field(format) + field(trackCount) + field(division));
 }
 
 // Delta time followed by the event bytes.

@@ -1,0 +1,224 @@
+#include "converter/Melody.h"
+
+#include "converter/Timing.h"
+
+#include <algorithm>
+#include <functional>
+#include <queue>
+#include <utility>
+
+namespace converter {
+
+namespace {
+
+constexpr std::int32_t programCount = 128;
+
+using Group = std::vector<const GridNote*>;  // notes that start at one step
+using PerChannel = std::array<std::int32_t, midiChannelCount>;
+
+struct ChannelUse {
+    PerChannel notes{};
+    PerChannel mostAtOnce{};  // the most notes it sounds at one time
+};
+
+ChannelUse channelUse(const std::vector<GridNote>& melody) {
+    ChannelUse use;
+    PerChannel sounding{};
+    // Notes come in order of their start; the heap holds the ends of those still sounding.
+    using End = std::pair<std::int32_t, std::int32_t>;  // step, channel
+    std::priority_queue<End, std::vector<End>, std::greater<>> ends;
+    for (const GridNote& note : melody) {
+        for (; !ends.empty() && ends.top().first <= note.start; ends.pop())
+            --sounding[static_cast<std::size_t>(ends.top().second)];
+        ends.emplace(note.start + note.length, note.channel);
+        const auto channel = static_cast<std::size_t>(note.channel);
+        ++use.notes[channel];
+        use.mostAtOnce[channel] = std::max(use.mostAtOnce[channel], ++sounding[channel]);
+    }
+    return use;
+}
+
+// At most one channel per track, those with the most notes first (of equals, the lower).
+std::vector<std::int32_t> busiestChannels(const ChannelUse& use) {
+    std::vector<std::int32_t> busiest;
+    for (std::int32_t c = 0; c < midiChannelCount; ++c)
+        if (use.notes[static_cast<std::size_t>(c)] > 0) busiest.push_back(c);
+    std::stable_sort(busiest.begin(), busiest.end(), [&](std::int32_t a, std::int32_t b) {
+        return use.notes[static_cast<std::size_t>(a)] > use.notes[static_cast<std::size_t>(b)];
+    });
+    if (busiest.size() > static_cast<std::size_t>(melodyTrackCount)) busiest.resize(melodyTrackCount);
+    return busiest;
+}
+
+// How many melody tracks each channel is meant to own: one each for the busiest channels,
+// then one more at a time to the channel whose most simultaneous notes are least covered.
+PerChannel trackShares(const ChannelUse& use) {
+    const std::vector<std::int32_t> busiest = busiestChannels(use);
+    PerChannel share{};
+    for (std::int32_t c : busiest) share[static_cast<std::size_t>(c)] = 1;
+    for (auto left = melodyTrackCount - static_cast<std::int32_t>(busiest.size()); left > 0; --left) {
+        std::int32_t pick = -1;
+        std::int32_t want = 0;
+        for (std::int32_t c : busiest) {
+            const auto i = static_cast<std::size_t>(c);
+            if (use.mostAtOnce[i] - share[i] > want) {
+                want = use.mostAtOnce[i] - share[i];
+                pick = c;
+            }
+        }
+        if (pick < 0) break;
+        ++share[static_cast<std::size_t>(pick)];
+    }
+    return share;
+}
+
+// Tracks go to their channels in channel order; tracks left over belong to no channel.
+void planOwners(const std::vector<GridNote>& melody, MelodyTracks& tracks) {
+    const PerChannel share = trackShares(channelUse(melody));
+    std::size_t t = 0;
+    for (std::int32_t c = 0; c < midiChannelCount; ++c)
+        for (std::int32_t k = 0; k < share[static_cast<std::size_t>(c)]; ++k) tracks[t++].owner = c;
+}
+
+bool isFree(const TrackState& track, std::int32_t step) { return track.lastEnd <= step; }
+
+bool freeOfItsChannel(const TrackState& track, const GridNote& note, std::int32_t step) {
+    return isFree(track, step) && track.owner == note.channel;
+}
+
+bool freeOfNoChannel(const TrackState& track, const GridNote&, std::int32_t step) {
+    return isFree(track, step) && track.owner < 0;
+}
+
+bool freeWithItsWave(const TrackState& track, const GridNote& note, std::int32_t step) {
+    return isFree(track, step) && !track.notes.empty() &&
+           waveForProgram(track.notes.back().program) == waveForProgram(note.program);
+}
+
+bool anyFree(const TrackState& track, const GridNote&, std::int32_t step) { return isFree(track, step); }
+
+bool ofItsChannel(const TrackState& track, const GridNote& note, std::int32_t) { return track.owner == note.channel; }
+
+bool anyTrack(const TrackState&, const GridNote&, std::int32_t) { return true; }
+
+struct TrackRule {
+    bool (*fits)(const TrackState& track, const GridNote& note, std::int32_t step);
+    bool oldest;  // false: the first track that fits; true: the one whose last note began earliest
+};
+
+// The rules a note's track is chosen by, in turn. The last two take a sounding note's track,
+// and that note is cut short.
+constexpr std::array<TrackRule, 6> trackRules = {{
+    {freeOfItsChannel, false},
+    {freeOfNoChannel, false},
+    {freeWithItsWave, false},
+    {anyFree, false},
+    {ofItsChannel, true},
+    {anyTrack, true},
+}};
+
+// The track rule gives a note starting at step, or -1. A track that has a note at step already
+// is never taken.
+std::int32_t chooseTrack(const MelodyTracks& tracks, const GridNote& note, std::int32_t step, const TrackRule& rule) {
+    std::int32_t best = -1;
+    for (std::int32_t t = 0; t < melodyTrackCount; ++t) {
+        const TrackState& track = tracks[static_cast<std::size_t>(t)];
+        if (track.lastStart >= step || !rule.fits(track, note, step)) continue;
+        if (!rule.oldest) return t;
+        if (best < 0 || track.lastStart < tracks[static_cast<std::size_t>(best)].lastStart) best = t;
+    }
+    return best;
+}
+
+// Each rule in turn is tried for every note of the group not yet placed, most important first.
+void placeGroup(const Group& group, std::int32_t step, MelodyTracks& tracks, ArrangeReport& report) {
+    std::array<bool, melodyTrackCount> placed{};
+    for (const TrackRule& rule : trackRules) {
+        for (std::size_t i = 0; i < group.size(); ++i) {
+            if (placed[i]) continue;
+            const std::int32_t t = chooseTrack(tracks, *group[i], step, rule);
+            if (t < 0) continue;
+            TrackState& track = tracks[static_cast<std::size_t>(t)];
+            if (cutAt(track, step)) ++report.cutShort;
+            place(track, *group[i]);
+            placed[i] = true;
+            ++report.melodyPlaced;
+            if (!group[i]->moved) ++report.faithful;
+        }
+    }
+}
+
+// The same key twice on one channel at one step is one sound: the most important is kept.
+// lastGroup holds, per channel and key, the number of the last group that played it.
+void dropRepeatedKeys(Group& group, std::int32_t groupNumber, std::vector<std::int32_t>& lastGroup,
+                      ArrangeReport& report) {
+    std::size_t kept = 0;
+    for (const GridNote* note : group) {
+        auto& seen = lastGroup[static_cast<std::size_t>(note->channel * midiKeyCount + note->key)];
+        if (seen == groupNumber) {
+            ++report.droppedDoublings;
+            continue;
+        }
+        seen = groupNumber;
+        group[kept++] = note;
+    }
+    group.resize(kept);
+}
+
+// More notes begin than there are tracks: first keys doubled by another channel are dropped,
+// least important first, then the quietest and shortest.
+void dropCrowded(Group& group, ArrangeReport& report) {
+    std::array<std::int32_t, keyCount> keyUses{};
+    for (const GridNote* note : group) ++keyUses[static_cast<std::size_t>(note->key)];
+    std::size_t kept = group.size();
+    for (std::size_t i = group.size(); i-- > 0 && kept > static_cast<std::size_t>(melodyTrackCount);) {
+        auto& uses = keyUses[static_cast<std::size_t>(group[i]->key)];
+        if (uses < 2) continue;
+        --uses;
+        group[i] = nullptr;
+        --kept;
+        ++report.droppedDoublings;
+    }
+    group.erase(std::remove(group.begin(), group.end(), nullptr), group.end());
+    if (group.size() > static_cast<std::size_t>(melodyTrackCount)) {
+        report.droppedCrowded += static_cast<std::int32_t>(group.size()) - melodyTrackCount;
+        group.resize(melodyTrackCount);
+    }
+}
+
+}  // namespace
+
+void arrangeMelody(const std::vector<GridNote>& melody, MelodyTracks& tracks, ArrangeReport& report, bool onlyCount) {
+    if (!onlyCount) planOwners(melody, tracks);
+    std::vector<std::int32_t> lastGroup(midiChannelCount * midiKeyCount, -1);
+    Group group;
+    std::int32_t groupNumber = 0;
+    for (std::size_t first = 0; first < melody.size(); ++groupNumber) {
+        const std::int32_t step = melody[first].start;
+        const std::size_t end = stepEnd(melody, first);
+        group.clear();
+        for (; first < end; ++first) group.push_back(&melody[first]);
+        std::sort(group.begin(), group.end(), moreImportant);
+        dropRepeatedKeys(group, groupNumber, lastGroup, report);
+        if (group.size() > static_cast<std::size_t>(melodyTrackCount)) dropCrowded(group, report);
+        if (!onlyCount) {
+            placeGroup(group, step, tracks, report);
+            continue;
+        }
+        report.melodyPlaced += static_cast<std::int32_t>(group.size());
+        for (const GridNote* note : group) report.faithful += note->moved ? 0 : 1;
+    }
+}
+
+std::int32_t trackWave(const TrackState& track, ArrangeReport& report) {
+    if (track.notes.empty()) return waveForProgram(0);
+    std::array<std::int32_t, programCount> uses{};
+    for (const Placed& note : track.notes) ++uses[static_cast<std::size_t>(note.program)];
+    const auto most = std::max_element(uses.begin(), uses.end()) - uses.begin();
+    const std::int32_t wave = waveForProgram(static_cast<std::int32_t>(most));
+    for (const Placed& note : track.notes)
+        if (waveForProgram(note.program) != wave) ++report.otherInstrument;
+    return wave;
+}
+
+}  // namespace converter

@@ -1,0 +1,24 @@
+#pragma once
+// The melody tracks: the channel each is meant for, the track each note takes, and the wave
+// each track plays.
+
+#include "converter/Arranger.h"
+#include "converter/Voices.h"
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace converter {
+
+using MelodyTracks = std::array<TrackState, melodyTrackCount>;
+
+// Places the melody notes (in order of their start) on the tracks; with onlyCount, counts in
+// report what would be placed and dropped without placing anything.
+void arrangeMelody(const std::vector<GridNote>& melody, MelodyTracks& tracks, ArrangeReport& report, bool onlyCount);
+
+// The wave of a track: that of the program most of its notes were played with. Its notes of a
+// program with another wave are counted in report.otherInstrument.
+std::int32_t trackWave(const TrackState& track, ArrangeReport& report);
+
+}  // namespace converter

@@ -1,0 +1,253 @@
+#include "converter/Timing.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace converter {
+
+namespace {
+
+constexpr std::int32_t fullController = 127;
+constexpr std::int32_t centreController = 64;
+constexpr std::int32_t panSteps = 12;    // Organya panning 0..12, 6 in the centre
+constexpr std::int32_t maxVolume = 254;  // 255 means "unchanged" in the file
+
+constexpr std::uint8_t metaStatus = 0xFF;
+constexpr std::uint8_t tempoType = 0x51;
+constexpr std::uint8_t timeSignatureType = 0x58;
+constexpr std::uint8_t noteOff = 0x80;
+constexpr std::uint8_t noteOn = 0x90;
+constexpr std::uint8_t controlChange = 0xB0;
+constexpr std::uint8_t programChange = 0xC0;
+constexpr std::uint8_t volumeController = 7;
+constexpr std::uint8_t panController = 10;
+constexpr std::uint8_t expressionController = 11;
+constexpr std::uint8_t resetControllers = 121;
+
+struct TimedEvent {
+    std::uint64_t tick;
+    const SmfEvent* event;
+};
+
+// All events of all tracks in the order they sound; at one tick, in track order and then file
+// order. Format 2 tracks are independent sequences, so they play one after another.
+std::vector<TimedEvent> mergedEvents(const SmfFile& smf) {
+    std::vector<TimedEvent> all;
+    std::uint64_t offset = 0;
+    for (const SmfTrack& track : smf.tracks) {
+        std::uint64_t last = 0;
+        for (const SmfEvent& event : track.events) {
+            all.push_back({offset + event.tick, &event});
+            last = std::max<std::uint64_t>(last, event.tick);
+        }
+        if (smf.format == 2) offset += last;
+    }
+    std::stable_sort(all.begin(), all.end(), [](const TimedEvent& a, const TimedEvent& b) { return a.tick < b.tick; });
+    return all;
+}
+
+// Ticks to microseconds through the tempo map; ticks must be asked in increasing order.
+class Clock {
+public:
+    explicit Clock(std::uint16_t division) {
+        if ((division & 0x8000U) == 0) {
+            ticksPerQuarter_ = std::max<double>(1.0, division);
+            return;
+        }
+        timed_ = false;
+        const double frames = 256 - (division >> 8);  // the high byte is minus the frame rate
+        const double perSecond = frames == 29 ? 29.97 : frames;
+        microsPerTick_ = 1e6 / (perSecond * std::max(1, division & 0xFF));
+    }
+
+    bool timed() const { return timed_; }
+
+    double micros(std::uint64_t tick) const {
+        if (!timed_) return static_cast<double>(tick) * microsPerTick_;
+        return spanMicros_ + static_cast<double>(tick - spanTick_) * quarterMicros_ / ticksPerQuarter_;
+    }
+
+    void setTempo(std::uint64_t tick, double quarterMicros) {
+        spanMicros_ = micros(tick);
+        spanTick_ = tick;
+        quarterMicros_ = quarterMicros;
+    }
+
+private:
+    bool timed_ = true;
+    double ticksPerQuarter_ = 1;
+    double microsPerTick_ = 0;
+    double quarterMicros_ = defaultQuarterMicros;
+    double spanMicros_ = 0;
+    std::uint64_t spanTick_ = 0;
+};
+
+// Organya volume of a note. General MIDI gives velocity, channel volume and expression each
+// 40 log10(value / 127) decibels; one Organya volume step is 0.08 dB below 255.
+std::int32_t noteVolume(std::int32_t velocity, std::int32_t channelVolume, std::int32_t expression) {
+    const double share = (velocity / 127.0) * (channelVolume / 127.0) * (expression / 127.0);
+    if (share <= 0) return 0;
+    const double decibels = 40.0 * std::log10(share);
+    const double volume = std::floor(255.0 + decibels / 0.08 + 0.5);
+    return static_cast<std::int32_t>(std::clamp(volume, 0.0, static_cast<double>(maxVolume)));
+}
+
+std::int32_t notePan(std::int32_t controller) {
+    return (controller * panSteps + fullController / 2) / fullController;
+}
+
+struct ChannelState {
+    std::int32_t volume = fullController;  // absent controllers scale nothing
+    std::int32_t expression = fullController;
+    std::int32_t pan = centreController;
+    std::int32_t program = 0;
+
+    void control(std::int32_t number, std::int32_t value) {
+        if (number == volumeController) volume = value;
+        if (number == expressionController) expression = value;
+        if (number == panController) pan = value;
+        if (number == resetControllers) expression = fullController;
+    }
+};
+
+// Plays the merged events in order, keeping the channels' state and the notes they sound.
+class Performer {
+public:
+    explicit Performer(std::uint16_t division) : clock_(division) {
+        song_.timed = clock_.timed();
+        song_.tempos.push_back({});
+    }
+
+    void play(const TimedEvent& timed) {
+        const double now = clock_.micros(timed.tick);
+        lastMicros_ = std::max(lastMicros_, now);
+        if (timed.event->status == metaStatus) meta(*timed.event, timed.tick, now);
+        else channelEvent(*timed.event, timed.tick, now);
+    }
+
+    // The notes still sounding end with the last event.
+    Performance finish() && {
+        for (SourceNote& note : song_.notes) {
+            if (note.ended) continue;
+            note.endMicros = lastMicros_;
+            ++song_.neverEnded;
+        }
+        return std::move(song_);
+    }
+
+private:
+    void meta(const SmfEvent& event, std::uint64_t tick, double now) {
+        if (event.metaType == tempoType && event.payload.size() >= 3 && song_.timed) setTempo(event, tick, now);
+        if (event.metaType == timeSignatureType && event.payload.size() >= 2 && !sawSignature_) setSignature(event);
+    }
+
+    // A tempo of 0 is ignored; a tempo at the time of the previous one replaces it.
+    void setTempo(const SmfEvent& event, std::uint64_t tick, double now) {
+        const auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(event.payload[i]); };
+        const std::uint32_t quarter = (std::uint32_t{byte(0)} << 16) | (std::uint32_t{byte(1)} << 8) | byte(2);
+        if (quarter == 0) return;
+        clock_.setTempo(tick, quarter);
+        if (song_.tempos.back().startMicros >= now) song_.tempos.back().quarterMicros = quarter;
+        else song_.tempos.push_back({now, static_cast<double>(quarter)});
+    }
+
+    // Only the first time signature counts; one the grid cannot use leaves 4/4.
+    void setSignature(const SmfEvent& event) {
+        sawSignature_ = true;
+        const std::int32_t beats = static_cast<std::uint8_t>(event.payload[0]);
+        const std::int32_t unitPower = static_cast<std::uint8_t>(event.payload[1]);
+        if (beats <= 0 || unitPower > 6) return;
+        song_.barBeats = beats;
+        song_.beatUnit = 1 << unitPower;
+    }
+
+    void channelEvent(const SmfEvent& event, std::uint64_t tick, double now) {
+        const std::int32_t kind = event.status & 0xF0;
+        const std::int32_t channel = event.status & 0x0F;
+        const std::int32_t data1 = event.data1 & 0x7F;
+        const std::int32_t data2 = event.data2 & 0x7F;
+        ChannelState& state = channels_[static_cast<std::size_t>(channel)];
+        std::int32_t& playing = sounding_[static_cast<std::size_t>(channel * midiKeyCount + data1)];
+        if (kind == noteOn && data2 > 0) {
+            if (playing >= 0) endNote(playing, tick, now, false);
+            playing = startNote(state, channel, data1, data2, tick, now);
+        } else if (kind == noteOff || kind == noteOn) {
+            if (playing >= 0) endNote(playing, tick, now, true);
+            playing = -1;
+        } else if (kind == controlChange) {
+            state.control(data1, data2);
+        } else if (kind == programChange) {
+            state.program = data1;
+        }
+    }
+
+    // The index of the new note.
+    std::int32_t startNote(const ChannelState& state, std::int32_t channel, std::int32_t key, std::int32_t velocity,
+                           std::uint64_t tick, double now) {
+        SourceNote note;
+        note.startMicros = now;
+        note.startTick = tick;
+        note.channel = static_cast<std::uint8_t>(channel);
+        note.midiKey = static_cast<std::uint8_t>(key);
+        note.volume = static_cast<std::uint8_t>(noteVolume(velocity, state.volume, state.expression));
+        note.pan = static_cast<std::uint8_t>(notePan(state.pan));
+        note.program = static_cast<std::uint8_t>(state.program);
+        song_.notes.push_back(note);
+        return static_cast<std::int32_t>(song_.notes.size()) - 1;
+    }
+
+    // A note-off at the tick of its note-on makes a zero-length note; a second note-on of the
+    // key at that tick only repeats the note (it is dropped later as a doubling).
+    void endNote(std::int32_t index, std::uint64_t tick, double now, bool byNoteOff) {
+        SourceNote& note = song_.notes[static_cast<std::size_t>(index)];
+        note.endMicros = now;
+        note.ended = true;
+        if (byNoteOff && tick == note.startTick) ++song_.zeroLength;
+    }
+
+    Performance song_;
+    Clock clock_;
+    std::array<ChannelState, midiChannelCount> channels_{};
+    std::vector<std::int32_t> sounding_ = std::vector<std::int32_t>(midiChannelCount * midiKeyCount, -1);  // note index; -1 = none
+    bool sawSignature_ = false;
+    double lastMicros_ = 0;
+};
+
+}  // namespace
+
+Performance perform(const SmfFile& smf) {
+    Performer performer(smf.division);
+    for (const TimedEvent& timed : mergedEvents(smf)) performer.play(timed);
+    return std::move(performer).finish();
+}
+
+MainTempo mainTempo(const Performance& song) {
+    double songEnd = 0;
+    for (const SourceNote& note : song.notes) songEnd = std::max(songEnd, note.endMicros);
+    struct Use {
+        double quarterMicros;
+        std::size_t first;  // the span it was first heard in
+        double time;
+    };
+    std::vector<Use> uses;
+    uses.reserve(song.tempos.size());
+    for (std::size_t i = 0; i < song.tempos.size(); ++i) {
+        const double begin = song.tempos[i].startMicros;
+        const double end = i + 1 < song.tempos.size() ? song.tempos[i + 1].startMicros : songEnd;
+        uses.push_back({song.tempos[i].quarterMicros, i, std::max(0.0, std::min(end, songEnd) - begin)});
+    }
+    std::sort(uses.begin(), uses.end(), [](const Use& a, const Use& b) {
+        return a.quarterMicros != b.quarterMicros ? a.quarterMicros < b.quarterMicros : a.first < b.first;
+    });
+    Use best{song.tempos.front().quarterMicros, 0, -1.0};
+    for (std::size_t i = 0; i < uses.size();) {
+        Use total{uses[i].quarterMicros, uses[i].first, 0.0};
+        for (; i < uses.size() && uses[i].quarterMicros == total.quarterMicros; ++i) total.time += uses[i].time;
+        if (total.time > best.time || (total.time == best.time && total.first < best.first)) best = total;
+    }
+    const double share = songEnd > 0 ? best.time / songEnd : 1.0;
+    return {best.quarterMicros, static_cast<std::int32_t>(std::floor(share * 1000.0 + 0.5))};
+}
+
+}  // namespace converter

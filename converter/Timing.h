@@ -1,0 +1,57 @@
+#pragma once
+// A decoded MIDI file played through in real time: every note with the microseconds it starts
+// and ends at, the tempo map and the time signature, ready to be placed on a grid of steps.
+
+#include "converter/MidiFile.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace converter {
+
+constexpr std::int32_t midiChannelCount = 16;
+constexpr std::int32_t midiKeyCount = 128;
+constexpr double defaultQuarterMicros = 500000.0;  // 120 beats per minute
+constexpr std::int32_t defaultBarBeats = 4;
+
+struct SourceNote {
+    double startMicros = 0;
+    double endMicros = 0;
+    std::uint64_t startTick = 0;
+    std::uint8_t channel = 0;  // 0..15
+    std::uint8_t midiKey = 0;  // 0..127
+    std::uint8_t volume = 0;   // Organya volume 0..254
+    std::uint8_t pan = 0;      // Organya panning 0..12
+    std::uint8_t program = 0;  // General MIDI program 0..127
+    bool ended = false;
+};
+
+struct TempoSpan {
+    double startMicros = 0;
+    double quarterMicros = defaultQuarterMicros;
+};
+
+struct Performance {
+    std::vector<SourceNote> notes;  // in order of their note-ons
+    std::vector<TempoSpan> tempos;  // in time order; the first starts at 0
+    std::int32_t barBeats = defaultBarBeats;
+    std::int32_t beatUnit = 4;  // the time signature's denominator
+    bool timed = true;          // ticks per quarter note (false: SMPTE frames, no tempo)
+    std::int32_t zeroLength = 0;  // notes ended by a note-off at the tick they began
+    std::int32_t neverEnded = 0;  // notes still sounding at the end: ended at the last event
+};
+
+// Every note of smf at the time it sounds, with the volume, panning and program its channel
+// gave it then.
+Performance perform(const SmfFile& smf);
+
+struct MainTempo {
+    double quarterMicros = defaultQuarterMicros;
+    std::int32_t sharePermille = 0;  // share of the song's duration in this tempo, 0..1000
+};
+
+// The tempo in force for the longest time before the last note ends (of equals, the one heard
+// first), and its share of that time.
+MainTempo mainTempo(const Performance& song);
+
+}  // namespace converter

@@ -1,0 +1,31 @@
+#include "converter/Voices.h"
+
+namespace converter {
+
+bool moreImportant(const GridNote* a, const GridNote* b) {
+    if (a->volume != b->volume) return a->volume > b->volume;
+    if (a->length != b->length) return a->length > b->length;
+    return a->index < b->index;
+}
+
+void place(TrackState& track, const GridNote& note) {
+    track.notes.push_back({note.start, note.length, note.key, note.volume, note.pan, note.program});
+    track.lastStart = note.start;
+    track.lastEnd = note.start + note.length;
+}
+
+bool cutAt(TrackState& track, std::int32_t step) {
+    if (track.notes.empty() || track.lastEnd <= step) return false;
+    Placed& last = track.notes.back();
+    last.length = step - last.start;
+    track.lastEnd = step;
+    return true;
+}
+
+std::size_t stepEnd(const std::vector<GridNote>& notes, std::size_t first) {
+    std::size_t end = first;
+    while (end < notes.size() && notes[end].start == notes[first].start) ++end;
+    return end;
+}
+
+}  // namespace converter

@@ -1,0 +1,60 @@
+#pragma once
+// The notes of an arrangement on the grid, and the Organya tracks that play them one at a time:
+// eight melody tracks and eight percussion tracks.
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace converter {
+
+constexpr std::int32_t melodyTrackCount = 8;
+constexpr std::int32_t drumTrackCount = 8;
+constexpr std::int32_t keyCount = 96;  // keys 0..95: octaves 0..7 of the song text
+
+// A note on the grid, before a track is chosen for it. Small fields keep the copies made per
+// grid tried compact.
+struct GridNote {
+    std::int32_t start = 0;   // step
+    std::int32_t length = 0;  // steps, 1..255
+    std::int32_t index = 0;   // order in the file, the last tie-break
+    std::uint8_t key = 0;     // Organya key
+    std::uint8_t volume = 0;
+    std::uint8_t pan = 0;
+    std::uint8_t channel = 0;
+    std::uint8_t program = 0;
+    std::uint8_t group = 0;  // drums: percussion track 0..7
+    std::uint8_t midiKey = 0;
+    bool moved = false;  // melody: moved by octaves into keys 0..95
+};
+
+// A note as its track plays it.
+struct Placed {
+    std::int32_t start;
+    std::int32_t length;
+    std::uint8_t key;
+    std::uint8_t volume;
+    std::uint8_t pan;
+    std::uint8_t program;
+};
+
+struct TrackState {
+    std::int32_t owner = -1;      // the channel whose instrument the track is meant for
+    std::int32_t lastStart = -1;  // step of the last note placed
+    std::int32_t lastEnd = 0;     // step where it stops sounding
+    std::vector<Placed> notes;
+};
+
+// Of notes starting at one step: the louder, then the longer, then the one earlier in the file.
+bool moreImportant(const GridNote* a, const GridNote* b);
+
+// Adds note at the end of track.
+void place(TrackState& track, const GridNote& note);
+
+// Shortens the note sounding on track so that it ends at step; false when nothing was cut.
+bool cutAt(TrackState& track, std::int32_t step);
+
+// The end of the run of notes from first on that start at the step of notes[first].
+std::size_t stepEnd(const std::vector<GridNote>& notes, std::size_t first);
+
+}  // namespace converter
