@@ -2,7 +2,6 @@
 
 #include "compiler/Organya.h"
 #include "support/StrTools.h"
-#include "support/console.h"
 #include "support/fileio.h"
 
 #include <iostream>
@@ -52,13 +51,7 @@ int main(int argc, char* argv[]) {
     }
     const std::string fileName = argv[1];
     compiler::Organya org;
-    {
-        // Text-mode reading would only turn CR LF into LF and cut the text at the first 0x1A. The
-        // song reader takes "\r" and "\n" alike as line ends and skips empty lines, so the stored
-        // bytes before any 0x1A read exactly as that text does, without a copy of the file.
-        support::FileBytes file;
-        if (!file.load(fileName)) support::error("Cannot read file: " + fileName, true);
-        org.compileToFile(support::beforeEndOfText(file.view()), outputName(fileName));
-    }
+    org.fromString(support::fileToStr(fileName));
+    org.toBinaryFile(outputName(fileName));
     return 0;
 }

@@ -82,20 +82,13 @@ std::string check(std::string_view input) {
     again.fromString(input);
     if (again.toHex() != hex) return "a second read of the same song text gives another file";
 
-    // Tonepress reads a file's stored bytes before any 0x1A as they are; that must give the file
-    // that the text-mode text of those bytes gives.
+    // Tonepress reads a file in text mode; the reader takes CR LF as it takes LF, so the
+    // text-mode text of the input gives the file of the input up to its first 0x1A.
     compiler::Organya stored;
-    stored.fromString(support::beforeEndOfText(input));
+    stored.fromString(input.substr(0, input.find('\x1A')));
     compiler::Organya textMode;
     textMode.fromString(support::textModeText(std::string(input)));
-    if (stored.toHex() != textMode.toHex()) return "the stored bytes and their text-mode text give other files";
-
-    // The shortcut for usual note lines reads exactly what the line-by-line reading reads.
-    const compiler::Track quick = compiler::Organya::readTrack(input, compiler::Track(0));
-    const compiler::Track general = compiler::Organya::readTrackLineByLine(input, compiler::Track(0));
-    if (quick.toHex() != general.toHex() || quick.getStartingBeat() != general.getStartingBeat()) {
-        return "the note line shortcut reads other notes than the line-by-line reading";
-    }
+    if (stored.toHex() != textMode.toHex()) return "the bytes and their text-mode text give other files";
 
     std::vector<std::uint8_t> bytes;
     if (!decodeHex(hex, bytes)) return "hex text is not the magic followed by upper-case digit pairs";
@@ -113,8 +106,9 @@ std::string check(std::string_view input) {
     if (tracks.size() != std::max<std::size_t>(trackSlots, blocks.size())) return "track count";
     for (std::size_t i = 0; i < tracks.size(); ++i) {
         const std::size_t expected = i < blocks.size() ? static_cast<std::size_t>(blocks[i].notes) : 0;
-        if (tracks[i].noteCount() != expected) {
-            return "track " + std::to_string(i) + " holds " + std::to_string(tracks[i].noteCount()) +
+        const std::size_t held = tracks[i].getNotes().size();
+        if (held != expected) {
+            return "track " + std::to_string(i) + " holds " + std::to_string(held) +
                    " notes, its block " + std::to_string(expected) + " note lines";
         }
         if (i < trackSlots && le(bytes, entriesOffset + entrySize * i + 4, 2) != (expected & 0xFFFFu)) {

@@ -3,7 +3,6 @@
 // indices are 32-bit signed character positions and -1 means "not found".
 
 #include <cstdint>
-#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -39,27 +38,6 @@ std::string slice(std::string_view str, std::int32_t begin);
 // Leading white space, optional sign, then decimal digits up to the first other character.
 // No digits gives 0; values beyond the 32-bit range saturate at INT32_MIN / INT32_MAX.
 std::int32_t toInt(std::string_view str);
-
-// The value of the count (0 to 9) decimal digits that end just before end, read eight at a time:
-// the eight bytes before end must be readable (those before the digits may hold anything).
-inline std::int32_t digitsBefore(const char* end, unsigned count) {
-    if (count == 0) return 0;
-    std::uint32_t ninth = 0;  // the first of nine digits
-    if (count == 9) {
-        ninth = static_cast<std::uint32_t>(end[-9] - '0');
-        count = 8;
-    }
-    std::uint64_t value = 0;
-    std::memcpy(&value, end - 8, 8);
-    // In the little-endian load the digits are the highest bytes, the first one the lowest of
-    // them. The bytes before them are cleared to act as leading zeros, then pairs, quads and the
-    // two halves of the digits are combined.
-    value = (value & 0x0F0F0F0F0F0F0F0Full) & (~0ull << (8 * (8 - count)));
-    value = (value * 2561) >> 8 & 0x00FF00FF00FF00FFull;
-    value = (value * 6553601) >> 16 & 0x0000FFFF0000FFFFull;
-    value = (value * 42949672960001ull) >> 32;
-    return static_cast<std::int32_t>(ninth * 100000000u + static_cast<std::uint32_t>(value));
-}
 
 // One line from standard input (standard output is flushed first); the line feed is consumed
 // and not returned, a carriage return stays. At the end of input: what was read, maybe "".

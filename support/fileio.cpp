@@ -1,131 +1,49 @@
 #include "support/fileio.h"
 
-#include "support/StrTools.h"
 #include "support/console.h"
+#include "support/platform.h"
 
-#include <cerrno>
-#include <csignal>
+#include <chrono>
+#include <cstdio>
 #include <cstring>
-#include <cstdlib>
 #include <limits>
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace support {
 
 namespace {
 
 constexpr char endOfText = 0x1A;
+constexpr auto largestSize = std::numeric_limits<std::int32_t>::max();
 
-// Temporary name beside the target: same directory, hidden, unique suffix filled in by mkstemp.
-std::string temporaryTemplate(const std::string& fileName) {
-    const auto slash = fileName.rfind('/');
-    const std::string dir = slash == std::string::npos ? std::string() : fileName.substr(0, slash + 1);
-    const std::string base = slash == std::string::npos ? fileName : fileName.substr(slash + 1);
+// A name for the temporary file beside fileName: same folder, hidden, with a suffix that differs
+// from one attempt to the next.
+std::string temporaryName(const std::string& fileName, unsigned attempt) {
+    const auto slash = fileName.find_last_of(platform::pathSeparators);
+    const std::size_t baseStart = slash == std::string::npos ? 0 : slash + 1;
+    // The suffix must still fit the longest name a folder entry may have.
     constexpr std::size_t longestBase = 200;
-    return dir + "." + (base.size() <= longestBase ? base : std::string("tmp")) + ".XXXXXX";
+    const std::string base = fileName.size() - baseStart <= longestBase ? fileName.substr(baseStart) : "tmp";
+    const auto ticks = static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+    char suffix[17];
+    std::snprintf(suffix, sizeof suffix, "%08x", static_cast<unsigned>(ticks + attempt));
+    return fileName.substr(0, baseStart) + "." + base + "." + suffix;
 }
 
-// Mode for the new file: that of the file it replaces, else the usual 0666 less the umask.
-mode_t outputMode(const std::string& fileName) {
-    struct stat st {};
-    if (::stat(fileName.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return st.st_mode & 07777;
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return 0666 & ~mask;
-}
-
-bool writeAll(int fd, const char* data, std::size_t size) {
-    while (size > 0) {
-        const ssize_t written = ::write(fd, data, size);
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        data += written;
-        size -= static_cast<std::size_t>(written);
-    }
-    return true;
-}
-
-constexpr std::size_t bufferSize = std::size_t{1} << 16;  // bytes gathered per write of an OutputFile
-
-// Reads a whole file unchanged into out (a std::string or a byte vector). A regular file is read
-// into a buffer of its announced size plus one byte, so its end is seen without growing the
-// buffer; anything else grows by doubling. More than maxSize bytes is a failure.
-}  // namespace
-
-void adviseHugePages(void* data, std::size_t size) {
-    // Large buffers are touched once from end to end; on a machine with transparent huge pages in
-    // "madvise" mode, 2 MiB pages cut the page faults of filling them by a factor of 512.
-    constexpr std::uintptr_t hugePage = std::uintptr_t{1} << 21;
-    if (size < 2 * hugePage) return;
-    const auto begin = (reinterpret_cast<std::uintptr_t>(data) + hugePage - 1) & ~(hugePage - 1);
-    const auto end = (reinterpret_cast<std::uintptr_t>(data) + size) & ~(hugePage - 1);
-    if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-}
-
-namespace {
-
-// Reads everything from the open file fd (of status st) into out; the caller closes fd.
-template <class Buffer>
-bool readOpenFile(int fd, const struct stat& st, Buffer& out, std::size_t maxSize) {
-    if (S_ISDIR(st.st_mode) || (S_ISREG(st.st_mode) && static_cast<std::uintmax_t>(st.st_size) > maxSize)) {
-        return false;
-    }
-    // Room for one byte past the limit, so a file that outgrows it is noticed.
-    const std::size_t cap = maxSize < std::numeric_limits<std::size_t>::max() ? maxSize + 1 : maxSize;
-    constexpr std::size_t firstBlock = 65536;
-    const std::size_t size =
-        S_ISREG(st.st_mode) && st.st_size > 0 ? static_cast<std::size_t>(st.st_size) + 1 : firstBlock;
-    out.clear();
-    out.reserve(size < cap ? size : cap);
-    adviseHugePages(out.data(), out.capacity());
-    out.resize(size < cap ? size : cap);
-    std::size_t used = 0;
-    bool ok = true;
-    for (;;) {
-        if (used == out.size()) {
-            if (out.size() >= cap) {
-                ok = false;
-                break;
-            }
-            const std::size_t grown = used < firstBlock ? firstBlock : (used < cap / 2 ? 2 * used : cap);
-            out.resize(grown < cap ? grown : cap);
-        }
-        const ssize_t got = ::read(fd, out.data() + used, out.size() - used);
-        if (got == 0) break;
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            ok = false;
+// data with every "\n" written as "\r\n".
+std::string withCrLf(std::string_view data) {
+    std::string stored;
+    stored.reserve(data.size() + data.size() / 16);
+    for (std::size_t from = 0; from < data.size();) {
+        const std::size_t lineFeed = data.find('\n', from);
+        if (lineFeed == std::string_view::npos) {
+            stored.append(data.substr(from));
             break;
         }
-        used += static_cast<std::size_t>(got);
+        stored.append(data.substr(from, lineFeed - from)).append("\r\n");
+        from = lineFeed + 1;
     }
-    out.resize(used);
-    return ok;
+    return stored;
 }
-
-template <class Buffer>
-bool readInto(const std::string& fileName, Buffer& out, std::size_t maxSize) {
-    const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    struct stat st {};
-    const bool ok = ::fstat(fd, &st) == 0 && readOpenFile(fd, st, out, maxSize);
-    ::close(fd);
-    return ok;
-}
-
-// Size of the named file, or -1 when it has no status.
-std::int64_t fileSize64(const std::string& fileName) {
-    struct stat st {};
-    if (::stat(fileName.c_str(), &st) != 0) return -1;
-    return static_cast<std::int64_t>(st.st_size);
-}
-
-constexpr auto largestSize = static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max());
 
 // True when count bytes from index lie inside a buffer of size bytes.
 bool fitsInside(std::int32_t index, std::size_t count, std::size_t size) {
@@ -134,176 +52,23 @@ bool fitsInside(std::int32_t index, std::size_t count, std::size_t size) {
 
 }  // namespace
 
-namespace {
-
-// The fatal report for a mapped file that shrinks while it is read. It is prepared before the
-// mapping is touched, as the signal handler may only write out what already exists.
-std::string busErrorReport;
-
-// The temporary file of the output being written, if any: a read error raised by the signal
-// handler must not leave it behind. The name is copied in before the flag is set, so the handler
-// never sees it half written.
-char busErrorTemporary[8192];
-volatile std::sig_atomic_t hasBusErrorTemporary = 0;
-
-void rememberTemporary(const std::string& name) {
-    hasBusErrorTemporary = 0;
-    if (name.size() >= sizeof busErrorTemporary) return;
-    std::memcpy(busErrorTemporary, name.c_str(), name.size() + 1);
-    hasBusErrorTemporary = 1;
-}
-
-void forgetTemporary(const std::string& name) {
-    if (hasBusErrorTemporary && name == busErrorTemporary) hasBusErrorTemporary = 0;
-}
-
-extern "C" void onBusError(int) {
-    if (hasBusErrorTemporary) ::unlink(busErrorTemporary);
-    const ssize_t written = ::write(STDOUT_FILENO, busErrorReport.data(), busErrorReport.size());
-    char answer = 0;
-    const ssize_t got = ::read(STDIN_FILENO, &answer, 1);  // the wait of every fatal error
-    static_cast<void>(written);
-    static_cast<void>(got);
-    ::_exit(1);
-}
-
-}  // namespace
-
-FileBytes::~FileBytes() { release(); }
-
-void FileBytes::release() {
-    if (mapped) ::munmap(const_cast<char*>(mapped), mappedSize);
-    mapped = nullptr;
-    mappedSize = 0;
-    owned = std::string();
-}
-
-bool FileBytes::load(const std::string& fileName) {
-    const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        release();
-        return false;
+bool readWholeFile(const std::string& fileName, std::string& out) {
+    std::FILE* const file = std::fopen(fileName.c_str(), "rb");
+    if (!file) return false;
+    // A regular file is read into a buffer of its size plus one byte, so its end is seen without
+    // growing the buffer; anything else (a pipe) grows it by doubling.
+    constexpr std::size_t firstBlock = std::size_t{1} << 16;
+    const std::int64_t announced = platform::fileSize(fileName);
+    out.resize(announced > 0 ? static_cast<std::size_t>(announced) + 1 : firstBlock);
+    std::size_t used = 0;
+    while (!std::feof(file) && !std::ferror(file)) {
+        if (used == out.size()) out.resize(2 * out.size());
+        used += std::fread(out.data() + used, 1, out.size() - used, file);
     }
-    const bool ok = load(fd, fileName);
-    ::close(fd);
+    const bool ok = !std::ferror(file);
+    std::fclose(file);
+    out.resize(used);
     return ok;
-}
-
-bool FileBytes::load(int fd, const std::string& fileName) {
-    release();
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) return false;
-    const bool mappable = S_ISREG(st.st_mode) && st.st_size > 0 &&
-                          static_cast<std::uintmax_t>(st.st_size) <= std::numeric_limits<std::size_t>::max();
-    if (mappable) {
-        const auto size = static_cast<std::size_t>(st.st_size);
-        // All pages are mapped at once: one call instead of one fault per page.
-        void* const p = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
-        if (p != MAP_FAILED) {
-            busErrorReport = "\nError.\nCannot read file: " + fileName + "\n";
-            struct sigaction action {};
-            action.sa_handler = onBusError;
-            ::sigemptyset(&action.sa_mask);
-            ::sigaction(SIGBUS, &action, nullptr);
-            mapped = static_cast<const char*>(p);
-            mappedSize = size;
-            return true;
-        }
-    }
-    // Read from the same opening: a named pipe gives its bytes only once.
-    const bool ok = readOpenFile(fd, st, owned, std::numeric_limits<std::size_t>::max());
-    if (!ok) owned = std::string();
-    return ok;
-}
-
-std::string_view beforeEndOfText(std::string_view bytes) {
-    return bytes.substr(0, bytes.find(endOfText));
-}
-
-bool readWholeFile(const std::string& fileName, std::string& out, std::size_t maxSize) {
-    return readInto(fileName, out, maxSize);
-}
-
-OutputFile::OutputFile(std::string fileName) : target(std::move(fileName)), tempName(temporaryTemplate(target)) {
-    // A file size limit must come back as a failed write (reported by the caller), not kill the
-    // process and leave the temporary file behind.
-    std::signal(SIGXFSZ, SIG_IGN);
-    fd = ::mkstemp(tempName.data());
-    ok = fd >= 0 && ::fchmod(fd, outputMode(target)) == 0;
-    if (fd >= 0) rememberTemporary(tempName);
-    buffer.reserve(bufferSize);
-}
-
-OutputFile::~OutputFile() { discard(); }
-
-void OutputFile::discard() {
-    if (fd < 0) return;
-    forgetTemporary(tempName);
-    ::close(fd);
-    ::unlink(tempName.c_str());
-    fd = -1;
-    ok = false;
-}
-
-bool OutputFile::flush() {
-    ok = ok && writeAll(fd, buffer.data(), buffer.size());
-    buffer.clear();
-    return ok;
-}
-
-bool OutputFile::write(std::string_view bytes) {
-    if (!ok) return false;
-    if (buffer.size() + bytes.size() <= bufferSize) {
-        buffer.append(bytes);
-        return true;
-    }
-    // A large piece goes out directly, after what was gathered before it.
-    if (!flush()) return false;
-    if (bytes.size() >= bufferSize) return ok = writeAll(fd, bytes.data(), bytes.size());
-    buffer.append(bytes);
-    return true;
-}
-
-bool OutputFile::writeAt(std::size_t offset, const std::uint8_t* bytes, std::size_t count) {
-    if (!flush()) return false;
-    while (count > 0) {
-        const ssize_t written = ::pwrite(fd, bytes, count, static_cast<off_t>(offset));
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) return ok = false;
-        bytes += written;
-        offset += static_cast<std::size_t>(written);
-        count -= static_cast<std::size_t>(written);
-    }
-    return true;
-}
-
-bool OutputFile::commit() {
-    if (fd < 0) return false;
-    flush();
-    forgetTemporary(tempName);
-    ok = (::close(fd) == 0) && ok;
-    fd = -1;
-    ok = ok && ::rename(tempName.c_str(), target.c_str()) == 0;
-    if (!ok) ::unlink(tempName.c_str());
-    return ok;
-}
-
-bool writeWholeFile(const std::string& fileName, std::string_view data, bool textMode) {
-    OutputFile file(fileName);
-    if (textMode) {
-        // Every "\n" goes out as "\r\n", line by line.
-        std::size_t from = 0;
-        while (from < data.size()) {
-            const auto lineFeed = data.find('\n', from);
-            const std::size_t end = lineFeed == std::string_view::npos ? data.size() : lineFeed;
-            file.write(data.substr(from, end - from));
-            if (lineFeed != std::string_view::npos) file.write("\r\n");
-            from = end + 1;
-        }
-    } else {
-        file.write(data);
-    }
-    return file.commit();
 }
 
 std::string textModeText(std::string bytes) {
@@ -313,14 +78,34 @@ std::string textModeText(std::string bytes) {
     std::size_t out = 0;
     std::size_t from = 0;
     for (auto cr = bytes.find("\r\n"); cr != std::string::npos; cr = bytes.find("\r\n", from)) {
-        if (out != from) std::memmove(bytes.data() + out, bytes.data() + from, cr - from);
+        std::memmove(bytes.data() + out, bytes.data() + from, cr - from);
         out += cr - from;
         from = cr + 1;  // the line feed stays, the carriage return before it goes
     }
-    if (out != from) std::memmove(bytes.data() + out, bytes.data() + from, bytes.size() - from);
+    std::memmove(bytes.data() + out, bytes.data() + from, bytes.size() - from);
     bytes.resize(out + bytes.size() - from);
     if (!bytes.empty() && bytes.back() != '\n') bytes.push_back('\n');
     return bytes;
+}
+
+bool writeWholeFile(const std::string& fileName, std::string_view data, bool textMode) {
+    const std::string stored = textMode ? withCrLf(data) : std::string();
+    const std::string_view bytes = textMode ? std::string_view(stored) : data;
+    constexpr unsigned attempts = 100;
+    for (unsigned attempt = 0; attempt < attempts; ++attempt) {
+        const std::string temporary = temporaryName(fileName, attempt);
+        switch (platform::createFile(temporary, bytes, fileName)) {
+        case platform::Created::nameTaken:
+            continue;
+        case platform::Created::failed:
+            return false;
+        case platform::Created::written:
+            if (platform::replaceFile(temporary, fileName)) return true;
+            std::remove(temporary.c_str());
+            return false;
+        }
+    }
+    return false;
 }
 
 std::string fileToStr(const std::string& fileName) {
@@ -347,11 +132,10 @@ std::uint8_t hexPairToByte(std::string_view hex) {
 }
 
 void writeHex(const std::string& fileName, std::string_view hex) {
-    std::string bytes(hex.size() / 2, '\0');
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        bytes[i] = static_cast<char>(hexPairToByte(hex.substr(2 * i, 2)));
-    }
-    bytesToFile(reinterpret_cast<const std::uint8_t*>(bytes.data()), length32(bytes), fileName);
+    std::vector<std::uint8_t> bytes(hex.size() / 2);
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = hexPairToByte(hex.substr(2 * i, 2));
+    const std::size_t size = bytes.size() < std::size_t{largestSize} ? bytes.size() : std::size_t{largestSize};
+    bytesToFile(bytes.data(), static_cast<std::int32_t>(size), fileName);
 }
 
 void bytesToFile(const std::uint8_t* byteArrayPtr, std::int32_t byteArraySize, const std::string& fileName) {
@@ -361,23 +145,20 @@ void bytesToFile(const std::uint8_t* byteArrayPtr, std::int32_t byteArraySize, c
 }
 
 std::int32_t getFileSize(const std::string& fileName) {
-    const std::int64_t size = fileSize64(fileName);
-    return size > static_cast<std::int64_t>(largestSize) ? std::numeric_limits<std::int32_t>::max()
-                                                         : static_cast<std::int32_t>(size);
+    const std::int64_t size = platform::fileSize(fileName);
+    return size > largestSize ? largestSize : static_cast<std::int32_t>(size);
 }
 
 std::vector<std::uint8_t> fileToBytes(const std::string& fileName) {
     const std::string message = "Cannot read bytes from file: " + fileName;
     // Refused before reading: the size of a buffer is a 32-bit value.
-    const std::int64_t fileSize = fileSize64(fileName);
-    if (fileSize < 0 || fileSize > static_cast<std::int64_t>(largestSize)) error(message, true);
-    std::vector<std::uint8_t> byteArray;
+    const std::int64_t fileSize = platform::fileSize(fileName);
+    if (fileSize < 0 || fileSize > largestSize) error(message, true);
     // The caller takes the size from getFileSize, so fewer or more bytes than it announced
     // (a read cut short, a file changing meanwhile) cannot be handed back as the file.
-    if (!readInto(fileName, byteArray, largestSize) || byteArray.size() != static_cast<std::size_t>(fileSize)) {
-        error(message, true);
-    }
-    return byteArray;
+    std::string bytes;
+    if (!readWholeFile(fileName, bytes) || bytes.size() != static_cast<std::size_t>(fileSize)) error(message, true);
+    return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
 }
 
 void copyFile(const std::string& fileName1, const std::string& fileName2) {

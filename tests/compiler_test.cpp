@@ -1,15 +1,11 @@
 #include "compiler/Organya.h"
-#include "tests/compiler_song.h"
-#include "tests/fatal.h"
+#include "tests/fixtures.h"
 #include "tests/testkit.h"
 
 #include <gtest/gtest.h>
 
 #include <climits>
-#include <cstdio>
-#include <random>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 using compiler::Note;
@@ -23,7 +19,8 @@ using Values = std::vector<std::int32_t>;
 std::string hexOfBytes(const std::string& bytes) {
     static constexpr char digits[] = "0123456789ABCDEF";
     std::string hex;
-    for (const unsigned char b : bytes) {
+    for (const char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
         hex.push_back(digits[b >> 4]);
         hex.push_back(digits[b & 15]);
     }
@@ -87,8 +84,6 @@ Organya workedExample() {
     return org;
 }
 
-// ---- Song model ----
-
 TEST(SongModel, NewSongHasSixteenDefaultInstrumentSettingsAndNoTracks) {
     const Organya org;
     EXPECT_EQ(org.getFrequencies(), Values(16, 1000));
@@ -144,14 +139,12 @@ TEST(SongModel, CopiesHandedOutNeverChangeTheModel) {
     Note copy = n;
     Note assigned;
     assigned = copy;
-    copy = Note(1, 1, 1, false, 5, 6);
+    copy = Note(1, 1, 1, false, Values{5}, Values{6});
     EXPECT_EQ(assigned.getVolume(), (Values{1, 2, 3}));
     EXPECT_EQ(copy.getVolume(), Values{5});
     EXPECT_EQ(copy.getPanning(), Values{6});
     EXPECT_TRUE(Note().getVolume().empty());
 }
-
-// ---- Organya writer ----
 
 TEST(OrganyaWriter, WorkedExampleIs122BytesExactly) {
     std::string expected = "4f72672d3032" "7D00" "04" "04" "00000000" "40000000" "E80300000100";
@@ -178,7 +171,7 @@ TEST(OrganyaWriter, BinaryFileHoldsTheBytesOfTheHexText) {
 TEST(OrganyaWriter, SixteenEmptyTracksGive114Bytes) {
     const ReadSong song("");
     EXPECT_EQ(song.org.toHex().size(), 2u * 114);
-    for (int i = 0; i < 16; ++i) EXPECT_EQ(fileBytes(song.org, 18 + 6 * i + 4, 2), "0000");
+    for (std::size_t i = 0; i < 16; ++i) EXPECT_EQ(fileBytes(song.org, 18 + 6 * i + 4, 2), "0000");
 }
 
 TEST(OrganyaWriter, MissingTracksAreWrittenEmpty) {
@@ -325,12 +318,25 @@ TEST(OrganyaWriter, TrackOfMoreThan65535EntriesIsRefusedBeforeWriting) {
     EXPECT_EQ(testkit::readFile(dir.file("fits.org")).size(), 114u + 8 * 65535);
 }
 
-// ---- Song text header ----
+TEST(OrganyaWriter, FirstTrackOverTheLimitIsNamedAndNothingIsWritten) {
+    std::string text;
+    for (const int notes : {10, 70000, 10, 66000}) {
+        text += "{\n";
+        for (int i = 0; i < notes; ++i) text += "c5 : 1 : 200 : 6\n";
+        text += "}\n";
+    }
+    testkit::TempDir dir;
+    const ReadSong song(text);
+    EXPECT_FATAL_MESSAGE(song.org.toBinaryFile(dir.file("out.org")),
+                         "Track 2 holds 70000 notes; an Organya track holds at most 65535.");
+    EXPECT_TRUE(dir.entries().empty());
+}
+
 
 TEST(SongHeader, ConverterHeaderValues) {
     for (const std::string lineEnd : {"\r\n", "\n", "\r", "\r\r\n"}) {
         SCOPED_TRACE(testkit::hex(lineEnd));
-        const ReadSong song(songtext::converterHeader(lineEnd));
+        const ReadSong song(fixtures::converterHeader(lineEnd));
         const Organya& org = song.org;
         EXPECT_EQ(org.getVersionChar(), '2');
         EXPECT_EQ(org.getTempo(), 128);
@@ -444,12 +450,10 @@ TEST(SongHeader, LoopSettings) {
     EXPECT_EQ(fileBytes(song.org, 10, 8), "2500000020000000");
 }
 
-// ---- Track blocks ----
-
 TEST(TrackBlocks, ConverterBlockWithItsLineEnds) {
     for (const std::string lineEnd : {"\r\n", "\r\r\n", "\n", "\r"}) {
         SCOPED_TRACE(testkit::hex(lineEnd));
-        const std::string text = songtext::joinLines(
+        const std::string text = fixtures::joinLines(
             {"track {", "C5 : 4 : 200 : 6", "R : 2 : 200 : 6", "Eb5 : 1 : 200 : 6", "}"}, lineEnd);
         const ReadSong song(text);
         const Track& t = song.org.getTracks()[0];
@@ -565,10 +569,8 @@ TEST(TrackBlocks, EveryBlockStartsAtBeatZero) {
     expectFacts(song.org.getTracks()[1], {{64, 2, 0, 200, 6}});
 }
 
-// ---- Whole song text to Organya bytes ----
-
 TEST(SongToOrganya, TwoNoteExampleGives130Bytes) {
-    const std::string onDisk = songtext::twoNoteSongOnDisk();
+    const std::string onDisk = fixtures::exampleSongOnDisk();
     // What the text-mode reader hands over: CR LF read as LF, so CR CR LF arrives as CR LF.
     std::string textMode;
     for (std::size_t i = 0; i < onDisk.size(); ++i) {
@@ -577,7 +579,7 @@ TEST(SongToOrganya, TwoNoteExampleGives130Bytes) {
     }
     for (const std::string& text : {textMode, onDisk}) {
         const ReadSong song(text);
-        EXPECT_EQ(song.org.toHex(), songtext::twoNoteOrgHex());
+        EXPECT_EQ(song.org.toHex(), fixtures::exampleOrgHex());
         EXPECT_EQ(song.org.toHex().size(), 2u * 130);
     }
 }
@@ -592,98 +594,7 @@ TEST(SongToOrganya, MixedCaseSpacesAndLineEnds) {
                     std::to_string(n) + "= FALSE\n";
     }
     const std::string block = "  TRACK  {\r\n\r\n c 5:2:200:6\n\nr : 1\r\rD5:4 : 2 0 0:6 \r\n}\r\n";
-    EXPECT_EQ(ReadSong(text + perTrack + block).org.toHex(), songtext::twoNoteOrgHex());
-}
-
-}  // namespace
-
-namespace {
-
-// Note lines in the usual forms and in many near forms: spaces, letter case, sharps and flats,
-// rests, missing and extra fields, long numbers, signs, stray characters and long lines.
-std::string mixedBlock(std::uint32_t seed, std::size_t lines) {
-    std::mt19937 random(seed);
-    const auto pick = [&random](std::size_t n) { return static_cast<std::size_t>(random() % n); };
-    const std::vector<std::string> symbols = {"C5", "c#4", "Eb6", "g", "R", "r", "b##b3", "A-1", "F#", "rr", "x5", "", "c5 c5"};
-    const std::vector<std::string> numbers = {"1", "4", "200", "6", "0", "999999999", "1234567890", "-3", "+2", "1b", " 12 ", ""};
-    const std::vector<std::string> lineEnds = {"\n", "\r\n", "\r\r\n", "\r", "\n\n"};
-    std::string text;
-    for (std::size_t i = 0; i < lines; ++i) {
-        std::string line = symbols[pick(symbols.size())];
-        const std::size_t fields = pick(6);
-        for (std::size_t f = 0; f < fields; ++f) {
-            line += pick(2) ? " : " : ":";
-            line += numbers[pick(numbers.size())];
-        }
-        if (pick(10) == 0) line += std::string(pick(40), ' ');       // a long line
-        if (pick(25) == 0) {  // a character no note line holds
-            line.insert(line.begin() + static_cast<std::ptrdiff_t>(pick(line.size() + 1)), '\t');
-        }
-        text += line + lineEnds[pick(lineEnds.size())];
-    }
-    return text;
-}
-
-TEST(NoteLineShortcut, ReadsAsTheLineByLineReading) {
-    for (std::uint32_t seed = 1; seed <= 40; ++seed) {
-        SCOPED_TRACE(seed);
-        const std::string block = mixedBlock(seed, 300);
-        const Track quick = Organya::readTrack(block, Track(0));
-        const Track general = Organya::readTrackLineByLine(block, Track(0));
-        EXPECT_EQ(quick.toHex(), general.toHex());
-        EXPECT_EQ(quick.getStartingBeat(), general.getStartingBeat());
-        ASSERT_EQ(quick.getNotes().size(), general.getNotes().size());
-        for (std::size_t i = 0; i < quick.getNotes().size(); ++i) {
-            EXPECT_EQ(quick.getNotes()[i].getPitch(), general.getNotes()[i].getPitch());
-            EXPECT_EQ(quick.getNotes()[i].getLength(), general.getNotes()[i].getLength());
-            EXPECT_EQ(quick.getNotes()[i].getVolume(), general.getNotes()[i].getVolume());
-            EXPECT_EQ(quick.getNotes()[i].getPanning(), general.getNotes()[i].getPanning());
-        }
-    }
-}
-
-TEST(CompileToFile, FirstTrackOverTheLimitIsNamedWhicheverThreadReadItAndNothingIsWritten) {
-    // Tracks 2 and 4 are too long; the blocks are split between the threads after track 2.
-    std::string text;
-    for (const int notes : {10, 70000, 10, 66000}) {
-        text += "{\n";
-        for (int i = 0; i < notes; ++i) text += "c5 : 1 : 200 : 6\n";
-        text += "}\n";
-    }
-    testkit::TempDir dir;
-    EXPECT_FATAL_MESSAGE(Organya().compileToFile(text, dir.file("out.org")),
-                         "Track 2 holds 70000 notes; an Organya track holds at most 65535.");
-    EXPECT_TRUE(dir.entries().empty());
-}
-
-TEST(CompileToFile, WritesTheFileOfReadingAndWritingTheWholeSong) {
-    std::string many;
-    for (int block = 0; block < 20; ++block) {
-        many += "track {\nc5:";
-        many += std::to_string(block + 1);
-        many += "\nr:2\nd4\n}\n";
-    }
-    struct Case { const char* name; std::string text; };
-    const Case cases[] = {
-        {"settings and two blocks", "Tempo = 90\nTimeSignature = 3/8\n{\nc5 : 4 : 100 : 3\nR : 2\n}\n{ g#4:1 }\n"},
-        {"more blocks than the file holds", many},
-        {"stray braces and an unclosed block", "}}{\nc5\n}\n{\nd5\n"},
-        {"no blocks", "Tempo = 120\n"},
-        {"mixed lines", std::string("{\n").append(mixedBlock(7, 500)).append("}\n{\n").append(mixedBlock(8, 500)).append("}")},
-        {"a song large enough for two threads", std::string("{\n").append(mixedBlock(9, 60000)).append("}\n{\n")
-                                                     .append(mixedBlock(10, 20000)).append("}\n}\n{\n")
-                                                     .append(mixedBlock(11, 60000)).append("}\n{")},
-    };
-    testkit::TempDir dir;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        Organya whole;
-        whole.fromString(c.text);
-        whole.toBinaryFile(dir.file("whole.org"));
-        Organya streamed;
-        streamed.compileToFile(c.text, dir.file("streamed.org"));
-        EXPECT_EQ(testkit::readFile(dir.file("streamed.org")), testkit::readFile(dir.file("whole.org")));
-    }
+    EXPECT_EQ(ReadSong(text + perTrack + block).org.toHex(), fixtures::exampleOrgHex());
 }
 
 }  // namespace

@@ -21,7 +21,7 @@ void runCases(const std::vector<Case>& cases) {
         SCOPED_TRACE(label + "<< " + testkit::hex(c.input));
         testkit::RunOptions options;
         options.input = c.input;
-        const auto result = testkit::run(CONSOLE_PROBE_PATH, c.args, options);
+        const auto result = testkit::run(SUPPORT_CONSOLE_PROBE_PATH, c.args, options);
         EXPECT_EQ(result.output, c.output);
         EXPECT_EQ(result.status, c.status);
     }

@@ -1,5 +1,5 @@
 #include "support/fileio.h"
-#include "tests/fatal.h"
+#include "tests/fixtures.h"
 #include "tests/testkit.h"
 
 #include <gtest/gtest.h>
@@ -67,19 +67,6 @@ TEST(FileToBytes, UnreadableFileIsFatal) {
     EXPECT_FATAL_MESSAGE(fileToBytes(dir.path()), "Cannot read bytes from file: " + dir.path());
 }
 
-TEST(ReadWholeFile, RefusesMoreThanTheLimit) {
-    testkit::TempDir dir;
-    testkit::writeFile(dir.file("five"), "12345");
-    std::string out;
-    EXPECT_TRUE(readWholeFile(dir.file("five"), out, 5));
-    EXPECT_EQ(out, "12345");
-    EXPECT_FALSE(readWholeFile(dir.file("five"), out, 4));
-    EXPECT_FALSE(readWholeFile(dir.file("five"), out, 0));
-    testkit::writeFile(dir.file("empty"), "");
-    EXPECT_TRUE(readWholeFile(dir.file("empty"), out, 0));
-    EXPECT_EQ(out, "");
-}
-
 TEST(ReadWholeFile, FilesThatAnnounceNoSizeAreReadToTheirEnd) {
     // Files under /proc announce the size 0 and still hold text.
     const std::string status = "/proc/self/status";
@@ -87,7 +74,6 @@ TEST(ReadWholeFile, FilesThatAnnounceNoSizeAreReadToTheirEnd) {
     std::string out;
     ASSERT_TRUE(readWholeFile(status, out));
     EXPECT_TRUE(out.starts_with("Name:"));
-    EXPECT_FALSE(readWholeFile(status, out, 10));
     // The bytes handed back must agree with the announced size, so such a file is refused.
     EXPECT_FATAL_MESSAGE(fileToBytes(status), "Cannot read bytes from file: " + status);
 }
@@ -234,82 +220,54 @@ pid_t servePipeOnce(const std::string& path, const std::string& text) {
     return writer;
 }
 
-TEST(InputBytes, EveryKindOfFileIsReadWholeAndUnchanged) {
+TEST(ReadWholeFile, EveryKindOfFileIsReadWholeAndUnchanged) {
     testkit::TempDir dir;
     const std::string big(3 * 4096 + 17, '\x1A');
     struct Case { std::string name, bytes; };
     const Case cases[] = {{"text", "a\r\nb\r\r\n"}, {"binary", std::string("\0\xFF\x1A\n", 4)}, {"empty", ""}, {"big", big}};
-    FileBytes file;  // one object, loaded again and again
+    std::string out = "left over";  // one string, read into again and again
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         testkit::writeFile(dir.file(c.name), c.bytes);
-        ASSERT_TRUE(file.load(dir.file(c.name)));
-        EXPECT_EQ(file.view(), c.bytes);
+        ASSERT_TRUE(readWholeFile(dir.file(c.name), out));
+        EXPECT_EQ(out, c.bytes);
     }
     ASSERT_EQ(::mkfifo(dir.file("pipe").c_str(), 0644), 0);
     const pid_t writer = servePipeOnce(dir.file("pipe"), "served once");
     ASSERT_GT(writer, 0);
-    EXPECT_TRUE(file.load(dir.file("pipe")));
-    EXPECT_EQ(file.view(), "served once");
+    EXPECT_TRUE(readWholeFile(dir.file("pipe"), out));
+    EXPECT_EQ(out, "served once");
     ::waitpid(writer, nullptr, 0);
 
-    EXPECT_FALSE(file.load(dir.file("missing")));
-    EXPECT_EQ(file.view(), "");
-    EXPECT_FALSE(file.load(dir.path()));
+    EXPECT_FALSE(readWholeFile(dir.file("missing"), out));
+    EXPECT_FALSE(readWholeFile(dir.path(), out));
 }
 
-TEST(InputBytes, FileCutShortWhileBeingReadIsAReadError) {
-    testkit::TempDir dir;
-    const std::string name = dir.file("shrinks.txt");
-    testkit::writeFile(name, std::string(4 * 4096, 'x'));
-    EXPECT_FATAL_MESSAGE(
-        {
-            FileBytes file;
-            if (!file.load(name) || ::truncate(name.c_str(), 0) != 0) std::abort();
-            OutputFile output(dir.file("out.bin"));  // being written meanwhile: it must go too
-            output.write("partial");
-            std::printf("%c", file.view()[3 * 4096]);  // past the new end of the file
-        },
-        "Cannot read file: " + name);
-    EXPECT_EQ(dir.entries(), std::vector<std::string>{"shrinks.txt"});
-}
-
-TEST(InputBytes, TextModeReadingEndsAtTheFirst1A) {
-    struct Case { std::string bytes, kept; };
-    const Case cases[] = {{"ab\x1A" "cd\x1A", "ab"}, {"\x1A", ""}, {"abc", "abc"}, {"", ""}};
+TEST(TextModeText, EndsAtTheFirst1AAndTurnsCrLfIntoLf) {
+    struct Case { std::string bytes, text; };
+    const Case cases[] = {{"ab\x1A" "cd\x1A", "ab\n"}, {"\x1A", ""}, {"abc", "abc\n"}, {"", ""},
+                          {"a\r\r\nb\r\n", "a\r\nb\n"}, {"\r\n\r", "\n\r\n"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testkit::hex(c.bytes));
-        EXPECT_EQ(beforeEndOfText(c.bytes), c.kept);
+        EXPECT_EQ(textModeText(c.bytes), c.text);
     }
 }
 
-TEST(OutputFile, PiecesReplaceTheTargetOnlyWhenCommitted) {
+TEST(WriteWholeFile, ReplacesTheTargetWholeOrNotAtAll) {
     testkit::TempDir dir;
     const std::string target = dir.file("out.bin");
     testkit::writeFile(target, "old");
-    const std::string large(200000, 'L');  // larger than what is gathered per write
-    {
-        OutputFile file(target);
-        EXPECT_TRUE(file.write("head "));
-        EXPECT_TRUE(file.write(large));
-        EXPECT_EQ(testkit::readFile(target), "old");
-        // Never committed: the target stays, the temporary file goes.
-    }
+    const std::string large = "head " + std::string(200000, 'L') + std::string("\0\xFF", 2);
+    EXPECT_TRUE(writeWholeFile(target, large));
+    EXPECT_EQ(testkit::readFile(target), large);
+    EXPECT_TRUE(writeWholeFile(target, "a\nb\n", true));
+    EXPECT_EQ(testkit::readFile(target), "a\r\nb\r\n");
     EXPECT_EQ(dir.entries(), std::vector<std::string>{"out.bin"});
-    EXPECT_EQ(testkit::readFile(target), "old");
-    {
-        OutputFile file(target);
-        EXPECT_TRUE(file.write("head "));
-        EXPECT_TRUE(file.write(large));
-        const std::uint8_t tail[] = {0, 0xFF};
-        EXPECT_TRUE(file.write(tail, sizeof tail));
-        EXPECT_TRUE(file.commit());
-    }
-    EXPECT_EQ(testkit::readFile(target), "head " + large + std::string("\0\xFF", 2));
-    EXPECT_EQ(dir.entries(), std::vector<std::string>{"out.bin"});
-    OutputFile nowhere(dir.file("no/such/folder/out.bin"));
-    EXPECT_FALSE(nowhere.write("x"));
-    EXPECT_FALSE(nowhere.commit());
+    EXPECT_FALSE(writeWholeFile(dir.file("no/such/folder/out.bin"), "x"));
+    ::mkdir(dir.file("folder").c_str(), 0755);
+    EXPECT_FALSE(writeWholeFile(dir.file("folder"), "x"));
+    EXPECT_EQ(dir.entries(), (std::vector<std::string>{"folder", "out.bin"}));
+    EXPECT_EQ(testkit::readFile(target), "a\r\nb\r\n");
 }
 
 }  // namespace

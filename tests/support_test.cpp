@@ -1,6 +1,6 @@
 #include "support/StrTools.h"
 #include "support/fileio.h"
-#include "tests/fatal.h"
+#include "tests/fixtures.h"
 #include "tests/testkit.h"
 
 #include <gtest/gtest.h>

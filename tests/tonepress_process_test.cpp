@@ -1,4 +1,4 @@
-#include "tests/compiler_song.h"
+#include "tests/fixtures.h"
 #include "tests/testkit.h"
 
 #include <gtest/gtest.h>
@@ -14,7 +14,8 @@ const std::string tonepress = TONEPRESS_PATH;
 std::string hexOfBytes(const std::string& bytes) {
     static constexpr char digits[] = "0123456789ABCDEF";
     std::string hex;
-    for (const unsigned char b : bytes) {
+    for (const char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
         hex.push_back(digits[b >> 4]);
         hex.push_back(digits[b & 15]);
     }
@@ -40,19 +41,19 @@ testkit::RunResult runIn(const testkit::TempDir& dir, const std::vector<std::str
 
 TEST(TonepressProcess, CompilesTheTwoNoteSongBesideIt) {
     testkit::TempDir dir;
-    testkit::writeFile(dir.file("song.song"), songtext::twoNoteSongOnDisk());
+    testkit::writeFile(dir.file("song.song"), fixtures::exampleSongOnDisk());
     const auto result = runIn(dir, {"song.song", "x"});
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.output, "");
     const std::string org = testkit::readFile(dir.file("song.org"));
     EXPECT_EQ(org.size(), 130u);
-    EXPECT_EQ(hexOfBytes(org), upperMagic(songtext::twoNoteOrgHex()));
+    EXPECT_EQ(hexOfBytes(org), upperMagic(fixtures::exampleOrgHex()));
     EXPECT_EQ(dir.entries(), (std::vector<std::string>{"song.org", "song.song"}));
 }
 
 TEST(TonepressProcess, TooFewArgumentsPrintUsageAndWriteNothing) {
     testkit::TempDir dir;
-    testkit::writeFile(dir.file("song.song"), songtext::twoNoteSongOnDisk());
+    testkit::writeFile(dir.file("song.song"), fixtures::exampleSongOnDisk());
     for (const auto& args : {std::vector<std::string>{}, std::vector<std::string>{"song.song"}}) {
         SCOPED_TRACE(args.size());
         const auto result = runIn(dir, args);
@@ -105,7 +106,7 @@ TEST(TonepressProcess, EmptyInputGivesSixteenEmptyTracks) {
 
 TEST(TonepressProcess, ExistingOutputIsReplaced) {
     testkit::TempDir dir;
-    testkit::writeFile(dir.file("song.song"), songtext::twoNoteSongOnDisk());
+    testkit::writeFile(dir.file("song.song"), fixtures::exampleSongOnDisk());
     testkit::writeFile(dir.file("song.org"), std::string(1000, 'x'));
     EXPECT_EQ(runIn(dir, {"song.song", "x"}).status, 0);
     EXPECT_EQ(testkit::readFile(dir.file("song.org")).size(), 130u);
@@ -125,7 +126,7 @@ TEST(TonepressProcess, UnreadableInputIsFatal) {
 
 TEST(TonepressProcess, UnwritableOutputIsFatalAndLeavesNoTrace) {
     testkit::TempDir dir;
-    testkit::writeFile(dir.file("song.song"), songtext::twoNoteSongOnDisk());
+    testkit::writeFile(dir.file("song.song"), fixtures::exampleSongOnDisk());
     ::mkdir(dir.file("song.org").c_str(), 0755);  // a folder in the output's place
     const auto result = runIn(dir, {"song.song", "x"});
     EXPECT_EQ(result.status, 1);
@@ -133,7 +134,7 @@ TEST(TonepressProcess, UnwritableOutputIsFatalAndLeavesNoTrace) {
     EXPECT_EQ(dir.entries(), (std::vector<std::string>{"song.org", "song.song"}));
 
     testkit::TempDir full;
-    testkit::writeFile(full.file("song.song"), songtext::twoNoteSongOnDisk());
+    testkit::writeFile(full.file("song.song"), fixtures::exampleSongOnDisk());
     testkit::writeFile(full.file("song.org"), "old");
     testkit::RunOptions limited;
     limited.workDir = full.path();

@@ -1,0 +1,101 @@
+#include "support/platform.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#ifdef _WIN32
+#include <io.h>
+#include <windows.h>
+#else
+#include <csignal>
+#include <unistd.h>
+#endif
+
+namespace support::platform {
+
+#ifdef _WIN32
+
+namespace {
+
+bool writeAll(int fd, std::string_view data) {
+    constexpr std::size_t mostPerCall = std::size_t{1} << 30;
+    while (!data.empty()) {
+        const auto count = static_cast<unsigned>(data.size() < mostPerCall ? data.size() : mostPerCall);
+        const int written = ::_write(fd, data.data(), count);
+        if (written <= 0) return false;
+        data.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return true;
+}
+
+}  // namespace
+
+Created createFile(const std::string& fileName, std::string_view data, const std::string&) {
+    const int fd = ::_open(fileName.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
+    if (fd < 0) return errno == EEXIST ? Created::nameTaken : Created::failed;
+    const bool written = writeAll(fd, data);
+    if (::_close(fd) == 0 && written) return Created::written;
+    std::remove(fileName.c_str());
+    return Created::failed;
+}
+
+bool replaceFile(const std::string& from, const std::string& to) {
+    return ::MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+}
+
+std::int64_t fileSize(const std::string& fileName) {
+    struct _stat64 st {};
+    if (::_stat64(fileName.c_str(), &st) != 0) return -1;
+    return static_cast<std::int64_t>(st.st_size);
+}
+
+#else
+
+namespace {
+
+bool writeAll(int fd, std::string_view data) {
+    while (!data.empty()) {
+        const ssize_t written = ::write(fd, data.data(), data.size());
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return false;
+        data.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return true;
+}
+
+// A file that replaces another keeps its permissions; a new one gets the usual ones, which
+// open() limits by the umask.
+bool keepPermissions(int fd, const std::string& replaced) {
+    struct stat st {};
+    if (::stat(replaced.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return true;
+    return ::fchmod(fd, st.st_mode & 07777) == 0;
+}
+
+}  // namespace
+
+Created createFile(const std::string& fileName, std::string_view data, const std::string& replaced) {
+    // A file size limit must come back as a failed write, not end the program by a signal.
+    std::signal(SIGXFSZ, SIG_IGN);
+    const int fd = ::open(fileName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) return errno == EEXIST ? Created::nameTaken : Created::failed;
+    const bool written = keepPermissions(fd, replaced) && writeAll(fd, data);
+    if (::close(fd) == 0 && written) return Created::written;
+    ::unlink(fileName.c_str());
+    return Created::failed;
+}
+
+bool replaceFile(const std::string& from, const std::string& to) {
+    return std::rename(from.c_str(), to.c_str()) == 0;
+}
+
+std::int64_t fileSize(const std::string& fileName) {
+    struct stat st {};
+    if (::stat(fileName.c_str(), &st) != 0) return -1;
+    return static_cast<std::int64_t>(st.st_size);
+}
+
+#endif
+
+}  // namespace support::platform
