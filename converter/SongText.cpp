@@ -2,16 +2,29 @@
 
 #include "support/StrTools.h"
 
+#include <charconv>
+#include <utility>
+
 namespace converter {
 
 namespace {
 
 constexpr std::string_view lineEnd = "\r\n";
+constexpr std::string_view fieldSeparator = " : ";
+
+void appendNumber(std::string& out, std::int32_t number) {
+    char digits[12];  // "-2147483648"
+    const auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
+    out.append(digits, end);
+}
 
 }  // namespace
 
-SongText::SongText(const SongSettings& s) {
+SongText::SongText(const SongSettings& settings) : SongText(settings, std::string()) {}
+
+SongText::SongText(const SongSettings& s, std::string storage) : out(std::move(storage)) {
     using support::toString;
+    out.clear();
     line("OrgVersion = 2");
     line("Tempo = " + toString(s.tempo));
     line("TimeSignature = " + toString(s.barBeats) + "/" + toString(s.beatSteps));
@@ -30,16 +43,21 @@ void SongText::openBlock() { line("track {"); }
 
 void SongText::note(std::string_view symbol, std::int32_t length, std::int32_t volume, std::int32_t panning) {
     out += symbol;
-    out += " : ";
-    out += support::toString(length);
-    out += " : ";
-    out += support::toString(volume);
-    out += " : ";
-    out += support::toString(panning);
+    out += fieldSeparator;
+    appendNumber(out, length);
+    out += fieldSeparator;
+    appendNumber(out, volume);
+    out += fieldSeparator;
+    appendNumber(out, panning);
     out += lineEnd;
 }
 
-void SongText::rest(std::int32_t length) { line("R : " + support::toString(length)); }
+void SongText::rest(std::int32_t length) {
+    out += "R";
+    out += fieldSeparator;
+    appendNumber(out, length);
+    out += lineEnd;
+}
 
 void SongText::closeBlock() { line("}"); }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace converter {
 
@@ -29,6 +30,9 @@ class SongText {
 public:
     // A text holding the header lines of settings (every "Pi" flag false).
     explicit SongText(const SongSettings& settings);
+    // The same, written into the memory of storage, whose text is dropped: a large buffer that is
+    // no longer needed takes the song text without new memory.
+    SongText(const SongSettings& settings, std::string storage);
 
     // "track {"
     void openBlock();

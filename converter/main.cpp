@@ -2,7 +2,7 @@
 // text (tune.song).
 
 #include "converter/Arranger.h"
-#include "converter/ListingSource.h"
+#include "converter/Input.h"
 #include "converter/Midi.h"
 #include "support/StrTools.h"
 #include "support/fileio.h"
@@ -56,18 +56,18 @@ std::string askFileName() {
     return word;
 }
 
-// Folds every CR CR pair of the listing into one CR, in place (through a temporary file).
-void rewriteListing(const std::string& fileName) {
-    support::strToFile(support::replaceAll(support::fileToStr(fileName), "\r\r", "\r"), fileName);
+std::string songFileName(const std::string& inputName) {
+    return support::slice(inputName, 0, -4) + ".song";
 }
 
-std::string songFileName(const std::string& listingName) {
-    return support::slice(listingName, 0, -4) + ".song";
-}
-
-// Writes the song text of a listing or MIDI file beside it.
-void convert(const std::string& listingName) {
-    converter::convertFile(listingName, songFileName(listingName));
+// Writes the song text of a listing or MIDI file beside it; with rewrite, a listing file is
+// rewritten in place first.
+void convert(const std::string& fileName, bool rewrite) {
+    std::string listing = converter::readListing(fileName, rewrite);
+    converter::Midi midi;
+    midi.fromString(listing);
+    // The memory of the listing, read by now, takes the song text.
+    support::strToFile(converter::songText(std::move(midi).getTracks(), std::move(listing)), songFileName(fileName));
 }
 
 // A whole number 1 to maxStepsPerBeat, or 0.
@@ -96,44 +96,42 @@ int arrangeCommand(const std::vector<std::string>& args) {
         return 2;
     }
     converter::ArrangeReport report;
-    support::strToFile(converter::arrangeFile(fileName, options, report), songFileName(fileName));
+    support::strToFile(converter::arrange(converter::readMidiFile(fileName), options, report), songFileName(fileName));
     std::cout << converter::reportText(report);
     return 0;
+}
+
+// Scorewright --listing <file>: the listing of a MIDI file, or a listing file as read.
+int listingCommand(const std::vector<std::string>& args) {
+    if (args.size() < 2) {
+        std::cout << listingUsageLine;
+        return 2;
+    }
+    std::cout << converter::readListing(args[1], false) << std::flush;
+    return std::cout ? 0 : 1;  // a listing that did not reach its reader is no success
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
-    std::string fileName;
     if (args.empty()) {
-        fileName = askFileName();
+        convert(askFileName(), false);
     } else if (args[0] == "--help") {
         std::cout << helpText;
-        return 0;
     } else if (args[0] == "--version") {
         std::cout << "Scorewright " << ORG_VERSION << '\n';
-        return 0;
     } else if (args[0] == "--listing") {
-        if (args.size() < 2) {
-            std::cout << listingUsageLine;
-            return 2;
-        }
-        std::cout << converter::listingOfFile(args[1]) << std::flush;
-        return std::cout ? 0 : 1;  // a listing that did not reach its reader is no success
+        return listingCommand(args);
     } else if (args[0] == "--arrange") {
         return arrangeCommand(args);
-    } else if (args[0] == "-r") {
-        if (args.size() < 2) {
-            std::cout << usageLine;
-            return 2;
-        }
-        fileName = args[1];
-        // The rewrite is text-mode line-end repair: it would damage the bytes of a MIDI file.
-        if (!converter::isMidiFile(fileName)) rewriteListing(fileName);
+    } else if (args[0] != "-r") {
+        convert(args[0], false);
+    } else if (args.size() < 2) {
+        std::cout << usageLine;
+        return 2;
     } else {
-        fileName = args[0];
+        convert(args[1], true);
     }
-    convert(fileName);
     return 0;
 }

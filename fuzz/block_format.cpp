@@ -1,6 +1,7 @@
 #include "fuzz/block_format.h"
 
 #include "converter/Midi.h"
+#include "converter/SongText.h"
 #include "fuzz/song_blocks.h"
 
 #include <cstdint>
@@ -88,7 +89,6 @@ std::string checkBlock(const std::string& block, const converter::MidiTrack& tra
         block.compare(block.size() - close.size(), close.size(), close) != 0) {
         return "block not framed by 'track {' and '}'";
     }
-    if (block.size() != track.textSize()) return "textSize() differs from the size of toText()";
     std::string_view body(block);
     body = body.substr(open.size(), body.size() - open.size() - close.size());
     for (std::int32_t chan = 0; chan < converter::MidiTrack::channelCount; ++chan) {
@@ -116,7 +116,9 @@ std::string checkSongText(const std::vector<converter::MidiTrack>& tracks, std::
     std::vector<BlockCounts> expected;
     std::string joined = header;
     for (const converter::MidiTrack& track : tracks) {
-        const std::string block = track.toText();
+        converter::SongText song{converter::SongSettings{}};
+        track.toText(song);
+        const std::string block = song.text().substr(header.size());
         BlockCounts counts;
         if (std::string failure = checkBlock(block, track, counts); !failure.empty()) {
             return "block " + std::to_string(expected.size()) + ": " + failure;

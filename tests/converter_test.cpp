@@ -1,8 +1,10 @@
+// The converter's model and listing reader: note symbols, channel tracks and their normalisation,
+// the listing scan, and the song text written for the channel tracks.
+
 #include "converter/Midi.h"
-#include "support/fileio.h"
-#include "tests/testkit.h"
 #include "converter/MidiTrack.h"
 #include "converter/Note.h"
+#include "converter/SongText.h"
 #include "support/StrTools.h"
 
 #include <gtest/gtest.h>
@@ -58,9 +60,17 @@ std::vector<MidiTrack> read(const std::string& text) {
     return midi.getTracks();
 }
 
+// The track block of one channel track, as it stands in a song text.
+std::string block(const MidiTrack& track) {
+    converter::SongText song{converter::SongSettings{}};
+    const std::size_t headerSize = song.text().size();
+    track.toText(song);
+    return song.text().substr(headerSize);
+}
+
 // The block lines between "track {" and "}" of a one-track listing, joined by "|".
 std::string blockLines(const MidiTrack& track) {
-    std::string text = track.toText();
+    std::string text = block(track);
     text = support::replaceAll(text, "track {\r\n", "");
     text = support::replaceAll(text, "}\r\n", "");
     text = support::replaceAll(text, " : 200 : 6\r\n", "|");
@@ -95,8 +105,7 @@ TEST(MidiTrack, NewTrackIsEmptyAndPassesChangeNothing) {
     track.changeNoteLengths();
     track.changeNoteLengthsAgain();
     EXPECT_EQ(track.length(), 0);
-    EXPECT_EQ(track.toText(), "track {\r\n}\r\n");
-    EXPECT_EQ(track.textSize(), track.toText().size());
+    EXPECT_EQ(block(track), "track {\r\n}\r\n");
 }
 
 TEST(MidiTrack, ChannelsOutsideTheSixteenAreNeverTouched) {
@@ -133,6 +142,14 @@ TEST(MidiTrack, NoteOffEndsTheLatestEntryOfThatValue) {
     track.addToChannel(2, rest(50));
     track.modifyLastNoteWithPitch(2, 0, 700);
     EXPECT_EQ(lengths(track, 2), (std::vector<std::int32_t>{701}));
+
+    // Values outside the MIDI pitches are found the same way.
+    track.addToChannel(3, note(-7, -1, 10));
+    track.addToChannel(3, note(1000, -1, 20));
+    track.addToChannel(3, note(-7, -1, 30));
+    EXPECT_TRUE(track.modifyLastNoteWithPitch(3, -7, 35).equals(note(-7, 5, 30)));
+    EXPECT_TRUE(track.modifyLastNoteWithPitch(3, 1000, 40).equals(note(1000, 20, 20)));
+    EXPECT_EQ(lengths(track, 3), (std::vector<std::int32_t>{-1, 20, 5}));
 }
 
 TEST(MidiTrack, NormalisationTables) {
@@ -187,15 +204,13 @@ TEST(MidiTrack, BlockOfTheWorkedExample) {
     track.addToChannel(0, rest(1));
     track.addToChannel(0, note(62, 4));
     track.addToChannel(9, note(36, -1));
-    const std::string expected =
-        "track {\r\n"
-        "C5 : 2 : 200 : 6\r\n"
-        "R : 1 : 200 : 6\r\n"
-        "D5 : 4 : 200 : 6\r\n"
-        "C3 : 1 : 200 : 6\r\n"
-        "}\r\n";
-    EXPECT_EQ(track.toText(), expected);
-    EXPECT_EQ(track.textSize(), expected.size());
+    EXPECT_EQ(block(track),
+              "track {\r\n"
+              "C5 : 2 : 200 : 6\r\n"
+              "R : 1 : 200 : 6\r\n"
+              "D5 : 4 : 200 : 6\r\n"
+              "C3 : 1 : 200 : 6\r\n"
+              "}\r\n");
 }
 
 TEST(MidiTrack, LengthsThatCannotBePlayedAreNotWritten) {
@@ -206,15 +221,13 @@ TEST(MidiTrack, LengthsThatCannotBePlayedAreNotWritten) {
     track.addToChannel(1, note(-1, 12));
     track.addToChannel(1, note(200, INT32_MAX));
     track.addToChannel(1, note(INT32_MIN, INT32_MAX));
-    const std::string expected =
-        "track {\r\n"
-        "D5 : 3 : 200 : 6\r\n"
-        "B-1 : 12 : 200 : 6\r\n"
-        "G#16 : 2147483647 : 200 : 6\r\n"
-        "E-178956971 : 2147483647 : 200 : 6\r\n"
-        "}\r\n";
-    EXPECT_EQ(track.toText(), expected);
-    EXPECT_EQ(track.textSize(), expected.size());
+    EXPECT_EQ(block(track),
+              "track {\r\n"
+              "D5 : 3 : 200 : 6\r\n"
+              "B-1 : 12 : 200 : 6\r\n"
+              "G#16 : 2147483647 : 200 : 6\r\n"
+              "E-178956971 : 2147483647 : 200 : 6\r\n"
+              "}\r\n");
 }
 
 TEST(Midi, WorkedExample) {
@@ -225,7 +238,50 @@ TEST(Midi, WorkedExample) {
     EXPECT_TRUE(entries[0].equals(note(60, 2, 0)));
     EXPECT_TRUE(entries[1].equals(Note(0, 1, -1, true)));
     EXPECT_TRUE(entries[2].equals(note(62, 4, 720)));
-    EXPECT_EQ(blockLines(tracks[0]), "C5 : 2|R : 1|D5 : 4|");
+}
+
+TEST(Midi, ListingsToBlockLines) {
+    struct Case { const char* name; std::string listing; const char* lines; };
+    const Case cases[] = {
+        {"the worked example", exampleListing, "C5 : 2|R : 1|D5 : 4|"},
+        // What the file reader leaves of CR CR LF line ends: a CR at the end of each value cell
+        // ("na\r" is a token, not a placeholder) and of the end line's last cell.
+        {"CR before each line feed", support::replaceAll(exampleListing, "\n", "\r\n"), "C5 : 2|R : 1|D5 : 4|"},
+        {"no final line end", exampleListing.substr(0, exampleListing.size() - 1), "C5 : 2|R : 1|D5 : 4|"},
+        {"CR after the delta times",
+         "non\t60\t1\t0\n480\r\tnoff\t60\t0\t0\n240\r\tnon\t62\t1\t0\n960\r\tnoff\t62\t0\t0\n", "C5 : 2|R : 1|D5 : 4|"},
+        {"a usual note line without a line end", "0\t0\tnon\t60\t100\t0\tna", "C5 : 1|"},
+        {"non as the very first token takes delta time 0", "non\t60\t100\t0\n480\tnoff\t60\t0\t0\n", "C5 : 1|"},
+        {"chord after a silence repeats the rest",
+         headerLine + line({"480", "480", "non", "60", "100", "0", "na"}) + line({"480", "0", "non", "64", "100", "0", "na"}) +
+             line({"480", "0", "non", "67", "100", "0", "na"}) + line({"960", "480", "noff", "60", "0", "0", "na"}) +
+             line({"960", "0", "noff", "64", "0", "0", "na"}) + line({"960", "0", "noff", "67", "0", "0", "na"}),
+         "R : 1|C5 : 1|R : 1|E5 : 1|R : 1|G5 : 1|"},
+        // The note on channel 16 is ignored; its delta times still count, and its note-off does
+        // not move the time of the last note-off, so the rest before the next note runs from 100.
+        {"events on channels outside the sixteen only move the clock",
+         headerLine + line({"0", "0", "non", "60", "100", "0", "na"}) + line({"100", "100", "noff", "60", "0", "0", "na"}) +
+             line({"200", "100", "non", "61", "100", "16", "na"}) + line({"300", "100", "noff", "61", "0", "16", "na"}) +
+             line({"400", "100", "non", "62", "100", "-1", "na"}) + line({"500", "100", "non", "64", "100", "0", "na"}) +
+             line({"600", "100", "noff", "64", "0", "0", "na"}),
+         "C5 : 1|R : 4|E5 : 1|"},
+        {"zero-length notes are left out",
+         headerLine + line({"0", "0", "non", "60", "100", "0", "na"}) + line({"0", "0", "noff", "60", "0", "0", "na"}) +
+             line({"0", "0", "non", "62", "100", "0", "na"}) + line({"240", "240", "noff", "62", "0", "0", "na"}),
+         "D5 : 1|"},
+        // A negative delta gives a note of negative length: not divided and not written. The
+        // clock runs on from -50: the rest before the next note is 110, the note 30.
+        {"negative delta times",
+         line({"0", "0", "non", "60", "100", "0", "na"}) + line({"0", "-50", "noff", "60", "0", "0", "na"}) +
+             line({"0", "110", "non", "62", "100", "0", "na"}) + line({"0", "30", "noff", "62", "0", "0", "na"}),
+         "R : 3|D5 : 1|"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto tracks = read(c.listing);
+        ASSERT_FALSE(tracks.empty());
+        EXPECT_EQ(blockLines(tracks[0]), c.lines);
+    }
 }
 
 TEST(Midi, NothingUsableGivesOneEmptyTrack) {
@@ -237,21 +293,7 @@ TEST(Midi, NothingUsableGivesOneEmptyTrack) {
     }
 }
 
-TEST(Midi, LineEndsAndCarriageReturns) {
-    // What the file reader leaves of CR CR LF line ends: a CR at the end of each value cell
-    // ("na\r" is a token, not a placeholder) and of the end line's last cell.
-    std::string withCr = support::replaceAll(exampleListing, "\n", "\r\n");
-    EXPECT_EQ(blockLines(read(withCr)[0]), "C5 : 2|R : 1|D5 : 4|");
-    // Without a final line end, and with a CR after a delta time (read as the number).
-    std::string noFinal = exampleListing.substr(0, exampleListing.size() - 1);
-    EXPECT_EQ(blockLines(read(noFinal)[0]), "C5 : 2|R : 1|D5 : 4|");
-    const std::string crDelta = "non\t60\t1\t0\n480\r\tnoff\t60\t0\t0\n240\r\tnon\t62\t1\t0\n960\r\tnoff\t62\t0\t0\n";
-    EXPECT_EQ(blockLines(read(crDelta)[0]), "C5 : 2|R : 1|D5 : 4|");
-}
-
 TEST(Midi, EventWordsAtTheEdges) {
-    // "non" as the very first token: its delta time is 0.
-    EXPECT_EQ(blockLines(read("non\t60\t100\t0\n480\tnoff\t60\t0\t0\n")[0]), "C5 : 1|");
     // "non" among the last three tokens is ignored.
     EXPECT_EQ(read("0\tnon\t60\t100")[0].length(), 0);
     EXPECT_EQ(read("0\tnon\t60\t100\t0")[0].length(), 1);
@@ -313,19 +355,7 @@ TEST(Midi, RestsAreMeasuredFromTheLatestNoteOffOfAnyChannel) {
     EXPECT_TRUE(chan1[1].equals(note(62, 1, 100)));
 }
 
-TEST(Midi, ChordAfterASilenceRepeatsTheRest) {
-    const std::string text = headerLine + line({"480", "480", "non", "60", "100", "0", "na"}) +
-                             line({"480", "0", "non", "64", "100", "0", "na"}) +
-                             line({"480", "0", "non", "67", "100", "0", "na"}) +
-                             line({"960", "480", "noff", "60", "0", "0", "na"}) +
-                             line({"960", "0", "noff", "64", "0", "0", "na"}) +
-                             line({"960", "0", "noff", "67", "0", "0", "na"});
-    EXPECT_EQ(blockLines(read(text)[0]), "R : 1|C5 : 1|R : 1|E5 : 1|R : 1|G5 : 1|");
-}
-
-TEST(Midi, EventsOnChannelsOutsideTheSixteenOnlyMoveTheClock) {
-    // The note on channel 16 is ignored; its delta times still count, and its note-off does not
-    // move the time of the last note-off, so the rest before the next note runs from 100.
+TEST(Midi, EventsOutsideTheChannelsAddNoEntries) {
     const std::string text = headerLine + line({"0", "0", "non", "60", "100", "0", "na"}) +
                              line({"100", "100", "noff", "60", "0", "0", "na"}) +
                              line({"200", "100", "non", "61", "100", "16", "na"}) +
@@ -333,29 +363,16 @@ TEST(Midi, EventsOnChannelsOutsideTheSixteenOnlyMoveTheClock) {
                              line({"400", "100", "non", "62", "100", "-1", "na"}) +
                              line({"500", "100", "non", "64", "100", "0", "na"}) +
                              line({"600", "100", "noff", "64", "0", "0", "na"});
-    const auto tracks = read(text);
-    EXPECT_EQ(tracks[0].length(), 3);
-    EXPECT_EQ(blockLines(tracks[0]), "C5 : 1|R : 4|E5 : 1|");
+    EXPECT_EQ(read(text)[0].length(), 3);
 }
 
-TEST(Midi, ZeroLengthNotesAreLeftOut) {
-    const std::string text = headerLine + line({"0", "0", "non", "60", "100", "0", "na"}) +
-                             line({"0", "0", "noff", "60", "0", "0", "na"}) +
-                             line({"0", "0", "non", "62", "100", "0", "na"}) +
-                             line({"240", "240", "noff", "62", "0", "0", "na"});
-    EXPECT_EQ(blockLines(read(text)[0]), "D5 : 1|");
-}
-
-TEST(Midi, NegativeDeltaTimes) {
-    // A negative delta gives a note of negative length: not divided and not written. The clock
-    // runs on from -50: the rest before the next note is 110, the note 30 (gcd 10, minimum 3).
+TEST(Midi, NegativeLengthsStayUnnormalised) {
+    // gcd 10 and minimum 3 over the lengths 110 and 30; the -50 of the first note stays.
     const std::string text = line({"0", "0", "non", "60", "100", "0", "na"}) +
                              line({"0", "-50", "noff", "60", "0", "0", "na"}) +
                              line({"0", "110", "non", "62", "100", "0", "na"}) +
                              line({"0", "30", "noff", "62", "0", "0", "na"});
-    const auto tracks = read(text);
-    EXPECT_EQ(lengths(tracks[0], 0), (std::vector<std::int32_t>{-50, 3, 1}));
-    EXPECT_EQ(blockLines(tracks[0]), "R : 3|D5 : 1|");
+    EXPECT_EQ(lengths(read(text)[0], 0), (std::vector<std::int32_t>{-50, 3, 1}));
 }
 
 TEST(Midi, GetTracksIsACopy) {
@@ -377,8 +394,12 @@ TEST(SongText, HeaderAndBlocks) {
     EXPECT_EQ(support::replaceAll(expected, "\r\n", "\n").size() - support::replaceAll(expected, "\r\n", "").size(), 55u);
 
     EXPECT_EQ(converter::songText(read("")), expected + "track {\r\n}\r\n");
-    EXPECT_EQ(converter::songText(read(exampleListing)),
-              expected + "track {\r\nC5 : 2 : 200 : 6\r\nR : 1 : 200 : 6\r\nD5 : 4 : 200 : 6\r\n}\r\n");
+    const std::string exampleSong =
+        expected + "track {\r\nC5 : 2 : 200 : 6\r\nR : 1 : 200 : 6\r\nD5 : 4 : 200 : 6\r\n}\r\n";
+    EXPECT_EQ(converter::songText(read(exampleListing)), exampleSong);
+    // Written into the memory of a text that is done with: only the song text remains.
+    EXPECT_EQ(converter::songText(read(exampleListing), std::string(100000, 'x')), exampleSong);
+    EXPECT_EQ(converter::songText(read(exampleListing), "x"), exampleSong);
 }
 
 // The reader as a direct, slow transcription: every cell in a list, one removal pass per word,
@@ -407,7 +428,7 @@ std::vector<MidiTrack> referenceRead(const std::string& text) {
         const bool event = (cells[i] == "non" || cells[i] == "noff") && i + 3 < cells.size();
         if (event) {
             time += static_cast<std::uint32_t>(i == 0 ? 0 : support::toInt(cells[i - 1]));
-            const std::int32_t now = static_cast<std::int32_t>(time);
+            const auto now = static_cast<std::int32_t>(time);
             const std::int32_t pitch = support::toInt(cells[i + 1]);
             const std::int32_t chan = support::toInt(cells[i + 3]);
             if (chan < 0 || chan > 15) continue;
@@ -428,7 +449,7 @@ std::vector<MidiTrack> referenceRead(const std::string& text) {
     return tracks;
 }
 
-TEST(Midi, StreamingScanMatchesTheListDefinition) {
+TEST(Midi, ScanMatchesTheListDefinitionOnCellSoup) {
     // Small random listings over a vocabulary rich in event words, placeholders, column names,
     // carriage returns and odd numbers, with tabs and line feeds mixed at random.
     const std::vector<std::string> vocabulary = {
@@ -438,10 +459,10 @@ TEST(Midi, StreamingScanMatchesTheListDefinition) {
     std::mt19937 random(12345);
     for (int round = 0; round < 3000; ++round) {
         std::string text;
-        const int cells = static_cast<int>(random() % 60);
-        for (int c = 0; c < cells; ++c) {
+        const auto cells = random() % 60;
+        for (std::uint32_t c = 0; c < cells; ++c) {
             text += vocabulary[random() % vocabulary.size()];
-            const unsigned sep = random() % 10;
+            const auto sep = random() % 10;
             text += sep < 6 ? "\t" : sep < 9 ? "\n" : "\t\t";
         }
         if (random() % 2) text += vocabulary[random() % vocabulary.size()];
@@ -449,42 +470,6 @@ TEST(Midi, StreamingScanMatchesTheListDefinition) {
         EXPECT_EQ(converter::songText(read(text)), converter::songText(referenceRead(text)));
     }
 }
-
-}  // namespace
-
-namespace {
-
-TEST(StoredListing, ReadsAsItsTextModeText) {
-    // Usual note lines, which are read at once, among lines that take the cell by cell reading:
-    // an event word whose pitch and channel come from the next line, CR CR LF, a last line without
-    // a line end, a trailing CR, and text after an 0x1A that must not count.
-    const std::string usual = "0\t0\tnon\t60\t100\t0\tna";
-    const std::string off = "480\t480\tnoff\t60\t0\t0\tna";
-    struct Case { const char* name; std::string bytes; };
-    const Case cases[] = {
-        {"CR LF", headerLine + usual + "\r\n" + off + "\r\n"},
-        {"CR CR LF", headerLine + usual + "\r\r\n" + off + "\r\r\n"},
-        {"no line end at the end", headerLine + usual + "\n" + off},
-        {"trailing CR", headerLine + usual + "\n" + off + "\r"},
-        {"end mark", headerLine + usual + "\n" + off + "\n\x1A" + "720\t240\tnon\t62\t100\t0\tna\n"},
-        {"end mark inside a line", headerLine + usual + "\n480\t480\tno\x1A" "ff\t60\t0\t0\tna\n"},
-        {"event word waiting for the next line", headerLine + "0\t0\tnon\n" + "60\t100\t0\tna\n" + usual + "\n" + off + "\n"},
-        {"event word at the end of a line", headerLine + usual + "\n480\t480\tnoff\n" + off + "\n"},
-        {"cells around the usual form", headerLine + "0\t0\tnon\t60\t100\t0\tna\tx\n" + "1234567890\t0\tnon\t61\t1\t0\tna\n" +
-                                            "0\t-5\tnon\t62\t1\t0\tna\n" + off + "\n0\t0\tend\tna\tna\tna\tna\n" + usual + "\n"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        Midi stored;
-        stored.fromStoredText(c.bytes);
-        const std::string expected = songText(read(support::textModeText(c.bytes)));
-        EXPECT_EQ(songText(std::move(stored).getTracks()), expected);
-    }
-}
-
-}  // namespace
-
-namespace {
 
 // Note lines in the usual form and in many near forms, with values of every size.
 std::string mixedListing(std::uint32_t seed, std::size_t lines) {
@@ -497,87 +482,25 @@ std::string mixedListing(std::uint32_t seed, std::size_t lines) {
     std::string text = headerLine;
     for (std::size_t i = 0; i < lines; ++i) {
         const bool usual = pick(4) != 0;
-        const auto number = [&](bool small) { return small ? std::to_string(pick(small ? 16 : 128)) : numbers[pick(numbers.size())]; };
-        std::string line = std::to_string(pick(100000)) + "\t" + (usual ? std::to_string(pick(1000)) : number(false)) + "\t" +
-                           (usual ? words[pick(2)] : words[pick(words.size())]) + "\t" + (usual ? number(true) : number(false)) +
-                           "\t" + number(true) + "\t" + (usual ? std::to_string(pick(16)) : number(false)) + "\t" +
-                           (usual || pick(2) != 0 ? "na" : "7");
-        if (!usual && pick(3) == 0) line.resize(pick(line.size() + 1));  // cut anywhere, even mid-cell
-        text += line + (usual ? "\n" : lineEnds[pick(lineEnds.size())]);
+        const auto number = [&](bool small) { return small ? std::to_string(pick(128)) : numbers[pick(numbers.size())]; };
+        std::string cells = std::to_string(pick(100000)) + "\t" + (usual ? std::to_string(pick(1000)) : number(false)) +
+                            "\t" + (usual ? words[pick(2)] : words[pick(words.size())]) + "\t" +
+                            (usual ? number(true) : number(false)) + "\t" + number(true) + "\t" +
+                            (usual ? std::to_string(pick(16)) : number(false)) + "\t" +
+                            (usual || pick(2) != 0 ? "na" : "7");
+        if (!usual && pick(3) == 0) cells.resize(pick(cells.size() + 1));  // cut anywhere, even mid-cell
+        text += cells + (usual ? "\n" : lineEnds[pick(lineEnds.size())]);
     }
     return text;
 }
 
-TEST(NoteLineShortcut, ActsAsTheCellByCellScan) {
+TEST(Midi, ScanMatchesTheListDefinitionOnNoteLines) {
+    // Mostly usual note lines, among lines that differ from them in one way or another.
     for (std::uint32_t seed = 1; seed <= 40; ++seed) {
         SCOPED_TRACE(seed);
         const std::string text = mixedListing(seed, 300);
-        Midi quick;
-        quick.fromString(text);
-        Midi general;
-        general.fromStringCellByCell(text);
-        EXPECT_EQ(songText(std::move(quick).getTracks()), songText(std::move(general).getTracks()));
-        Midi stored;
-        stored.fromStoredText(text);
-        EXPECT_EQ(songText(std::move(stored).getTracks()), songText(read(support::textModeText(text))));
+        EXPECT_EQ(converter::songText(read(text)), converter::songText(referenceRead(text)));
     }
-}
-
-}  // namespace
-
-namespace {
-
-TEST(ConvertStoredListing, WritesWhatTheWholeSongGives) {
-    // Several MIDI tracks ("end" lines), from a few lines to more than a megabyte, so that the
-    // tracks are written by a second thread while later ones are read.
-    struct Case { const char* name; std::size_t lines; };
-    const Case cases[] = {{"small", 40}, {"large", 45000}};
-    testkit::TempDir dir;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        std::string text;
-        for (std::uint32_t track = 1; track <= 4; ++track) {
-            text += mixedListing(track, c.lines);
-            text += "0\t0\tend\tna\tna\tna\tna\r\n";
-        }
-        converter::convertStoredListing(text, dir.file("streamed.song"));
-        Midi midi;
-        midi.fromStoredText(text);
-        converter::writeSongFile(std::move(midi).getTracks(), dir.file("whole.song"));
-        const std::string streamed = testkit::readFile(dir.file("streamed.song"));
-        EXPECT_EQ(streamed, testkit::readFile(dir.file("whole.song")));
-        EXPECT_GT(streamed.size(), c.lines);
-    }
-}
-
-}  // namespace
-
-namespace {
-
-TEST(ConvertListingFile, ReadInPiecesWritesWhatTheWholeTextGives) {
-    // Megabytes of mixed lines, so that lines, CR LF pairs and the token window cross the ends of
-    // the pieces; a line longer than a piece; an end mark near the end.
-    std::string text;
-    for (std::uint32_t track = 1; track <= 3; ++track) {
-        text += mixedListing(100 + track, 40000);
-        text += "0\t0\tend\tna\tna\tna\tna\r\n";
-    }
-    text += std::string(600000, '7') + "\t0\tnon\t60\t1\t0\tna\r\n" + mixedListing(200, 2000);
-    const std::string withEndMark = text + "\x1A" + mixedListing(201, 100);
-    testkit::TempDir dir;
-    for (const std::string* listing : {static_cast<const std::string*>(&text), &withEndMark}) {
-        testkit::writeFile(dir.file("tune.txt"), *listing);
-        std::string midiBytes;
-        EXPECT_TRUE(converter::convertListingFile(dir.file("tune.txt"), dir.file("pieces.song"), midiBytes));
-        EXPECT_TRUE(midiBytes.empty());
-        converter::convertStoredListing(*listing, dir.file("whole.song"));
-        EXPECT_EQ(testkit::readFile(dir.file("pieces.song")), testkit::readFile(dir.file("whole.song")));
-    }
-    testkit::writeFile(dir.file("tune.mid"), std::string("MThd\0\0\0\6", 8));
-    std::string midiBytes;
-    EXPECT_FALSE(converter::convertListingFile(dir.file("tune.mid"), dir.file("tune.song"), midiBytes));
-    EXPECT_EQ(midiBytes, std::string("MThd\0\0\0\6", 8));
-    EXPECT_FALSE(testkit::exists(dir.file("tune.song")));
 }
 
 }  // namespace

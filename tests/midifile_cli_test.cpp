@@ -151,10 +151,9 @@ TEST(ScorewrightMidi, HelpDescribesMidiInput) {
     EXPECT_NE(result.output.find("tune.mid"), std::string::npos);
 }
 
-
-std::uint32_t littleEndian(const std::string& data, std::size_t at, int width) {
+std::uint32_t littleEndian(const std::string& data, std::size_t at, std::size_t width) {
     std::uint32_t value = 0;
-    for (int i = width - 1; i >= 0; --i) value = (value << 8) | static_cast<std::uint8_t>(data[at + i]);
+    for (std::size_t i = width; i-- > 0;) value = (value << 8) | static_cast<std::uint8_t>(data[at + i]);
     return value;
 }
 

@@ -1,0 +1,54 @@
+#include "converter/Input.h"
+
+#include "support/StrTools.h"
+#include "support/console.h"
+#include "support/fileio.h"
+
+#include <utility>
+
+namespace converter {
+
+namespace {
+
+// The named file's bytes, unchanged.
+std::string readBytes(const std::string& fileName) {
+    std::string bytes;
+    if (!support::readWholeFile(fileName, bytes)) support::error("Cannot read file: " + fileName, true);
+    return bytes;
+}
+
+// The decoded MIDI file in bytes that begin with "MThd"; the bytes are given up.
+SmfFile decodedMidiFile(std::string bytes, const std::string& fileName) {
+    SmfFile smf;
+    std::string reason;
+    if (!readSmf(bytes, smf, reason)) support::error("Not a valid MIDI file: " + fileName + " (" + reason + ")", true);
+    return smf;
+}
+
+}  // namespace
+
+std::string readListing(const std::string& fileName, bool rewrite) {
+    // One read of the unchanged bytes serves both kinds: binary data must never pass through
+    // text-mode reading, and a listing gets that reading afterwards.
+    std::string bytes = readBytes(fileName);
+    if (looksLikeSmf(bytes)) return toListing(decodedMidiFile(std::move(bytes), fileName));
+    std::string text = support::textModeText(std::move(bytes));
+    if (rewrite) {
+        // Reading the rewritten file back in text mode would give exactly this text again.
+        text = support::replaceAll(text, "\r\r", "\r");
+        support::strToFile(text, fileName);
+    }
+    return text;
+}
+
+SmfFile readMidiFile(const std::string& fileName) {
+    std::string bytes = readBytes(fileName);
+    if (!looksLikeSmf(bytes)) {
+        support::error("Not a MIDI file: " + fileName +
+                           " (--arrange needs a Standard MIDI File; an event listing holds no tempo or ticks per beat)",
+                       true);
+    }
+    return decodedMidiFile(std::move(bytes), fileName);
+}
+
+}  // namespace converter
