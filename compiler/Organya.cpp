@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <limits>
 
 namespace compiler {
@@ -18,14 +19,25 @@ constexpr std::int32_t defaultLength = 1;
 constexpr std::int32_t defaultVolume = 200;
 constexpr std::int32_t defaultPanning = 6;
 constexpr std::size_t maxFields = 4;  // pitch : length : volume : panning
-// Song texts rarely hold note lines shorter than this; room for a note per this many bytes of a
-// block is taken at once, so that a track's notes are not copied as they grow.
+// A block takes room for a note per shortestUsualLine bytes at once (song texts rarely hold
+// shorter note lines): a long list grown step by step would touch about twice the memory. Room
+// that no note uses is never touched.
 constexpr std::size_t shortestUsualLine = 8;
 constexpr std::size_t maxTrackEntries = 65535;  // the note count field holds 16 bits
 constexpr std::string_view missingValue = "ERROR";
+constexpr std::size_t headerKeyCount = 7 + 3 * trackSlots;  // song settings, then 3 per track
+
+constexpr std::array<char, 256> lowerCaseTable() {
+    std::array<char, 256> table{};
+    for (std::size_t c = 0; c < table.size(); ++c) table[c] = static_cast<char>(c);
+    for (char c = 'A'; c <= 'Z'; ++c) table[static_cast<unsigned char>(c)] = static_cast<char>(c + ('a' - 'A'));
+    return table;
+}
+
+constexpr std::array<char, 256> lowerCase = lowerCaseTable();
 
 char lowerChar(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c;
+    return lowerCase[static_cast<unsigned char>(c)];
 }
 
 std::int32_t wrapMul(std::int32_t a, std::int32_t b) {
@@ -50,14 +62,22 @@ std::int32_t distanceFromOctaveLine(char letter) {
     }
 }
 
+// Position of the first c in text at or after from; text.size() when there is none.
+std::size_t nextOf(std::string_view text, std::size_t from, char c) {
+    const void* const found = std::memchr(text.data() + from, c, text.size() - from);
+    return found ? static_cast<std::size_t>(static_cast<const char*>(found) - text.data()) : text.size();
+}
+
 // Calls visit(line) for every non-empty line of text, lines ending at "\r" or "\n" in any mix,
 // until visit returns false.
 template <class Visit>
 void forEachLine(std::string_view text, Visit&& visit) {
-    std::size_t begin = 0;
-    while (begin < text.size()) {
-        std::size_t end = begin;
-        while (end < text.size() && text[end] != '\n' && text[end] != '\r') ++end;
+    std::size_t lineFeed = nextOf(text, 0, '\n');
+    std::size_t carriageReturn = nextOf(text, 0, '\r');
+    for (std::size_t begin = 0; begin < text.size();) {
+        if (lineFeed < begin) lineFeed = nextOf(text, begin, '\n');
+        if (carriageReturn < begin) carriageReturn = nextOf(text, begin, '\r');
+        const std::size_t end = std::min(lineFeed, carriageReturn);
         if (end > begin && !visit(text.substr(begin, end - begin))) return;
         begin = end + 1;
     }
@@ -72,9 +92,10 @@ bool startsWithKey(std::string_view line, std::string_view key) {
     return true;
 }
 
-// A setting's value: what follows the first "=" (the whole line without one), lower-cased,
-// with every space removed.
+// A setting's value: what follows the first "=" of its line (the whole line without one),
+// lower-cased, with every space removed; "ERROR" for a setting without a line.
 std::string settingValue(std::string_view line) {
+    if (line.empty()) return std::string(missingValue);
     const std::size_t equals = line.find('=');
     const std::string_view raw = equals == std::string_view::npos ? line : line.substr(equals + 1);
     std::string value;
@@ -84,41 +105,47 @@ std::string settingValue(std::string_view line) {
     return value;
 }
 
-// The header keys in reading order: seven song settings, then frequency, instrument and pi of
-// each track in turn.
-std::vector<std::string> headerKeys() {
-    std::vector<std::string> keys = {"orgversion",    "tempo",       "timesignature", "startingmeasure",
-                                     "endingmeasure", "startingbeat", "endingbeat"};
-    for (std::int32_t n = 1; n <= static_cast<std::int32_t>(trackSlots); ++n) {
-        keys.push_back("frequency" + support::toString(n));
-        keys.push_back("instrument" + support::toString(n));
-        keys.push_back("pi" + support::toString(n));
-    }
+// The header keys in reading order (seven song settings, then frequency, instrument and pi of
+// each track in turn), and for each first letter the keys that begin with it.
+struct HeaderKeys {
+    std::vector<std::string> names;
+    std::array<std::vector<std::size_t>, 256> byInitial;
+};
+
+const HeaderKeys& headerKeys() {
+    static const HeaderKeys keys = [] {
+        HeaderKeys table;
+        table.names = {"orgversion",    "tempo",        "timesignature", "startingmeasure",
+                       "endingmeasure", "startingbeat", "endingbeat"};
+        for (std::int32_t n = 1; n <= static_cast<std::int32_t>(trackSlots); ++n) {
+            table.names.push_back("frequency" + support::toString(n));
+            table.names.push_back("instrument" + support::toString(n));
+            table.names.push_back("pi" + support::toString(n));
+        }
+        for (std::size_t k = 0; k < table.names.size(); ++k) {
+            table.byInitial[static_cast<unsigned char>(table.names[k][0])].push_back(k);
+        }
+        return table;
+    }();
     return keys;
 }
 
-// The value of each key: that of the first line of the text that starts with the key, or
-// "ERROR" when no line does. One pass over the lines serves all keys: a line is compared only
-// with the keys still missing that begin with its first letter.
-std::vector<std::string> findKeyVals(const std::vector<std::string>& keys, std::string_view text) {
-    std::vector<std::string> values(keys.size(), std::string(missingValue));
-    std::array<std::vector<std::size_t>, 256> missingByInitial;
-    for (std::size_t k = 0; k < keys.size(); ++k) missingByInitial[static_cast<unsigned char>(keys[k][0])].push_back(k);
-    std::size_t missing = keys.size();
+// For each header key, the first line of the text that starts with the key; empty when no line
+// does. One pass over the lines serves all keys: a line is compared only with the keys that
+// begin with its first letter.
+std::array<std::string_view, headerKeyCount> findKeyLines(std::string_view text) {
+    const HeaderKeys& keys = headerKeys();
+    std::array<std::string_view, headerKeyCount> lines{};
+    std::size_t missing = headerKeyCount;
     forEachLine(text, [&](std::string_view line) {
-        auto& candidates = missingByInitial[static_cast<unsigned char>(lowerChar(line[0]))];
-        for (auto k = candidates.begin(); k != candidates.end();) {
-            if (!startsWithKey(line, keys[*k])) {
-                ++k;
-                continue;
-            }
-            values[*k] = settingValue(line);
-            k = candidates.erase(k);
+        for (const std::size_t k : keys.byInitial[static_cast<unsigned char>(lowerChar(line[0]))]) {
+            if (!lines[k].empty() || !startsWithKey(line, keys.names[k])) continue;
+            lines[k] = line;
             --missing;
         }
         return missing > 0;
     });
-    return values;
+    return lines;
 }
 
 // The block texts of a song text, in order: what lies between each "{" and the first "}"
@@ -150,11 +177,13 @@ bool mentionsTrack(std::string_view line) {
     return false;
 }
 
-// What the note line reading looks for in each character; every other one is copied lower-cased.
-enum class LineChar : std::uint8_t { plain, space, lineEnd, colon, openBrace, closeBrace, letterT };
+// What the note line reading looks for in each character; every one but spaces and line ends is
+// kept, lower-cased.
+enum class LineChar : std::uint8_t { plain, digit, space, lineEnd, colon, openBrace, closeBrace, letterT };
 
 constexpr std::array<LineChar, 256> lineCharTable() {
     std::array<LineChar, 256> table{};
+    for (char c = '0'; c <= '9'; ++c) table[static_cast<unsigned char>(c)] = LineChar::digit;
     table[' '] = LineChar::space;
     table['\n'] = LineChar::lineEnd;
     table['\r'] = LineChar::lineEnd;
@@ -168,46 +197,108 @@ constexpr std::array<LineChar, 256> lineCharTable() {
 
 constexpr std::array<LineChar, 256> lineChars = lineCharTable();
 
-// One line of a track block as the note rules read it.
+// One line of a track block as the note rules read it: lower-cased, without spaces, cut into
+// fields at its colons. Slot maxFields gathers every field from the fifth on.
 struct NoteLine {
-    std::string text;  // lower-cased, without spaces, in text[0, size)
-    std::size_t size = 0;
-    std::array<std::size_t, maxFields> colons{};  // positions in text of its first colons
-    std::size_t colonCount = 0;
-    bool closesBlock = false;  // holds "}"
-    bool isNoNote = false;     // holds "{" or "track", or nothing but spaces
-};
+    static constexpr std::uint32_t mostQuickDigits = 9;  // such a number cannot leave 32 bits
 
-// Reads the line of s that starts at begin into line; returns the position of its line end.
-std::size_t scanLine(std::string_view s, std::size_t begin, NoteLine& line) {
-    line.size = 0;
-    line.colonCount = 0;
+    std::string text = std::string(15, '\0');  // the line in text[0, size); most fit the string's own room
+    std::size_t size = 0;
+    std::size_t colonCount = 0;
+    std::size_t slot = 0;  // the field being read
+    std::array<std::size_t, maxFields + 1> ends{};  // end of each field in text
+    // The value of each field that holds nothing but up to nine digits, read while scanning.
+    std::array<std::uint32_t, maxFields + 1> digitValue{};
+    std::array<std::uint32_t, maxFields + 1> digitCount{};
+    std::array<bool, maxFields + 1> onlyDigits{};
     bool hasOpenBrace = false;
     bool mayMentionTrack = false;
+
+    void clear() {
+        size = colonCount = slot = 0;
+        digitValue.fill(0);
+        digitCount.fill(0);
+        onlyDigits.fill(true);
+        hasOpenBrace = mayMentionTrack = false;
+    }
+    // Takes the character c of kind (neither a space nor a line end nor "}").
+    void add(char c, LineChar kind) {
+        switch (kind) {
+            case LineChar::colon:
+                ends[slot] = size;
+                ++colonCount;
+                if (slot < maxFields) ++slot;
+                break;
+            case LineChar::digit:
+                digitValue[slot] = digitValue[slot] * 10 + static_cast<std::uint32_t>(c - '0');
+                ++digitCount[slot];
+                break;
+            case LineChar::openBrace:
+                hasOpenBrace = true;
+                onlyDigits[slot] = false;
+                break;
+            case LineChar::letterT:
+                mayMentionTrack = true;
+                onlyDigits[slot] = false;
+                break;
+            default:
+                onlyDigits[slot] = false;
+                break;
+        }
+        if (size == text.size()) text.resize(2 * size);
+        text[size++] = lowerChar(c);
+    }
+    std::size_t fieldCount() const { return colonCount + 1; }
+    // Field n, for n below fieldCount() and maxFields.
+    std::string_view field(std::size_t n) const {
+        const std::size_t from = n == 0 ? 0 : ends[n - 1] + 1;
+        const std::size_t to = n < colonCount ? ends[n] : size;
+        return std::string_view(text).substr(from, to - from);
+    }
+    // Field n as an integer (as toInt reads it).
+    std::int32_t number(std::size_t n) const {
+        if (onlyDigits[n] && digitCount[n] <= mostQuickDigits) return static_cast<std::int32_t>(digitValue[n]);
+        return support::toInt(field(n));
+    }
+};
+
+// Reads the line of s that starts at begin into line and returns the position of its line end,
+// or npos when the line holds "}", which ends the block.
+std::size_t scanLine(std::string_view s, std::size_t begin, NoteLine& line) {
+    line.clear();
     std::size_t i = begin;
     for (; i < s.size(); ++i) {
-        const char c = s[i];
-        const LineChar kind = lineChars[static_cast<unsigned char>(c)];
-        if (kind == LineChar::space) continue;
-        if (kind == LineChar::lineEnd) break;
-        if (kind == LineChar::closeBrace) {
-            line.closesBlock = true;
-            return i;
+        const LineChar kind = lineChars[static_cast<unsigned char>(s[i])];
+        switch (kind) {
+            case LineChar::lineEnd:
+                return i;
+            case LineChar::closeBrace:
+                return std::string_view::npos;
+            case LineChar::space:
+                break;
+            default:
+                line.add(s[i], kind);
+                break;
         }
-        hasOpenBrace = hasOpenBrace || kind == LineChar::openBrace;
-        mayMentionTrack = mayMentionTrack || kind == LineChar::letterT;
-        if (kind == LineChar::colon && line.colonCount++ < maxFields) line.colons[line.colonCount - 1] = line.size;
-        if (line.size == line.text.size()) line.text.resize(2 * line.size + 32);
-        line.text[line.size++] = lowerChar(c);
     }
-    line.isNoNote = hasOpenBrace || line.size == 0 || (mayMentionTrack && mentionsTrack(s.substr(begin, i - begin)));
     return i;
+}
+
+// True when the scanned line is no note line: empty once its spaces are gone, or holding "{" or
+// "track" (in any letter case, spaces breaking the word), or five or more fields, or none
+// before the first colon.
+bool isNoNoteLine(const NoteLine& line, std::string_view original) {
+    return line.size == 0 || line.hasOpenBrace || line.colonCount >= maxFields || line.field(0).empty() ||
+           (line.mayMentionTrack && mentionsTrack(original));
 }
 
 }  // namespace
 
-Organya::Organya()
-    : frequencies(trackSlots, defaultFrequency), instruments(trackSlots, 0), piValues(trackSlots, false) {}
+Organya::Organya() {
+    frequencies.fill(defaultFrequency);
+    instruments.fill(0);
+    piValues.fill(false);
+}
 
 void Organya::setVersionChar(char c) { orgVersion = c; }
 void Organya::addTrack(Track t) { tracks.push_back(std::move(t)); }
@@ -223,28 +314,31 @@ void Organya::setEndingBeat(std::int32_t e) { endingBeat = e; }
 
 void Organya::fromString(std::string_view str) {
     readSettings(str);
-    for (const std::string_view block : blockTexts(str)) addTrack(readTrack(block, Track(0)));
+    const std::vector<std::string_view> blocks = blockTexts(str);
+    tracks.reserve(std::max(blocks.size(), trackSlots));
+    for (const std::string_view block : blocks) addTrack(readTrack(block, Track(0)));
     while (tracks.size() < trackSlots) addTrack(Track(0));
 }
 
 void Organya::readSettings(std::string_view str) {
-    const std::vector<std::string> values = findKeyVals(headerKeys(), str);
+    const std::array<std::string_view, headerKeyCount> lines = findKeyLines(str);
     std::size_t k = 0;
-    const std::string& version = values[k++];
+    const auto number = [&] { return support::toInt(settingValue(lines[k++])); };
+    const std::string version = settingValue(lines[k++]);
     orgVersion = version.empty() ? '\0' : version[0];
-    tempo = support::toInt(values[k++]);
-    const std::string_view timeSignature = values[k++];
+    tempo = number();
+    const std::string timeSignature = settingValue(lines[k++]);
     const std::size_t slash = timeSignature.find('/');
-    timeSigBar = support::toInt(timeSignature.substr(0, slash));
-    timeSigBeat = slash == std::string_view::npos ? defaultTimeSigBeat : support::toInt(timeSignature.substr(slash + 1));
-    startingMeasure = support::toInt(values[k++]);
-    endingMeasure = support::toInt(values[k++]);
-    startingBeat = support::toInt(values[k++]);
-    endingBeat = support::toInt(values[k++]);
+    timeSigBar = support::toInt(timeSignature);
+    timeSigBeat = slash == std::string::npos ? defaultTimeSigBeat : support::toInt(timeSignature.substr(slash + 1));
+    startingMeasure = number();
+    endingMeasure = number();
+    startingBeat = number();
+    endingBeat = number();
     for (std::size_t i = 0; i < trackSlots; ++i) {
-        frequencies[i] = support::toInt(values[k++]);
-        instruments[i] = support::toInt(values[k++]);
-        piValues[i] = toTruth(values[k++]);
+        frequencies[i] = number();
+        instruments[i] = number();
+        piValues[i] = toTruth(settingValue(lines[k++]));
     }
 }
 
@@ -257,23 +351,18 @@ Track Organya::readTrack(std::string_view s, Track t) {
     NoteLine line;
     for (std::size_t begin = 0; begin < s.size();) {
         const std::size_t end = scanLine(s, begin, line);
-        if (line.closesBlock) break;
+        if (end == std::string_view::npos) break;
+        const std::string_view original = s.substr(begin, end - begin);
         begin = end + 1;
-        // Five or more fields, or none before the first colon: no note, and nothing moves.
-        if (line.isNoNote || line.colonCount >= maxFields || (line.colonCount > 0 && line.colons[0] == 0)) continue;
-        const std::string_view text(line.text.data(), line.size);
-        const auto field = [&](std::size_t n) {
-            const std::size_t from = n == 0 ? 0 : line.colons[n - 1] + 1;
-            return text.substr(from, n < line.colonCount ? line.colons[n] - from : std::string_view::npos);
-        };
-        const std::size_t fieldCount = line.colonCount + 1;
-        const std::int32_t length = fieldCount >= 2 ? support::toInt(field(1)) : defaultLength;
-        if (field(0) == "r") {
+        if (isNoNoteLine(line, original)) continue;
+        const std::size_t fieldCount = line.fieldCount();
+        const std::int32_t length = fieldCount >= 2 ? line.number(1) : defaultLength;
+        if (line.field(0) == "r") {
             t.addRest(length);
             continue;
         }
-        t.addNote(toPitch(field(0)), length, fieldCount >= 3 ? support::toInt(field(2)) : defaultVolume,
-                  fieldCount >= 4 ? support::toInt(field(3)) : defaultPanning);
+        t.addNote(toPitch(line.field(0)), length, fieldCount >= 3 ? line.number(2) : defaultVolume,
+                  fieldCount >= 4 ? line.number(3) : defaultPanning);
     }
     return t;
 }

@@ -5,6 +5,7 @@
 #include "compiler/OrganyaFile.h"
 #include "compiler/Track.h"
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -35,9 +36,9 @@ public:
     std::int32_t getEndingMeasure() const { return endingMeasure; }
     std::int32_t getStartingBeat() const { return startingBeat; }
     std::int32_t getEndingBeat() const { return endingBeat; }
-    const std::vector<std::int32_t>& getFrequencies() const { return frequencies; }
-    const std::vector<std::int32_t>& getInstruments() const { return instruments; }
-    const std::vector<bool>& getPiValues() const { return piValues; }
+    const std::array<std::int32_t, trackSlots>& getFrequencies() const { return frequencies; }
+    const std::array<std::int32_t, trackSlots>& getInstruments() const { return instruments; }
+    const std::array<bool, trackSlots>& getPiValues() const { return piValues; }
     const std::vector<Track>& getTracks() const { return tracks; }
 
     // Reads a whole song text: every header setting (defaults for missing ones), then one track
@@ -73,9 +74,9 @@ private:
     std::int32_t endingMeasure = 0;    // loop end in measures; -1 = use endingBeat
     std::int32_t startingBeat = 0;     // loop start in beats, when startingMeasure is -1
     std::int32_t endingBeat = 0;       // loop end in beats, when endingMeasure is -1
-    std::vector<std::int32_t> frequencies;  // 16 entries, entry n-1 for track n
-    std::vector<std::int32_t> instruments;  // 16 entries
-    std::vector<bool> piValues;             // 16 entries
+    std::array<std::int32_t, trackSlots> frequencies;  // entry n-1 for track n
+    std::array<std::int32_t, trackSlots> instruments;
+    std::array<bool, trackSlots> piValues;
     std::vector<Track> tracks;
 };
 

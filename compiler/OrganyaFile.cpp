@@ -4,8 +4,12 @@ namespace compiler {
 
 namespace {
 
+std::uint8_t lowByte(std::int32_t value) {
+    return static_cast<std::uint8_t>(static_cast<std::uint32_t>(value) & 0xFFu);
+}
+
 void appendByte(Bytes& out, std::int32_t value) {
-    out.push_back(static_cast<std::uint8_t>(static_cast<std::uint32_t>(value) & 0xFFu));
+    out.push_back(lowByte(value));
 }
 
 void appendWordLE(Bytes& out, std::int32_t value) {
@@ -14,9 +18,15 @@ void appendWordLE(Bytes& out, std::int32_t value) {
     out.push_back(static_cast<std::uint8_t>((bits >> 8) & 0xFFu));
 }
 
-void appendDwordLE(Bytes& out, std::int32_t value) {
+// 32 bits at out, lowest byte first.
+void putDwordLE(std::uint8_t* out, std::int32_t value) {
     const auto bits = static_cast<std::uint32_t>(value);
-    for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<std::uint8_t>((bits >> shift) & 0xFFu));
+    for (int i = 0; i < 4; ++i) out[i] = static_cast<std::uint8_t>((bits >> (8 * i)) & 0xFFu);
+}
+
+void appendDwordLE(Bytes& out, std::int32_t value) {
+    out.resize(out.size() + 4);
+    putDwordLE(out.data() + out.size() - 4, value);
 }
 
 }  // namespace
@@ -37,20 +47,26 @@ void appendHeader(Bytes& out, const FileHeader& header) {
 }
 
 void appendNoteArrays(Bytes& out, std::span<const NoteEntry> entries) {
-    for (const NoteEntry& e : entries) appendDwordLE(out, e.position);
-    for (const NoteEntry& e : entries) appendByte(out, e.pitch);
-    for (const NoteEntry& e : entries) appendByte(out, e.length == 0 ? 1 : e.length);
-    for (const NoteEntry& e : entries) appendByte(out, e.volume);
-    for (const NoteEntry& e : entries) appendByte(out, e.panning);
+    const std::size_t n = entries.size();
+    const std::size_t positions = out.size();
+    out.resize(positions + bytesPerEntry * n);
+    std::uint8_t* const pitches = out.data() + positions + 4 * n;
+    std::uint8_t* const lengths = pitches + n;
+    std::uint8_t* const volumes = lengths + n;
+    std::uint8_t* const panning = volumes + n;
+    for (std::size_t i = 0; i < n; ++i) putDwordLE(out.data() + positions + 4 * i, entries[i].position);
+    for (std::size_t i = 0; i < n; ++i) pitches[i] = lowByte(entries[i].pitch);
+    for (std::size_t i = 0; i < n; ++i) lengths[i] = lowByte(entries[i].length == 0 ? 1 : entries[i].length);
+    for (std::size_t i = 0; i < n; ++i) volumes[i] = lowByte(entries[i].volume);
+    for (std::size_t i = 0; i < n; ++i) panning[i] = lowByte(entries[i].panning);
 }
 
 std::string hexText(std::span<const std::uint8_t> bytes) {
     static constexpr char digits[] = "0123456789ABCDEF";
-    std::string hex;
-    hex.reserve(2 * bytes.size());
-    for (const std::uint8_t b : bytes) {
-        hex.push_back(digits[b >> 4]);
-        hex.push_back(digits[b & 0x0F]);
+    std::string hex(2 * bytes.size(), '0');
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        hex[2 * i] = digits[bytes[i] >> 4];
+        hex[2 * i + 1] = digits[bytes[i] & 0x0F];
     }
     return hex;
 }

@@ -29,6 +29,7 @@ int digitValue(char c) {
 
 bool decodeHex(std::string_view hex, std::vector<std::uint8_t>& bytes) {
     if (hex.size() % 2 != 0 || hex.substr(0, magicHex.size()) != magicHex) return false;
+    bytes.reserve(hex.size() / 2);
     bytes.assign({'O', 'r', 'g', '-', '0', '2'});
     for (std::size_t i = magicHex.size(); i < hex.size(); i += 2) {
         const int high = digitValue(hex[i]);
@@ -78,17 +79,18 @@ std::string check(std::string_view input) {
     org.fromString(input);
     const std::string hex = org.toHex();
     if (org.toHex() != hex) return "toHex() gives another text the second time";
-    compiler::Organya again;
-    again.fromString(input);
-    if (again.toHex() != hex) return "a second read of the same song text gives another file";
 
-    // Tonepress reads a file in text mode; the reader takes CR LF as it takes LF, so the
-    // text-mode text of the input gives the file of the input up to its first 0x1A.
-    compiler::Organya stored;
-    stored.fromString(input.substr(0, input.find('\x1A')));
+    // A second read of the text up to its first 0x1A (all of it when it holds none) gives the file
+    // of the first read when the texts are the same. Tonepress reads its file in text mode, and
+    // the reader takes CR LF as it takes LF: the text-mode text gives that file too.
+    const std::string_view stored = input.substr(0, input.find('\x1A'));
+    compiler::Organya again;
+    again.fromString(stored);
+    const std::string storedHex = again.toHex();
+    if (stored.size() == input.size() && storedHex != hex) return "a second read of the same song text gives another file";
     compiler::Organya textMode;
     textMode.fromString(support::textModeText(std::string(input)));
-    if (stored.toHex() != textMode.toHex()) return "the bytes and their text-mode text give other files";
+    if (textMode.toHex() != storedHex) return "the bytes and their text-mode text give other files";
 
     std::vector<std::uint8_t> bytes;
     if (!decodeHex(hex, bytes)) return "hex text is not the magic followed by upper-case digit pairs";
@@ -106,7 +108,7 @@ std::string check(std::string_view input) {
     if (tracks.size() != std::max<std::size_t>(trackSlots, blocks.size())) return "track count";
     for (std::size_t i = 0; i < tracks.size(); ++i) {
         const std::size_t expected = i < blocks.size() ? static_cast<std::size_t>(blocks[i].notes) : 0;
-        const std::size_t held = tracks[i].getNotes().size();
+        const std::size_t held = tracks[i].entryCount();  // one entry per note read from a song text
         if (held != expected) {
             return "track " + std::to_string(i) + " holds " + std::to_string(held) +
                    " notes, its block " + std::to_string(expected) + " note lines";

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <climits>
 #include <string>
 #include <vector>
@@ -15,6 +16,13 @@ using compiler::Track;
 namespace {
 
 using Values = std::vector<std::int32_t>;
+
+// Sixteen instrument settings of one value.
+std::array<std::int32_t, 16> sixteen(std::int32_t value) {
+    std::array<std::int32_t, 16> values{};
+    values.fill(value);
+    return values;
+}
 
 std::string hexOfBytes(const std::string& bytes) {
     static constexpr char digits[] = "0123456789ABCDEF";
@@ -86,9 +94,9 @@ Organya workedExample() {
 
 TEST(SongModel, NewSongHasSixteenDefaultInstrumentSettingsAndNoTracks) {
     const Organya org;
-    EXPECT_EQ(org.getFrequencies(), Values(16, 1000));
-    EXPECT_EQ(org.getInstruments(), Values(16, 0));
-    EXPECT_EQ(org.getPiValues(), std::vector<bool>(16, false));
+    EXPECT_EQ(org.getFrequencies(), sixteen(1000));
+    EXPECT_EQ(org.getInstruments(), sixteen(0));
+    EXPECT_EQ(org.getPiValues(), (std::array<bool, 16>{}));
     EXPECT_TRUE(org.getTracks().empty());
 }
 
@@ -346,9 +354,9 @@ TEST(SongHeader, ConverterHeaderValues) {
         EXPECT_EQ(org.getEndingMeasure(), 255);
         EXPECT_EQ(org.getStartingBeat(), 0);
         EXPECT_EQ(org.getEndingBeat(), 4080);
-        EXPECT_EQ(org.getFrequencies(), Values(16, 1000));
-        EXPECT_EQ(org.getInstruments(), Values(16, 0));
-        EXPECT_EQ(org.getPiValues(), std::vector<bool>(16, false));
+        EXPECT_EQ(org.getFrequencies(), sixteen(1000));
+        EXPECT_EQ(org.getInstruments(), sixteen(0));
+        EXPECT_EQ(org.getPiValues(), (std::array<bool, 16>{}));
         EXPECT_EQ(org.getTracks().size(), 16u);
     }
 }
@@ -364,9 +372,9 @@ TEST(SongHeader, MissingKeysTakeTheirDefaults) {
     EXPECT_EQ(org.getEndingMeasure(), 0);
     EXPECT_EQ(org.getStartingBeat(), 0);
     EXPECT_EQ(org.getEndingBeat(), 0);
-    EXPECT_EQ(org.getFrequencies(), Values(16, 0));  // the constructor's 1000 does not survive
-    EXPECT_EQ(org.getInstruments(), Values(16, 0));
-    EXPECT_EQ(org.getPiValues(), std::vector<bool>(16, false));
+    EXPECT_EQ(org.getFrequencies(), sixteen(0));  // the constructor's 1000 does not survive
+    EXPECT_EQ(org.getInstruments(), sixteen(0));
+    EXPECT_EQ(org.getPiValues(), (std::array<bool, 16>{}));
 }
 
 TEST(SongHeader, TempoLinesAsWritten) {
