@@ -17,15 +17,15 @@ enum class Cell : std::uint8_t { dropped, other, noteOn, noteOff, end };
 // events; only exact matches count ("na\r" stays a token). Of the others, only the event words
 // matter to the scan.
 Cell classify(std::string_view cell) {
-    if (cell.empty() || cell == "na") return Cell::dropped;
-    if (cell[0] >= '0' && cell[0] <= '9') return Cell::other;
-    if (cell == "non") return Cell::noteOn;
-    if (cell == "noff") return Cell::noteOff;
-    if (cell == "end") return Cell::end;
-    for (const std::string_view column : {"cumTime", "delTime", "event", "pitch", "vel", "chan", "value"}) {
-        if (cell == column) return Cell::dropped;
+    switch (cell.size()) {
+    case 0: return Cell::dropped;
+    case 2: return cell == "na" ? Cell::dropped : Cell::other;
+    case 3: return cell == "non" ? Cell::noteOn : cell == "end" ? Cell::end : cell == "vel" ? Cell::dropped : Cell::other;
+    case 4: return cell == "noff" ? Cell::noteOff : cell == "chan" ? Cell::dropped : Cell::other;
+    case 5: return cell == "event" || cell == "pitch" || cell == "value" ? Cell::dropped : Cell::other;
+    case 7: return cell == "cumTime" || cell == "delTime" ? Cell::dropped : Cell::other;
+    default: return Cell::other;
     }
-    return Cell::other;
 }
 
 std::int32_t wrappingAdd(std::int32_t a, std::int32_t b) {
@@ -124,7 +124,7 @@ bool plainNumberCell(const char*& p, const char* end, std::string_view& text, st
     constexpr std::ptrdiff_t maxDigits = 9;
     const char* const start = p;
     std::int32_t v = 0;
-    while (p < end && *p >= '0' && *p <= '9' && p - start < maxDigits) v = v * 10 + (*p++ - '0');
+    while (p < end && p - start < maxDigits && static_cast<unsigned char>(*p - '0') < 10) v = v * 10 + (*p++ - '0');
     if (p == start || p == end || *p != '\t') return false;
     text = std::string_view(start, static_cast<std::size_t>(p - start));
     value = v;
@@ -169,14 +169,15 @@ void readCells(std::string_view text, EventScan& scan) {
     const char* const end = p + text.size();
     while (p < end) {
         if (scan.idle() && usualNoteLine(p, end, scan)) continue;
-        const char* cell = p;
-        for (; p < end && *p != '\n'; ++p) {
-            if (*p != '\t') continue;
-            scan.push(std::string_view(cell, static_cast<std::size_t>(p - cell)));
-            cell = p + 1;
+        const std::string_view line(p, static_cast<std::size_t>(end - p));
+        const std::string_view cells = line.substr(0, line.find('\n'));
+        for (std::size_t from = 0;;) {
+            const std::size_t tab = cells.find('\t', from);
+            scan.push(cells.substr(from, tab - from));
+            if (tab == std::string_view::npos) break;
+            from = tab + 1;
         }
-        scan.push(std::string_view(cell, static_cast<std::size_t>(p - cell)));
-        if (p < end) ++p;
+        p += cells.size() < line.size() ? cells.size() + 1 : cells.size();
     }
 }
 

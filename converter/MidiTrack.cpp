@@ -24,6 +24,11 @@ bool isWritten(std::int32_t length) {
     return length > 0 || length == -1;
 }
 
+// One key for a channel and a value outside the MIDI pitches.
+std::int64_t otherValueKey(std::int32_t chan, std::int32_t value) {
+    return std::int64_t{chan} << 32 | std::int64_t{static_cast<std::uint32_t>(value)};
+}
+
 }  // namespace
 
 std::int32_t MidiTrack::length() const {
@@ -32,25 +37,37 @@ std::int32_t MidiTrack::length() const {
     return static_cast<std::int32_t>(count);
 }
 
-std::int32_t& MidiTrack::latestSlot(std::int32_t chan, std::int32_t value) {
-    if (value >= 0 && value < pitchValues) {
-        if (latestPitch.empty()) latestPitch.assign(channelCount * pitchValues, -1);
-        return latestPitch[static_cast<std::size_t>(chan * pitchValues + value)];
+void MidiTrack::rememberLatest(std::int32_t chan, std::int32_t value, std::int32_t index) {
+    if (value < 0 || value >= pitchValues) {
+        latestOther[otherValueKey(chan, value)] = index;
+        return;
     }
-    const std::int64_t key = std::int64_t{chan} << 32 | std::int64_t{static_cast<std::uint32_t>(value)};
-    return latestOther.try_emplace(key, -1).first->second;
+    auto& latestOfChannel = latestPitch[static_cast<std::size_t>(chan)];
+    const auto slot = static_cast<std::size_t>(value);
+    if (slot >= latestOfChannel.size()) latestOfChannel.resize(slot + 1, -1);
+    latestOfChannel[slot] = index;
+}
+
+std::int32_t MidiTrack::latest(std::int32_t chan, std::int32_t value) const {
+    if (value < 0 || value >= pitchValues) {
+        const auto found = latestOther.find(otherValueKey(chan, value));
+        return found == latestOther.end() ? -1 : found->second;
+    }
+    const auto& latestOfChannel = latestPitch[static_cast<std::size_t>(chan)];
+    const auto slot = static_cast<std::size_t>(value);
+    return slot < latestOfChannel.size() ? latestOfChannel[slot] : -1;
 }
 
 void MidiTrack::addToChannel(std::int32_t chan, const Note& note) {
     if (!validChannel(chan)) return;
     auto& list = channels[static_cast<std::size_t>(chan)];
-    latestSlot(chan, note.getValue()) = static_cast<std::int32_t>(list.size());
+    rememberLatest(chan, note.getValue(), static_cast<std::int32_t>(list.size()));
     list.push_back(note);
 }
 
 Note MidiTrack::modifyLastNoteWithPitch(std::int32_t chan, std::int32_t pitch, std::int32_t time) {
     if (!validChannel(chan)) return Note(-1, -1, -1, false);
-    const std::int32_t index = latestSlot(chan, pitch);
+    const std::int32_t index = latest(chan, pitch);
     if (index < 0) return Note(-1, -1, -1, false);
     Note& note = channels[static_cast<std::size_t>(chan)][static_cast<std::size_t>(index)];
     // Times wrap as two's complement, like every sum of the listing clock.
@@ -128,9 +145,9 @@ void MidiTrack::toText(SongText& song) const {
     song.closeBlock();
 }
 
-std::vector<Note> MidiTrack::getChannel(std::int32_t chan) const {
-    if (!validChannel(chan)) return {};
-    return channels[static_cast<std::size_t>(chan)];
+const std::vector<Note>& MidiTrack::getChannel(std::int32_t chan) const {
+    static const std::vector<Note> none;
+    return validChannel(chan) ? channels[static_cast<std::size_t>(chan)] : none;
 }
 
 }  // namespace converter

@@ -39,8 +39,8 @@ public:
     // of -1 written as 1; entries of length 0 or below -1 cannot be played and are left out.
     void toText(SongText& song) const;
 
-    // Copy of the entries of channel chan, in order (empty outside 0..15).
-    std::vector<Note> getChannel(std::int32_t chan) const;
+    // The entries of channel chan, in order (none outside 0..15).
+    const std::vector<Note>& getChannel(std::int32_t chan) const;
 
 private:
     // Euclid's algorithm on truncating remainders; gcd(a, 0) is a.
@@ -54,14 +54,16 @@ private:
     std::int32_t getMinNoteLength() const;
     // Divides every length that takes part in normalisation by divisor (positive divisors only).
     void divideLengths(std::int32_t divisor);
-    // Where the latest entry of value in channel chan is remembered.
-    std::int32_t& latestSlot(std::int32_t chan, std::int32_t value);
+    // Remembers index as that of the latest entry of value in channel chan.
+    void rememberLatest(std::int32_t chan, std::int32_t value, std::int32_t index);
+    // Index of the latest entry of value in channel chan, or -1.
+    std::int32_t latest(std::int32_t chan, std::int32_t value) const;
 
     std::array<std::vector<Note>, channelCount> channels;
     // Index of the latest entry of each value in each channel, so that a note-off finds the
-    // entry it ends at once instead of walking back through a long channel. MIDI pitches 0..127
-    // (16 x 128 slots, made at the first entry) and other values apart; -1 = none.
-    std::vector<std::int32_t> latestPitch;
+    // entry it ends at once instead of walking back through a long channel; -1 = none. MIDI
+    // pitches by value (each channel's list as long as its highest pitch needs), others apart.
+    std::array<std::vector<std::int32_t>, channelCount> latestPitch;
     std::unordered_map<std::int64_t, std::int32_t> latestOther;
 };
 

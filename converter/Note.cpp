@@ -1,5 +1,6 @@
 #include "converter/Note.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <string_view>
@@ -16,12 +17,7 @@ constexpr std::array<std::string_view, 12> chromaticScale = {"C",  "C#", "D",  "
 Note::Note(std::int32_t v, std::int32_t l, std::int32_t s, bool r) : value(v), length(l), startBeat(s), isRest(r) {}
 
 std::string Note::getSymbol() const {
-    // At most 12 characters ("C#-178956971"), so the text stays in the small-string buffer.
-    std::string symbol;
-    if (isRest) {
-        symbol.push_back('R');
-        return symbol;
-    }
+    if (isRest) return "R";
     // A negative pitch (only from a negative pitch cell) is named like the pitches below C0:
     // the non-negative remainder picks the name and the octave rounds down, so -1 is "B-1".
     std::int32_t noteLetterValue = value % 12;
@@ -30,11 +26,11 @@ std::string Note::getSymbol() const {
         noteLetterValue += 12;
         octave -= 1;
     }
-    symbol.append(chromaticScale[static_cast<std::size_t>(noteLetterValue)]);
-    char digits[12];
-    const auto end = std::to_chars(digits, digits + sizeof digits, octave).ptr;
-    symbol.append(digits, end);
-    return symbol;
+    const std::string_view name = chromaticScale[static_cast<std::size_t>(noteLetterValue)];
+    char symbol[13];  // at most "C#-178956971"
+    char* end = std::copy(name.begin(), name.end(), symbol);
+    end = std::to_chars(end, symbol + sizeof symbol, octave).ptr;
+    return std::string(symbol, end);
 }
 
 bool Note::equals(const Note& n) const {

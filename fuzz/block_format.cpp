@@ -1,7 +1,6 @@
 #include "fuzz/block_format.h"
 
 #include "converter/Midi.h"
-#include "converter/SongText.h"
 #include "fuzz/song_blocks.h"
 
 #include <cstdint>
@@ -82,15 +81,13 @@ std::string checkLine(std::string_view line, const converter::Note& note) {
 }
 
 // The block of one channel track, line by line against its written entries.
-std::string checkBlock(const std::string& block, const converter::MidiTrack& track, BlockCounts& counts) {
+std::string checkBlock(std::string_view block, const converter::MidiTrack& track, BlockCounts& counts) {
     constexpr std::string_view open = "track {\r\n";
     constexpr std::string_view close = "}\r\n";
-    if (block.size() < open.size() + close.size() || block.compare(0, open.size(), open) != 0 ||
-        block.compare(block.size() - close.size(), close.size(), close) != 0) {
+    if (block.size() < open.size() + close.size() || !block.starts_with(open) || !block.ends_with(close)) {
         return "block not framed by 'track {' and '}'";
     }
-    std::string_view body(block);
-    body = body.substr(open.size(), body.size() - open.size() - close.size());
+    std::string_view body = block.substr(open.size(), block.size() - open.size() - close.size());
     for (std::int32_t chan = 0; chan < converter::MidiTrack::channelCount; ++chan) {
         for (const converter::Note& note : track.getChannel(chan)) {
             const std::int32_t length = note.getLength();
@@ -113,21 +110,22 @@ std::string checkBlock(const std::string& block, const converter::MidiTrack& tra
 std::string checkSongText(const std::vector<converter::MidiTrack>& tracks, std::string& songText) {
     if (tracks.empty()) return "no channel track at all";
     static const std::string header = converter::songHeader();
+    songText = converter::songText(tracks);
+    if (!songText.starts_with(header)) return "the song text does not begin with the fixed header";
+    // Note lines hold no brace, so each block ends at the first "}" line after its start.
+    std::string_view rest = std::string_view(songText).substr(header.size());
     std::vector<BlockCounts> expected;
-    std::string joined = header;
     for (const converter::MidiTrack& track : tracks) {
-        converter::SongText song{converter::SongSettings{}};
-        track.toText(song);
-        const std::string block = song.text().substr(header.size());
+        const auto close = rest.find("}\r\n");
+        const std::string_view block = rest.substr(0, close == std::string_view::npos ? rest.size() : close + 3);
         BlockCounts counts;
         if (std::string failure = checkBlock(block, track, counts); !failure.empty()) {
             return "block " + std::to_string(expected.size()) + ": " + failure;
         }
         expected.push_back(counts);
-        joined += block;
+        rest.remove_prefix(block.size());
     }
-    songText = converter::songText(tracks);
-    if (songText != joined) return "songText() is not the header followed by every block";
+    if (!rest.empty()) return "the song text holds more than the header and one block per channel track";
     if (countBlocks(songText) != expected) return "the compiler's line rules read other note or rest counts back";
     return {};
 }

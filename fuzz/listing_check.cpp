@@ -9,7 +9,7 @@ std::string check(std::string_view input) {
     converter::Midi midi;
     midi.fromString(input);
     std::string text;
-    if (std::string failure = checkSongText(midi.getTracks(), text); !failure.empty()) return failure;
+    if (std::string failure = checkSongText(std::move(midi).getTracks(), text); !failure.empty()) return failure;
 
     converter::Midi again;
     again.fromString(input);
