@@ -1,0 +1,77 @@
+#pragma once
+// The layout of a song text: header setting lines and track blocks, and the note lines inside a
+// block as the note rules cut them into fields. Lines end at "\r" or "\n" in any mix, letter
+// case does not matter and spaces are dropped.
+
+#include "compiler/OrganyaFile.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace compiler {
+
+// orgversion, tempo, timesignature, startingmeasure, endingmeasure, startingbeat, endingbeat,
+// then frequency n, instrument n and pi n for each track n from 1 to 16.
+constexpr std::size_t headerKeyCount = 7 + 3 * trackSlots;
+
+// The value of each header key, in the order above: what follows the first "=" of the first line
+// that starts with the key (the whole line when it has no "="), lower-cased, without spaces;
+// "ERROR" when no line starts with the key. A key may match a longer one ("frequency1" matches
+// "Frequency12 = 5"); the first matching line counts, wherever it stands.
+std::array<std::string, headerKeyCount> findKeyVals(std::string_view text);
+
+// The texts of the track blocks, in order: what lies between each "{" and the first "}" after
+// the previous block (nothing for a "}" before the next "{"). A "{" without a "}" after it ends
+// the blocks.
+std::vector<std::string_view> blockTexts(std::string_view text);
+
+// Walks through the note and rest lines of a block text. A line is skipped when it is empty once
+// its spaces are gone, holds "{" or "track" (spaces breaking the word), has five or more fields
+// or none before its first colon. A line holding "}" ends the block.
+class BlockLines {
+public:
+    static constexpr std::size_t maxFields = 4;  // pitch symbol : length : volume : panning
+
+    explicit BlockLines(std::string_view block) : text(block) {}
+    // Moves to the next note or rest line; false when there is none.
+    bool next();
+    // Fields of the current line: 1 to maxFields.
+    std::size_t fieldCount() const { return colonCount + 1; }
+    // The pitch symbol (or "r"), lower-cased, without spaces, never empty.
+    std::string_view symbol() const { return field(0); }
+    // Field n (1 to fieldCount() - 1) as an integer, as support::toInt reads it.
+    std::int32_t number(std::size_t n) const;
+
+private:
+    // What the reading looks for in each character; every one but spaces and line ends is kept.
+    enum class CharKind : std::uint8_t { plain, digit, space, lineEnd, colon, openBrace, closeBrace, letterT };
+
+    static CharKind kindOf(char c);
+
+    // Reads the line from `begin` on; false when it holds "}".
+    bool scan();
+    void add(char c, CharKind kind);
+    bool isNoteLine() const;
+    std::string_view field(std::size_t n) const;
+
+    std::string_view text;
+    std::size_t begin = 0;  // start of the next line
+    std::string_view original;  // the current line as it stands in the block
+    std::string line = std::string(15, '\0');  // it lower-cased without spaces, in line[0, size)
+    std::size_t size = 0;
+    std::size_t colonCount = 0;
+    std::size_t slot = 0;  // the field being read; slot maxFields gathers those from the fifth on
+    std::array<std::size_t, maxFields + 1> ends{};  // end of each field in line
+    // The value of each field that holds nothing but up to nine digits, read while scanning.
+    std::array<std::uint32_t, maxFields + 1> digitValue{};
+    std::array<std::uint32_t, maxFields + 1> digitCount{};
+    std::array<bool, maxFields + 1> onlyDigits{};
+    bool hasOpenBrace = false;
+    bool mayMentionTrack = false;
+};
+
+}  // namespace compiler
