@@ -5,8 +5,6 @@
 #include "converter/SongText.h"
 #include "converter/Timing.h"
 #include "support/StrTools.h"
-#include "support/console.h"
-#include "support/fileio.h"
 
 #include <algorithm>
 #include <array>
@@ -20,15 +18,15 @@ constexpr std::int32_t drumChannel = 9;     // MIDI channel 10
 constexpr std::int32_t maxLength = 255;     // the longest note the file's length byte holds
 constexpr std::int32_t keyBelowMidi = 24;   // key k sounds like MIDI note k + 24
 constexpr std::int32_t maxStep = 1 << 30;   // far beyond any song; keeps step sums in range
-constexpr std::int32_t maxBarBeats = 255;
+constexpr std::int32_t maxBarBeats = 255;  // the file keeps beats per bar in one byte
 constexpr std::int32_t quartersPerWhole = 4;
 constexpr std::int32_t frequency = 1000;
 
 // Grids tried when none is asked for: a finer one must hold more than half a percent more of
-// the notes at their time than the coarser one chosen so far. A grid that drops nothing ends
-// the search.
+// the notes at their time (one in gainOneIn) than the coarser one chosen so far. A grid that
+// drops nothing ends the search.
 constexpr std::array<std::int32_t, 4> candidateGrids = {4, 6, 8, 12};
-constexpr std::int64_t gainNeededPer = 200;
+constexpr std::int64_t gainOneIn = 200;
 
 struct Arrangement {
     MelodyTracks melody{};
@@ -112,7 +110,7 @@ Arrangement arrangement(const Performance& song, double quarterMicros, std::int3
     std::int64_t bestFaithful = first.counts.faithful;
     for (std::size_t g = 1; g < candidateGrids.size(); ++g) {
         const Arrangement tried = placeOnGrid(song, quarterMicros, candidateGrids[g], true);
-        if ((tried.counts.faithful - bestFaithful) * gainNeededPer > notesRead) {
+        if ((tried.counts.faithful - bestFaithful) * gainOneIn > notesRead) {
             best = candidateGrids[g];
             bestFaithful = tried.counts.faithful;
         }
@@ -182,7 +180,8 @@ std::string songText(const Arrangement& chosen, ArrangeReport& report) {
     settings.startingBeat = 0;
     settings.endingBeat = report.loopEnd;
     settings.frequencies.fill(frequency);
-    for (std::size_t t = 0; t < chosen.melody.size(); ++t) settings.instruments[t] = trackWave(chosen.melody[t], report);
+    for (std::size_t t = 0; t < chosen.melody.size(); ++t)
+        settings.instruments[t] = trackWave(chosen.melody[t], report);
     for (std::size_t t = 0; t < chosen.drums.size(); ++t)
         settings.instruments[melodyTrackCount + t] = chosen.drumInstruments[t];
     SongText text(settings);
@@ -228,20 +227,6 @@ std::string arrange(const SmfFile& smf, const ArrangeOptions& options, ArrangeRe
     const Arrangement chosen = arrangement(song, tempo.quarterMicros, options.stepsPerBeat);
     report = reportOf(song, tempo, chosen);
     return songText(chosen, report);
-}
-
-std::string arrangeFile(const std::string& fileName, const ArrangeOptions& options, ArrangeReport& report) {
-    std::string bytes;
-    if (!support::readWholeFile(fileName, bytes)) support::error("Cannot read file: " + fileName, true);
-    if (!looksLikeSmf(bytes))
-        support::error("Not a MIDI file: " + fileName +
-                           " (--arrange needs a Standard MIDI File; an event listing holds no tempo or ticks per beat)",
-                       true);
-    SmfFile smf;
-    std::string reason;
-    if (!readSmf(bytes, smf, reason)) support::error("Not a valid MIDI file: " + fileName + " (" + reason + ")", true);
-    bytes = std::string();
-    return arrange(smf, options, report);
 }
 
 std::string reportText(const ArrangeReport& r) {

@@ -47,11 +47,6 @@ struct ArrangeReport {
 // arrangement of smf. report is overwritten with what was done.
 std::string arrange(const SmfFile& smf, const ArrangeOptions& options, ArrangeReport& report);
 
-// Reads the named Standard MIDI File and arranges it. Fatal errors (exit status 1): "Cannot read
-// file: <name>"; "Not a MIDI file: <name> (...)" for anything not beginning with "MThd", such as
-// an event listing, which holds no tempo or ticks per beat; "Not a valid MIDI file: <name> (<reason>)".
-std::string arrangeFile(const std::string& fileName, const ArrangeOptions& options, ArrangeReport& report);
-
 // The report as a few lines of text for standard output, each ended by "\n".
 std::string reportText(const ArrangeReport& report);
 

@@ -21,6 +21,7 @@ struct ChannelUse {
     PerChannel mostAtOnce{};  // the most notes it sounds at one time
 };
 
+// How many notes each channel plays, and the most it sounds at once.
 ChannelUse channelUse(const std::vector<GridNote>& melody) {
     ChannelUse use;
     PerChannel sounding{};

@@ -172,7 +172,8 @@ bool readChunk(ByteReader& file, std::size_t number, std::uint16_t trackCount, s
     } else if (!file.takeView(chunkTypeSize, type) || !file.readBE32(length)) {
         reason = "truncated chunk header at byte " + num(chunkOffset);
     } else if (!file.take(length, body)) {
-        const std::string what = type == trackMagic ? "track chunk " + num(number) : "chunk at byte " + num(chunkOffset);
+        const std::string what =
+            type == trackMagic ? "track chunk " + num(number) : "chunk at byte " + num(chunkOffset);
         reason = "truncated " + what + ": declares " + num(length) + " bytes, " + num(file.remaining()) + " remain";
     }
     return reason.empty();

@@ -209,7 +209,8 @@ private:
     Performance song_;
     Clock clock_;
     std::array<ChannelState, midiChannelCount> channels_{};
-    std::vector<std::int32_t> sounding_ = std::vector<std::int32_t>(midiChannelCount * midiKeyCount, -1);  // note index; -1 = none
+    // The index of the note sounding per channel and key; -1 = none.
+    std::vector<std::int32_t> sounding_ = std::vector<std::int32_t>(midiChannelCount * midiKeyCount, -1);
     bool sawSignature_ = false;
     double lastMicros_ = 0;
 };
