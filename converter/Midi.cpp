@@ -143,8 +143,9 @@ bool noteWordCell(const char*& p, const char* end, std::string_view& text, bool&
 }
 
 // Almost every line of a listing is a note line of plain numbers ending in the "na" value cell.
-// Taking such a line whole, while no event waits for the tokens after it, gives what the cell
-// by cell reading gives, in a third of the time. At p; true with p moved past the line.
+// Taking such a line whole, while no event waits for tokens after it, acts exactly as reading its
+// cells one by one would, and saves about a third of the reading time of a large listing. At p;
+// true with p moved past the line.
 bool usualNoteLine(const char*& p, const char* end, EventScan& scan) {
     const char* q = p;
     EventScan::NoteLine tokens;

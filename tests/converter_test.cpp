@@ -6,6 +6,7 @@
 #include "converter/Note.h"
 #include "converter/SongText.h"
 #include "support/StrTools.h"
+#include "tests/fixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -47,12 +48,7 @@ std::string line(std::initializer_list<const char*> cells) {
 
 const std::string headerLine = line({"cumTime", "delTime", "event", "pitch", "vel", "chan", "value"});
 
-// The listing of the reader's worked example: note 60 from 0 to 480, note 62 from 720 to 1680.
-const std::string exampleListing = headerLine + line({"0", "0", "non", "60", "100", "0", "na"}) +
-                                   line({"480", "480", "noff", "60", "0", "0", "na"}) +
-                                   line({"720", "240", "non", "62", "100", "0", "na"}) +
-                                   line({"1680", "960", "noff", "62", "0", "0", "na"}) +
-                                   line({"1680", "0", "end", "na", "na", "na", "na"});
+using fixtures::exampleListing;
 
 std::vector<MidiTrack> read(const std::string& text) {
     Midi midi;
@@ -384,18 +380,12 @@ TEST(Midi, GetTracksIsACopy) {
 }
 
 TEST(SongText, HeaderAndBlocks) {
-    std::string expected =
-        "OrgVersion = 2\r\nTempo = 128\r\nTimeSignature = 4/4\r\nStartingMeasure = 0\r\n"
-        "EndingMeasure = 255\r\nStartingBeat = 0\r\nEndingBeat = 4080\r\n";
-    for (int n = 1; n <= 16; ++n) expected += "Frequency" + std::to_string(n) + " = 1000\r\n";
-    for (int n = 1; n <= 16; ++n) expected += "Instrument" + std::to_string(n) + " = 0\r\n";
-    for (int n = 1; n <= 16; ++n) expected += "Pi" + std::to_string(n) + " = false\r\n";
-    EXPECT_EQ(converter::songHeader(), expected);
-    EXPECT_EQ(support::replaceAll(expected, "\r\n", "\n").size() - support::replaceAll(expected, "\r\n", "").size(), 55u);
+    const std::string header = fixtures::converterHeader("\r\n");
+    EXPECT_EQ(converter::songHeader(), header);
+    EXPECT_EQ(support::replaceAll(header, "\r\n", "\n").size() - support::replaceAll(header, "\r\n", "").size(), 55u);
 
-    EXPECT_EQ(converter::songText(read("")), expected + "track {\r\n}\r\n");
-    const std::string exampleSong =
-        expected + "track {\r\nC5 : 2 : 200 : 6\r\nR : 1 : 200 : 6\r\nD5 : 4 : 200 : 6\r\n}\r\n";
+    EXPECT_EQ(converter::songText(read("")), header + "track {\r\n}\r\n");
+    const std::string exampleSong = fixtures::exampleSong("\r\n");
     EXPECT_EQ(converter::songText(read(exampleListing)), exampleSong);
     // Written into the memory of a text that is done with: only the song text remains.
     EXPECT_EQ(converter::songText(read(exampleListing), std::string(100000, 'x')), exampleSong);

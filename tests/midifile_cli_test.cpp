@@ -3,6 +3,7 @@
 
 #include "converter/MidiFile.h"
 #include "support/fileio.h"
+#include "tests/fixtures.h"
 #include "tests/smfbytes.h"
 #include "tests/testkit.h"
 
@@ -12,6 +13,7 @@
 #include <vector>
 
 using namespace smfbytes;
+using fixtures::fatal;
 using testkit::readFile;
 using testkit::run;
 using testkit::writeFile;
@@ -47,8 +49,6 @@ std::string listingOf(const std::string& smfBytes) {
     EXPECT_TRUE(converter::readSmf(smfBytes, smf, reason)) << reason;
     return converter::toListing(smf);
 }
-
-std::string fatal(const std::string& message) { return "\nError.\n" + message + "\n"; }
 
 TEST(ScorewrightMidi, ConvertsAMidiFileExactlyAsItsListing) {
     testkit::TempDir dir;

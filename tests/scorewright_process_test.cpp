@@ -1,3 +1,4 @@
+#include "tests/fixtures.h"
 #include "tests/testkit.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +8,9 @@
 #include <string>
 #include <vector>
 
+using fixtures::exampleListing;
+using fixtures::exampleSongOnDisk;
+using fixtures::fatal;
 using testkit::exists;
 using testkit::readFile;
 using testkit::run;
@@ -17,30 +21,6 @@ namespace {
 
 const std::string scorewright = SCOREWRIGHT_PATH;
 const std::string prompt = "Enter the name of the midi .txt file you want to convert:\n";
-
-// The listing of the reader's worked example, "\n" line ends.
-const std::string exampleListing =
-    "cumTime\tdelTime\tevent\tpitch\tvel\tchan\tvalue\n"
-    "0\t0\tnon\t60\t100\t0\tna\n"
-    "480\t480\tnoff\t60\t0\t0\tna\n"
-    "720\t240\tnon\t62\t100\t0\tna\n"
-    "1680\t960\tnoff\t62\t0\t0\tna\n"
-    "1680\t0\tend\tna\tna\tna\tna\n";
-
-// The song text of the example as it lies on disk: every line ended by CR CR LF.
-std::string exampleSongOnDisk() {
-    std::string text =
-        "OrgVersion = 2\r\r\nTempo = 128\r\r\nTimeSignature = 4/4\r\r\nStartingMeasure = 0\r\r\n"
-        "EndingMeasure = 255\r\r\nStartingBeat = 0\r\r\nEndingBeat = 4080\r\r\n";
-    for (int n = 1; n <= 16; ++n) text += "Frequency" + std::to_string(n) + " = 1000\r\r\n";
-    for (int n = 1; n <= 16; ++n) text += "Instrument" + std::to_string(n) + " = 0\r\r\n";
-    for (int n = 1; n <= 16; ++n) text += "Pi" + std::to_string(n) + " = false\r\r\n";
-    return text + "track {\r\r\nC5 : 2 : 200 : 6\r\r\nR : 1 : 200 : 6\r\r\nD5 : 4 : 200 : 6\r\r\n}\r\r\n";
-}
-
-std::string fatal(const std::string& message) {
-    return "\nError.\n" + message + "\n";
-}
 
 TEST(Scorewright, ConvertsTheExampleListing) {
     TempDir dir;
@@ -80,11 +60,17 @@ TEST(Scorewright, EmptyInputAtThePromptIsAnUnreadableFile) {
 }
 
 TEST(Scorewright, MissingListingIsFatal) {
-    TempDir dir;
-    const auto result = run(scorewright, {"missing.txt"}, {"", dir.path(), {}});
-    EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.output, fatal("Cannot read file: missing.txt"));
-    EXPECT_TRUE(dir.entries().empty());
+    struct Case { std::vector<std::string> args; const char* message; };
+    const Case cases[] = {{{"missing.txt"}, "Cannot read file: missing.txt"},
+                          {{"-r", "gone.txt"}, "Cannot read file: gone.txt"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        TempDir dir;
+        const auto result = run(scorewright, c.args, {"", dir.path(), {}});
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.output, fatal(c.message));
+        EXPECT_TRUE(dir.entries().empty());
+    }
 }
 
 TEST(Scorewright, OutputNames) {
@@ -152,14 +138,6 @@ TEST(Scorewright, RewriteWithoutANameIsAUsageError) {
     EXPECT_EQ(result.status, 2);
     EXPECT_EQ(result.output, "Usage: Scorewright [-r] <listing.txt>\n");
     EXPECT_EQ(dir.entries(), (std::vector<std::string>{"-r"}));
-}
-
-TEST(Scorewright, RewriteOfAMissingListingIsFatal) {
-    TempDir dir;
-    const auto result = run(scorewright, {"-r", "gone.txt"}, {"", dir.path(), {}});
-    EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.output, fatal("Cannot read file: gone.txt"));
-    EXPECT_TRUE(dir.entries().empty());
 }
 
 TEST(Scorewright, FailedRewriteLeavesTheListingUntouched) {
