@@ -14,33 +14,37 @@ namespace compiler {
 
 using Bytes = std::vector<std::uint8_t>;
 
-constexpr std::size_t trackSlots = 16;      // tracks in the file, each with an instrument entry
-constexpr std::size_t headerSize = 114;     // bytes before the first note data
-constexpr std::size_t bytesPerEntry = 8;    // one entry in each of the five arrays
+constexpr std::size_t trackSlots = 16;         // tracks in the file, each with an instrument entry
+constexpr std::size_t headerSize = 114;        // bytes before the first note data
+constexpr std::size_t bytesPerEntry = 8;       // one entry in each of the five arrays
 constexpr std::int32_t unchangedValue = 0xFF;  // pitch, volume or panning kept from the entry before
 
-struct InstrumentEntry {      // 6 bytes
-    std::int32_t frequency;   // 16 bits
-    std::int32_t instrument;  // 8 bits
-    bool pi;                  // 8 bits, 1 or 0
-    std::int32_t noteCount;   // 16 bits: entries in each of the track's five arrays
+// Offset 18 + 6 x track, 6 bytes.
+struct InstrumentEntry {
+    std::int32_t frequency;   // +0, 16 bits
+    std::int32_t instrument;  // +2, 8 bits
+    bool pi;                  // +3, 8 bits: 1 or 0
+    std::int32_t noteCount;   // +4, 16 bits: entries in each of the track's five arrays
 };
 
-struct FileHeader {          // 114 bytes, after the magic "Org-02"
-    std::int32_t tempo;      // 16 bits
-    std::int32_t timeSigBar;   // 8 bits
-    std::int32_t timeSigBeat;  // 8 bits
-    std::int32_t loopStart;  // 32 bits, in beats
-    std::int32_t loopEnd;    // 32 bits, in beats
-    std::array<InstrumentEntry, trackSlots> instruments;
+// Offset 0, 114 bytes, starting with the magic "Org-02" (6 bytes).
+struct FileHeader {
+    std::int32_t tempo;        // 6, 16 bits
+    std::int32_t timeSigBar;   // 8, 8 bits
+    std::int32_t timeSigBeat;  // 9, 8 bits
+    std::int32_t loopStart;    // 10, 32 bits, in beats
+    std::int32_t loopEnd;      // 14, 32 bits, in beats
+    std::array<InstrumentEntry, trackSlots> instruments;  // 18
 };
 
-struct NoteEntry {            // one entry in each of a track's five arrays
-    std::int32_t position;    // 32 bits: the beat at which it starts
-    std::int32_t pitch;       // 8 bits
-    std::int32_t length;      // 8 bits; a length of exactly 0 is written as 1
-    std::int32_t volume;      // 8 bits
-    std::int32_t panning;     // 8 bits
+// One entry in each of a track's five arrays, which follow each other: n positions of 32 bits,
+// then n pitches, n lengths, n volumes and n panning values of 8 bits.
+struct NoteEntry {
+    std::int32_t position;  // the beat at which it starts
+    std::int32_t pitch;
+    std::int32_t length;    // a length of exactly 0 is written as 1
+    std::int32_t volume;
+    std::int32_t panning;
 };
 
 // Appends the 114 header bytes.

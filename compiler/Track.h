@@ -22,8 +22,8 @@ public:
                  const std::vector<std::int32_t>& panning);
     // The same with one volume and one panning value, the form of every song text note.
     void addNote(std::int32_t pitch, std::int32_t length, std::int32_t volume, std::int32_t panning);
-    // Makes room for n notes in all, so that adding them copies no notes.
-    void reserve(std::size_t n) { notes.reserve(n); }
+    // Makes room for n more notes, so that adding them copies no notes.
+    void reserve(std::size_t n) { notes.reserve(notes.size() + n); }
     // Moves the beat on by l (back when l is negative); stores nothing.
     void addRest(std::int32_t l);
     void setStartingBeat(std::int32_t s);
