@@ -572,6 +572,17 @@ TEST(TrackBlocks, BlocksBecomeTracksInTextOrder) {
     }
 }
 
+TEST(TrackBlocks, ManyBlocksGiveAsManyTracks) {
+    std::string text;
+    for (int block = 0; block < 100; ++block) text += "track {\nc5:2\nR:1\nd#4:1:50:3\n}\n";
+    const ReadSong song(text);
+    ASSERT_EQ(song.org.getTracks().size(), 100u);
+    for (const Track& t : song.org.getTracks()) {
+        expectFacts(t, {{60, 2, 0, 200, 6}, {51, 1, 3, 50, 3}});
+        EXPECT_EQ(t.getStartingBeat(), 4);
+    }
+}
+
 TEST(TrackBlocks, EveryBlockStartsAtBeatZero) {
     const ReadSong song("{c5:4\nd5:4}{e5:2}");
     expectFacts(song.org.getTracks()[1], {{64, 2, 0, 200, 6}});
