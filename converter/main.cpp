@@ -66,8 +66,9 @@ void convert(const std::string& fileName, bool rewrite) {
     std::string listing = converter::readListing(fileName, rewrite);
     converter::Midi midi;
     midi.fromString(listing);
-    // The memory of the listing, read by now, takes the song text.
-    support::strToFile(converter::songText(std::move(midi).getTracks(), std::move(listing)), songFileName(fileName));
+    // The memory of the listing, read by now, takes the song text; the tracks go before it is written.
+    const std::string song = converter::songText(std::move(midi).getTracks(), std::move(listing));
+    support::strToFile(song, songFileName(fileName));
 }
 
 // A whole number 1 to maxStepsPerBeat, or 0.
