@@ -29,20 +29,31 @@ std::string temporaryName(const std::string& fileName, unsigned attempt) {
     return fileName.substr(0, baseStart) + "." + base + "." + suffix;
 }
 
-// data with every "\n" written as "\r\n".
-std::string withCrLf(std::string_view data) {
-    std::string stored;
-    stored.reserve(data.size() + data.size() / 16);
-    for (std::size_t from = 0; from < data.size();) {
-        const std::size_t lineFeed = data.find('\n', from);
-        if (lineFeed == std::string_view::npos) {
-            stored.append(data.substr(from));
-            break;
-        }
-        stored.append(data.substr(from, lineFeed - from)).append("\r\n");
-        from = lineFeed + 1;
+// Writes data to the open file, in text mode with every "\n" stored as "\r\n". The stored form
+// is made a piece at a time, so a large text is never held twice.
+bool writeData(int handle, std::string_view data, bool textMode) {
+    if (!textMode) return platform::writeAll(handle, data);
+    constexpr std::size_t pieceSize = std::size_t{1} << 16;
+    std::string piece;
+    piece.reserve(pieceSize + 2);
+    for (const char c : data) {
+        if (c == '\n') piece.push_back('\r');
+        piece.push_back(c);
+        if (piece.size() < pieceSize) continue;
+        if (!platform::writeAll(handle, piece)) return false;
+        piece.clear();
     }
-    return stored;
+    return platform::writeAll(handle, piece);
+}
+
+// Writes data into the new file temporary, which replaces fileName once complete; false (and no
+// temporary file left) when anything failed.
+bool writeAndReplace(const std::string& temporary, int handle, std::string_view data, bool textMode,
+                     const std::string& fileName) {
+    const bool written = writeData(handle, data, textMode);
+    if (platform::closeFile(handle) && written && platform::replaceFile(temporary, fileName)) return true;
+    std::remove(temporary.c_str());
+    return false;
 }
 
 // True when count bytes from index lie inside a buffer of size bytes.
@@ -89,20 +100,17 @@ std::string textModeText(std::string bytes) {
 }
 
 bool writeWholeFile(const std::string& fileName, std::string_view data, bool textMode) {
-    const std::string stored = textMode ? withCrLf(data) : std::string();
-    const std::string_view bytes = textMode ? std::string_view(stored) : data;
     constexpr unsigned attempts = 100;
     for (unsigned attempt = 0; attempt < attempts; ++attempt) {
         const std::string temporary = temporaryName(fileName, attempt);
-        switch (platform::createFile(temporary, bytes, fileName)) {
-        case platform::Created::nameTaken:
+        const platform::Created file = platform::createFile(temporary, fileName);
+        switch (file.result) {
+        case platform::Created::Result::nameTaken:
             continue;
-        case platform::Created::failed:
+        case platform::Created::Result::failed:
             return false;
-        case platform::Created::written:
-            if (platform::replaceFile(temporary, fileName)) return true;
-            std::remove(temporary.c_str());
-            return false;
+        case platform::Created::Result::created:
+            return writeAndReplace(temporary, file.handle, data, textMode, fileName);
         }
     }
     return false;

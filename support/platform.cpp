@@ -17,29 +17,24 @@ namespace support::platform {
 
 #ifdef _WIN32
 
-namespace {
+Created createFile(const std::string& fileName, const std::string&) {
+    const int fd = ::_open(fileName.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
+    if (fd < 0) return {errno == EEXIST ? Created::Result::nameTaken : Created::Result::failed};
+    return {Created::Result::created, fd};
+}
 
-bool writeAll(int fd, std::string_view data) {
+bool writeAll(int handle, std::string_view data) {
     constexpr std::size_t mostPerCall = std::size_t{1} << 30;
     while (!data.empty()) {
         const auto count = static_cast<unsigned>(data.size() < mostPerCall ? data.size() : mostPerCall);
-        const int written = ::_write(fd, data.data(), count);
+        const int written = ::_write(handle, data.data(), count);
         if (written <= 0) return false;
         data.remove_prefix(static_cast<std::size_t>(written));
     }
     return true;
 }
 
-}  // namespace
-
-Created createFile(const std::string& fileName, std::string_view data, const std::string&) {
-    const int fd = ::_open(fileName.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
-    if (fd < 0) return errno == EEXIST ? Created::nameTaken : Created::failed;
-    const bool written = writeAll(fd, data);
-    if (::_close(fd) == 0 && written) return Created::written;
-    std::remove(fileName.c_str());
-    return Created::failed;
-}
+bool closeFile(int handle) { return ::_close(handle) == 0; }
 
 bool replaceFile(const std::string& from, const std::string& to) {
     return ::MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
@@ -55,16 +50,6 @@ std::int64_t fileSize(const std::string& fileName) {
 
 namespace {
 
-bool writeAll(int fd, std::string_view data) {
-    while (!data.empty()) {
-        const ssize_t written = ::write(fd, data.data(), data.size());
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) return false;
-        data.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return true;
-}
-
 // A file that replaces another keeps its permissions; a new one gets the usual ones, which
 // open() limits by the umask.
 bool keepPermissions(int fd, const std::string& replaced) {
@@ -75,16 +60,28 @@ bool keepPermissions(int fd, const std::string& replaced) {
 
 }  // namespace
 
-Created createFile(const std::string& fileName, std::string_view data, const std::string& replaced) {
+Created createFile(const std::string& fileName, const std::string& replaced) {
     // A file size limit must come back as a failed write, not end the program by a signal.
     std::signal(SIGXFSZ, SIG_IGN);
     const int fd = ::open(fileName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0) return errno == EEXIST ? Created::nameTaken : Created::failed;
-    const bool written = keepPermissions(fd, replaced) && writeAll(fd, data);
-    if (::close(fd) == 0 && written) return Created::written;
+    if (fd < 0) return {errno == EEXIST ? Created::Result::nameTaken : Created::Result::failed};
+    if (keepPermissions(fd, replaced)) return {Created::Result::created, fd};
+    ::close(fd);
     ::unlink(fileName.c_str());
-    return Created::failed;
+    return {Created::Result::failed};
 }
+
+bool writeAll(int handle, std::string_view data) {
+    while (!data.empty()) {
+        const ssize_t written = ::write(handle, data.data(), data.size());
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return false;
+        data.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return true;
+}
+
+bool closeFile(int handle) { return ::close(handle) == 0; }
 
 bool replaceFile(const std::string& from, const std::string& to) {
     return std::rename(from.c_str(), to.c_str()) == 0;

@@ -16,13 +16,22 @@ inline constexpr std::string_view pathSeparators = "/\\";
 inline constexpr std::string_view pathSeparators = "/";
 #endif
 
-enum class Created { written, nameTaken, failed };
+// Outcome of createFile: a handle of the new file, open for writing, or why there is none.
+struct Created {
+    enum class Result { created, nameTaken, failed } result = Result::failed;
+    int handle = -1;  // valid when created
+};
 
-// Creates fileName, which must not exist yet, and writes data to it unchanged. The new file gets
-// the permissions of `replaced` when that is an existing file, else the usual ones for a new
-// file. nameTaken: a file of that name exists (nothing was done); failed: it could not be
-// created or written, and whatever was created is removed again.
-Created createFile(const std::string& fileName, std::string_view data, const std::string& replaced);
+// Creates fileName, which must not exist yet, for writing bytes unchanged. The new file gets the
+// permissions of `replaced` when that is an existing file, else the usual ones for a new file.
+// nameTaken: a file of that name exists (nothing was done); failed: it could not be created.
+Created createFile(const std::string& fileName, const std::string& replaced);
+
+// Writes all of data to the file; false when it could not.
+bool writeAll(int handle, std::string_view data);
+
+// Closes the file; false when its last writes failed.
+bool closeFile(int handle);
 
 // Renames from over to, replacing a file that to names; false (nothing changed) on failure.
 bool replaceFile(const std::string& from, const std::string& to);
