@@ -3,6 +3,7 @@
 #include "converter/Arranger.h"
 #include "converter/MidiFile.h"
 #include "support/StrTools.h"
+#include "tests/fixtures.h"
 #include "tests/smfbytes.h"
 #include "tests/testkit.h"
 
@@ -13,6 +14,7 @@
 #include <vector>
 
 using namespace smfbytes;
+using fixtures::fatal;
 using testkit::readFile;
 using testkit::run;
 using testkit::writeFile;
@@ -47,8 +49,6 @@ std::string bandSong() {
     }
     return file(1, 96, {conductor, bass + endOfTrack(), drums + endOfTrack()});
 }
-
-std::string fatal(const std::string& message) { return "\nError.\n" + message + "\n"; }
 
 std::uint32_t le(const std::string& bytes, std::size_t at, int width) {
     std::uint32_t value = 0;

@@ -1,3 +1,4 @@
+#include "tests/fixtures.h"
 #include "tests/testkit.h"
 
 #include <gtest/gtest.h>
@@ -5,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+using fixtures::exampleListing;
 using testkit::readFile;
 using testkit::run;
 using testkit::TempDir;
@@ -14,14 +16,6 @@ namespace {
 
 const std::string scorewright = SCOREWRIGHT_PATH;
 const std::string tonepress = TONEPRESS_PATH;
-
-const std::string exampleListing =
-    "cumTime\tdelTime\tevent\tpitch\tvel\tchan\tvalue\n"
-    "0\t0\tnon\t60\t100\t0\tna\n"
-    "480\t480\tnoff\t60\t0\t0\tna\n"
-    "720\t240\tnon\t62\t100\t0\tna\n"
-    "1680\t960\tnoff\t62\t0\t0\tna\n"
-    "1680\t0\tend\tna\tna\tna\tna\n";
 
 std::uint32_t u32(const std::string& bytes, std::size_t at) {
     std::uint32_t v = 0;
@@ -93,7 +87,7 @@ TEST(Chain, EveryPitchAndRestReadsBackThroughBothPrograms) {
     constexpr std::size_t n = 120;
     ASSERT_EQ(org.size(), 114 + 8 * n);
     EXPECT_EQ(byteAt(org, 22) | (byteAt(org, 23) << 8), n);  // note count of track 0
-    for (int t = 1; t < 16; ++t) EXPECT_EQ(byteAt(org, 18 + 6 * t + 4), 0u);
+    for (std::size_t t = 1; t < 16; ++t) EXPECT_EQ(byteAt(org, 18 + 6 * t + 4), 0u);
     const std::size_t positions = 114, pitches = positions + 4 * n, lengths = pitches + n;
     EXPECT_EQ(testkit::hex(org.substr(positions, 4 * n)), testkit::hex(expectedPositions));
     for (std::size_t i = 0; i < n; ++i) {

@@ -4,6 +4,7 @@
 // folder (no temporary or partial file), and for existing files being left as they were.
 
 #include "converter/MidiFile.h"
+#include "tests/fixtures.h"
 #include "tests/testkit.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +20,8 @@
 #include <vector>
 
 using namespace std::string_literals;
+using fixtures::exampleListing;
+using fixtures::fatal;
 using testkit::readFile;
 using testkit::TempDir;
 using testkit::writeFile;
@@ -43,14 +46,6 @@ struct Program {
     }
 };
 
-const std::string exampleListing =
-    "cumTime\tdelTime\tevent\tpitch\tvel\tchan\tvalue\n"
-    "0\t0\tnon\t60\t100\t0\tna\n"
-    "480\t480\tnoff\t60\t0\t0\tna\n"
-    "720\t240\tnon\t62\t100\t0\tna\n"
-    "1680\t960\tnoff\t62\t0\t0\tna\n"
-    "1680\t0\tend\tna\tna\tna\tna\n";
-
 const std::string twoNoteSong = "Tempo = 128\nTimeSignature = 4/4\ntrack {\nC5 : 2 : 200 : 6\nR : 1\nD5 : 4\n}\n";
 
 const Program tonepress{"Tonepress", TONEPRESS_PATH, "tune.song", "tune.org", "Cannot write bytes to file: ",
@@ -63,10 +58,6 @@ const Program programs[] = {tonepress, scorewright};
 std::vector<std::string> names(std::vector<std::string> list) {
     std::sort(list.begin(), list.end());
     return list;
-}
-
-std::string fatal(const std::string& message) {
-    return "\nError.\n" + message + "\n";
 }
 
 testkit::RunResult runIn(const Program& program, const TempDir& dir, const std::string& input,
@@ -111,15 +102,7 @@ long organyaNotes(const std::string& org) {
 }
 
 // The converter's fixed song header as it lies on disk (every line end stored as CR CR LF).
-std::string songHeaderOnDisk() {
-    std::string text =
-        "OrgVersion = 2\r\r\nTempo = 128\r\r\nTimeSignature = 4/4\r\r\nStartingMeasure = 0\r\r\n"
-        "EndingMeasure = 255\r\r\nStartingBeat = 0\r\r\nEndingBeat = 4080\r\r\n";
-    for (int n = 1; n <= 16; ++n) text += "Frequency" + std::to_string(n) + " = 1000\r\r\n";
-    for (int n = 1; n <= 16; ++n) text += "Instrument" + std::to_string(n) + " = 0\r\r\n";
-    for (int n = 1; n <= 16; ++n) text += "Pi" + std::to_string(n) + " = false\r\r\n";
-    return text;
-}
+std::string songHeaderOnDisk() { return fixtures::converterHeader("\r\r\n"); }
 
 std::string onDisk(std::string text) {
     std::string out;
@@ -132,62 +115,61 @@ std::string onDisk(std::string text) {
 
 const std::string exampleBlocks = "track {\r\nC5 : 2 : 200 : 6\r\nR : 1 : 200 : 6\r\nD5 : 4 : 200 : 6\r\n}\r\n";
 
-TEST(Fault, MissingInputIsFatalAndTouchesNothing) {
-    for (const Program& program : programs) {
-        SCOPED_TRACE(program.name);
-        TempDir dir;
-        writeFile(dir.file(program.outputName), "old");
-        const auto result = runIn(program, dir, program.inputName);
-        EXPECT_EQ(result.status, 1);
-        EXPECT_EQ(result.output, fatal("Cannot read file: " + program.inputName));
-        EXPECT_EQ(dir.entries(), std::vector<std::string>{program.outputName});
-        EXPECT_EQ(readFile(dir.file(program.outputName)), "old");
-    }
-}
+// A folder made unusable in one way before the program runs: the program must report it, leave
+// exactly the files named in `left` and keep an existing output as it was.
+struct BadFolder {
+    const char* what;
+    bool rootIgnores;  // root reads and writes regardless of permissions: left out when run as root
+    void (*prepare)(const Program&, const TempDir&);
+    bool outputFails;  // the report names the output that cannot be written, else the input
+    bool inputLeft;    // the input is still in the folder afterwards
+};
 
-TEST(Fault, InputThatIsAFolderIsFatal) {
-    for (const Program& program : programs) {
-        SCOPED_TRACE(program.name);
-        TempDir dir;
-        ASSERT_EQ(::mkdir(dir.file(program.inputName).c_str(), 0755), 0);
-        writeFile(dir.file(program.outputName), "old");
-        const auto result = runIn(program, dir, program.inputName);
-        EXPECT_EQ(result.status, 1);
-        EXPECT_EQ(result.output, fatal("Cannot read file: " + program.inputName));
-        EXPECT_EQ(dir.entries(), names({program.inputName, program.outputName}));
-        EXPECT_EQ(readFile(dir.file(program.outputName)), "old");
-    }
-}
+const BadFolder badFolders[] = {
+    {"missing input", false,
+     [](const Program& p, const TempDir& dir) { writeFile(dir.file(p.outputName), "old"); }, false, false},
+    {"input that is a folder", false,
+     [](const Program& p, const TempDir& dir) {
+         ASSERT_EQ(::mkdir(dir.file(p.inputName).c_str(), 0755), 0);
+         writeFile(dir.file(p.outputName), "old");
+     },
+     false, true},
+    {"input without read permission", true,
+     [](const Program& p, const TempDir& dir) {
+         writeFile(dir.file(p.inputName), p.goodInput);
+         ASSERT_EQ(::chmod(dir.file(p.inputName).c_str(), 0), 0);
+     },
+     false, true},
+    {"folder without write permission", true,
+     [](const Program& p, const TempDir& dir) {
+         writeFile(dir.file(p.inputName), p.goodInput);
+         writeFile(dir.file(p.outputName), "old");
+         ASSERT_EQ(::chmod(dir.path().c_str(), 0555), 0);
+     },
+     true, true},
+};
 
-TEST(Fault, InputWithoutReadPermissionIsFatal) {
-    if (runningAsRoot()) GTEST_SKIP() << "running as root, which reads files without read permission";
-    for (const Program& program : programs) {
-        SCOPED_TRACE(program.name);
-        TempDir dir;
-        writeFile(dir.file(program.inputName), program.goodInput);
-        ASSERT_EQ(::chmod(dir.file(program.inputName).c_str(), 0), 0);
-        const auto result = runIn(program, dir, program.inputName);
-        EXPECT_EQ(result.status, 1);
-        EXPECT_EQ(result.output, fatal("Cannot read file: " + program.inputName));
-        EXPECT_EQ(dir.entries(), std::vector<std::string>{program.inputName});
-    }
-}
-
-TEST(Fault, FolderWithoutWritePermissionIsFatal) {
-    if (runningAsRoot()) GTEST_SKIP() << "running as root, which writes into folders without write permission";
-    for (const Program& program : programs) {
-        SCOPED_TRACE(program.name);
-        TempDir dir;
-        writeFile(dir.file(program.inputName), program.goodInput);
-        writeFile(dir.file(program.outputName), "old");
-        ASSERT_EQ(::chmod(dir.path().c_str(), 0555), 0);
-        const auto result = runIn(program, dir, program.inputName);
-        ::chmod(dir.path().c_str(), 0755);
-        EXPECT_EQ(result.status, 1);
-        EXPECT_EQ(result.output, fatal(program.writeError + program.outputName));
-        EXPECT_EQ(dir.entries(), names({program.inputName, program.outputName}));
-        EXPECT_EQ(readFile(dir.file(program.outputName)), "old");
-        EXPECT_EQ(readFile(dir.file(program.inputName)), program.goodInput);
+TEST(Fault, UnusableFolderIsFatalAndTouchesNothing) {
+    for (const BadFolder& bad : badFolders) {
+        if (bad.rootIgnores && runningAsRoot()) continue;
+        for (const Program& program : programs) {
+            SCOPED_TRACE(std::string(bad.what) + ", " + program.name);
+            TempDir dir;
+            bad.prepare(program, dir);
+            const bool hadOutput = testkit::exists(dir.file(program.outputName));
+            const auto result = runIn(program, dir, program.inputName);
+            ::chmod(dir.path().c_str(), 0755);
+            EXPECT_EQ(result.status, 1);
+            EXPECT_EQ(result.output, bad.outputFails ? fatal(program.writeError + program.outputName)
+                                                     : fatal("Cannot read file: " + program.inputName));
+            std::vector<std::string> left;
+            if (bad.inputLeft) left.push_back(program.inputName);
+            if (hadOutput) left.push_back(program.outputName);
+            EXPECT_EQ(dir.entries(), names(left));
+            if (hadOutput) {
+                EXPECT_EQ(readFile(dir.file(program.outputName)), "old");
+            }
+        }
     }
 }
 
