@@ -133,25 +133,6 @@ std::string makeListing(std::uint64_t pairs, std::uint64_t tracks, std::string_v
     return text;
 }
 
-std::string makeUnmatchedListing(std::uint64_t pairs)
-{
-    std::string text;
-    text.reserve(static_cast<std::size_t>(pairs) * 40 + 4096);
-    Output out(text);
-    out << "cumTime\tdelTime\tevent\tpitch\tvel\tchan\tvalue\n";
-    std::uint64_t now = 0;
-    for (std::uint64_t i = 0; i < pairs; ++i) {
-        now += 10;
-        writeListingLine(out, {now, 10, "non", "60", "100", "0", "na"}, "\n");
-    }
-    for (std::uint64_t i = 0; i < pairs; ++i) {
-        now += 10;
-        writeListingLine(out, {now, 10, "noff", "61", "0", "0", "na"}, "\n");
-    }
-    writeListingLine(out, {now, 0, "end", "na", "na", "na", "na"}, "\n");
-    return text;
-}
-
 namespace {
 
 constexpr std::string_view letterNames[12] = {"C", "C#", "D", "Eb", "E", "F", "F#", "G", "G#", "A", "Bb", "B"};

@@ -4,8 +4,6 @@
 // events, then `tracks` MIDI tracks (each ended by an "end" line) sharing `pairs` note-on/note-off
 // pairs, two channels per track, with chords, rests, control changes and the "na" cells of real
 // listings.
-// makeUnmatchedListing: the worst case of note-off matching: `pairs` note-ons of one pitch, then
-// as many note-offs of a pitch that no note has.
 // makeSong: a song text for Tonepress. The converter's 55 header lines with some keys in other
 // letter cases, then `blocks` "track {" blocks of `lines` note and rest lines in mixed case and in
 // the short and long notations.
@@ -18,7 +16,6 @@
 namespace bench {
 
 std::string makeListing(std::uint64_t pairs, std::uint64_t tracks, std::string_view eol);
-std::string makeUnmatchedListing(std::uint64_t pairs);
 std::string makeSong(std::uint64_t blocks, std::uint64_t lines, std::string_view eol);
 
 }  // namespace bench
