@@ -24,17 +24,6 @@ std::array<std::int32_t, 16> sixteen(std::int32_t value) {
     return values;
 }
 
-std::string hexOfBytes(const std::string& bytes) {
-    static constexpr char digits[] = "0123456789ABCDEF";
-    std::string hex;
-    for (const char c : bytes) {
-        const auto b = static_cast<unsigned char>(c);
-        hex.push_back(digits[b >> 4]);
-        hex.push_back(digits[b & 15]);
-    }
-    return hex;
-}
-
 // Hex text of bytes [offset, offset + count) of a song's file.
 std::string fileBytes(const Organya& org, std::size_t offset, std::size_t count) {
     return org.toHex().substr(2 * offset, 2 * count);
@@ -172,7 +161,7 @@ TEST(OrganyaWriter, BinaryFileHoldsTheBytesOfTheHexText) {
     EXPECT_EQ(bytes.size(), 122u);
     std::string expectedHex = org.toHex();
     for (std::size_t i = 0; i < 12; ++i) expectedHex[i] = static_cast<char>(std::toupper(expectedHex[i]));
-    EXPECT_EQ(hexOfBytes(bytes), expectedHex);
+    EXPECT_EQ(fixtures::hexOfBytes(bytes), expectedHex);
     EXPECT_EQ(bytes.substr(0, 6), "Org-02");
 }
 

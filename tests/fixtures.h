@@ -65,6 +65,18 @@ inline std::string exampleOrgHex() {
     return hex;
 }
 
+// Bytes as upper-case hex text, two digits per byte, in the form of exampleOrgHex.
+inline std::string hexOfBytes(const std::string& bytes) {
+    static constexpr char digits[] = "0123456789ABCDEF";
+    std::string hex;
+    for (const char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        hex.push_back(digits[b >> 4]);
+        hex.push_back(digits[b & 15]);
+    }
+    return hex;
+}
+
 // The whole fatal error report for message, as standard output shows it.
 inline std::string fatal(const std::string& message) { return "\nError.\n" + message + "\n"; }
 

@@ -11,17 +11,6 @@ namespace {
 
 const std::string tonepress = TONEPRESS_PATH;
 
-std::string hexOfBytes(const std::string& bytes) {
-    static constexpr char digits[] = "0123456789ABCDEF";
-    std::string hex;
-    for (const char c : bytes) {
-        const auto b = static_cast<unsigned char>(c);
-        hex.push_back(digits[b >> 4]);
-        hex.push_back(digits[b & 15]);
-    }
-    return hex;
-}
-
 std::string upperMagic(std::string hex) {
     for (std::size_t i = 0; i < 12; ++i) {
         if (hex[i] >= 'a' && hex[i] <= 'f') hex[i] = static_cast<char>(hex[i] - 'a' + 'A');
@@ -47,7 +36,7 @@ TEST(TonepressProcess, CompilesTheTwoNoteSongBesideIt) {
     EXPECT_EQ(result.output, "");
     const std::string org = testkit::readFile(dir.file("song.org"));
     EXPECT_EQ(org.size(), 130u);
-    EXPECT_EQ(hexOfBytes(org), upperMagic(fixtures::exampleOrgHex()));
+    EXPECT_EQ(fixtures::hexOfBytes(org), upperMagic(fixtures::exampleOrgHex()));
     EXPECT_EQ(dir.entries(), (std::vector<std::string>{"song.org", "song.song"}));
 }
 
