@@ -10,13 +10,6 @@ namespace converter {
 
 namespace {
 
-// The named file's bytes, unchanged.
-std::string readBytes(const std::string& fileName) {
-    std::string bytes;
-    if (!support::readWholeFile(fileName, bytes)) support::error("Cannot read file: " + fileName, true);
-    return bytes;
-}
-
 // The decoded MIDI file in bytes that begin with "MThd"; the bytes are given up.
 SmfFile decodedMidiFile(std::string bytes, const std::string& fileName) {
     SmfFile smf;
@@ -30,7 +23,7 @@ SmfFile decodedMidiFile(std::string bytes, const std::string& fileName) {
 std::string readListing(const std::string& fileName, bool rewrite) {
     // One read of the unchanged bytes serves both kinds: binary data must never pass through
     // text-mode reading, and a listing gets that reading afterwards.
-    std::string bytes = readBytes(fileName);
+    std::string bytes = support::fileToBinaryStr(fileName);
     if (looksLikeSmf(bytes)) return toListing(decodedMidiFile(std::move(bytes), fileName));
     std::string text = support::textModeText(std::move(bytes));
     if (rewrite) {
@@ -42,7 +35,7 @@ std::string readListing(const std::string& fileName, bool rewrite) {
 }
 
 SmfFile readMidiFile(const std::string& fileName) {
-    std::string bytes = readBytes(fileName);
+    std::string bytes = support::fileToBinaryStr(fileName);
     if (!looksLikeSmf(bytes)) {
         support::error("Not a MIDI file: " + fileName +
                            " (--arrange needs a Standard MIDI File; an event listing holds no tempo or ticks per beat)",

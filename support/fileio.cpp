@@ -116,10 +116,14 @@ bool writeWholeFile(const std::string& fileName, std::string_view data, bool tex
     return false;
 }
 
-std::string fileToStr(const std::string& fileName) {
+std::string fileToBinaryStr(const std::string& fileName) {
     std::string bytes;
     if (!readWholeFile(fileName, bytes)) error("Cannot read file: " + fileName, true);
-    return textModeText(std::move(bytes));
+    return bytes;
+}
+
+std::string fileToStr(const std::string& fileName) {
+    return textModeText(fileToBinaryStr(fileName));
 }
 
 void strToFile(std::string_view str, const std::string& fileName) {

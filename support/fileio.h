@@ -24,6 +24,10 @@ std::string textModeText(std::string bytes);
 // untouched and no temporary file remains.
 bool writeWholeFile(const std::string& fileName, std::string_view data, bool textMode = false);
 
+// Whole file in binary mode, bytes unchanged. Fatal "Cannot read file: <name>" when it cannot be
+// read.
+std::string fileToBinaryStr(const std::string& fileName);
+
 // Whole file in text mode (see textModeText). Fatal "Cannot read file: <name>" when it cannot
 // be read.
 std::string fileToStr(const std::string& fileName);
