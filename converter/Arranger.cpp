@@ -14,7 +14,6 @@ namespace converter {
 
 namespace {
 
-constexpr std::int32_t drumChannel = 9;     // MIDI channel 10
 constexpr std::int32_t maxLength = 255;     // the longest note the file's length byte holds
 constexpr std::int32_t keyBelowMidi = 24;   // key k sounds like MIDI note k + 24
 constexpr std::int32_t maxStep = 1 << 30;   // far beyond any song; keeps step sums in range

@@ -10,6 +10,7 @@ namespace {
 
 constexpr std::int32_t fullController = 127;
 constexpr std::int32_t centreController = 64;
+constexpr std::int32_t pedalDownFrom = 64;
 constexpr std::int32_t panSteps = 12;    // Organya panning 0..12, 6 in the centre
 constexpr std::int32_t maxVolume = 254;  // 255 means "unchanged" in the file
 
@@ -23,6 +24,7 @@ constexpr std::uint8_t programChange = 0xC0;
 constexpr std::uint8_t volumeController = 7;
 constexpr std::uint8_t panController = 10;
 constexpr std::uint8_t expressionController = 11;
+constexpr std::uint8_t sustainController = 64;  // the damper pedal: down from value 64 on
 constexpr std::uint8_t resetControllers = 121;
 
 struct TimedEvent {
@@ -102,12 +104,18 @@ struct ChannelState {
     std::int32_t expression = fullController;
     std::int32_t pan = centreController;
     std::int32_t program = 0;
+    bool pedal = false;                // the sustain pedal is down
+    std::vector<std::int32_t> held{};  // notes released while it is down, still sounding
 
     void control(std::int32_t number, std::int32_t value) {
         if (number == volumeController) volume = value;
         if (number == expressionController) expression = value;
         if (number == panController) pan = value;
-        if (number == resetControllers) expression = fullController;
+        if (number == sustainController) pedal = value >= pedalDownFrom;
+        if (number == resetControllers) {
+            expression = fullController;
+            pedal = false;
+        }
     }
 };
 
@@ -173,10 +181,10 @@ private:
             if (playing >= 0) endNote(playing, tick, now, false);
             playing = startNote(state, channel, data1, data2, tick, now);
         } else if (kind == noteOff || kind == noteOn) {
-            if (playing >= 0) endNote(playing, tick, now, true);
-            playing = -1;
+            release(state, channel, playing, tick, now);
         } else if (kind == controlChange) {
             state.control(data1, data2);
+            if (!state.pedal) endHeld(state, channel, tick, now);
         } else if (kind == programChange) {
             state.program = data1;
         }
@@ -195,6 +203,29 @@ private:
         note.program = static_cast<std::uint8_t>(state.program);
         song_.notes.push_back(note);
         return static_cast<std::int32_t>(song_.notes.size()) - 1;
+    }
+
+    // A key let go while the pedal is down keeps sounding, until the pedal goes up or the key
+    // is struck again.
+    void release(ChannelState& state, std::int32_t channel, std::int32_t& playing, std::uint64_t tick, double now) {
+        if (playing < 0) return;
+        if (state.pedal && channel != drumChannel) {
+            state.held.push_back(playing);
+            return;
+        }
+        endNote(playing, tick, now, true);
+        playing = -1;
+    }
+
+    // The pedal went up: the notes it held stop, those struck again since have stopped already.
+    void endHeld(ChannelState& state, std::int32_t channel, std::uint64_t tick, double now) {
+        for (const std::int32_t index : state.held) {
+            if (song_.notes[static_cast<std::size_t>(index)].ended) continue;
+            endNote(index, tick, now, false);
+            const std::uint8_t key = song_.notes[static_cast<std::size_t>(index)].midiKey;
+            sounding_[static_cast<std::size_t>(channel * midiKeyCount + key)] = -1;
+        }
+        state.held.clear();
     }
 
     // A note-off at the tick of its note-on makes a zero-length note; a second note-on of the

@@ -13,6 +13,7 @@ constexpr std::int32_t midiChannelCount = 16;
 constexpr std::int32_t midiKeyCount = 128;
 constexpr double defaultQuarterMicros = 500000.0;  // 120 beats per minute
 constexpr std::int32_t defaultBarBeats = 4;
+constexpr std::int32_t drumChannel = 9;  // MIDI channel 10; its notes ring out on their own, pedal or not
 
 struct SourceNote {
     double startMicros = 0;

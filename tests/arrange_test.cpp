@@ -430,6 +430,37 @@ TEST(Arrange, ANewNoteOnAFullSongCutsTheOldestNoteNeverMovesIt) {
     EXPECT_EQ(song.tracks[0], expected);
 }
 
+TEST(Arrange, SustainPedalHoldsReleasedNotesUntilItGoesUp) {
+    // 96 ticks per quarter, four steps per beat: a step is 24 ticks. Key 60 is C3 (key 36).
+    struct Case { const char* what; std::vector<SmfEvent> events; std::size_t track; std::vector<SongNote> expected; };
+    const Case cases[] = {
+        {"held to the pedal's release", {control(0, 0, 64, 127), on(0, 0, 60), off(96, 0, 60), control(192, 0, 64, 0)},
+         0, {{0, 36, 8, 203, 6}}},
+        {"pedal up before the key", {control(0, 0, 64, 64), on(0, 0, 60), control(48, 0, 64, 10), off(96, 0, 60)},
+         0, {{0, 36, 4, 203, 6}}},
+        {"value 63 is up", {control(0, 0, 64, 63), on(0, 0, 60), off(96, 0, 60), control(192, 0, 64, 0)},
+         0, {{0, 36, 4, 203, 6}}},
+        {"struck again while held", {control(0, 0, 64, 127), on(0, 0, 60), off(48, 0, 60), on(144, 0, 60),
+                                     off(168, 0, 60), control(384, 0, 64, 0)},
+         0, {{0, 36, 6, 203, 6}, {6, 36, 10, 203, 6}}},
+        {"another channel's pedal", {control(0, 1, 64, 127), on(0, 0, 60), off(96, 0, 60), control(192, 1, 64, 0)},
+         0, {{0, 36, 4, 203, 6}}},
+        {"reset of the controllers", {control(0, 0, 64, 127), on(0, 0, 60), off(48, 0, 60), control(120, 0, 121, 0)},
+         0, {{0, 36, 5, 203, 6}}},
+        {"drums are not held", {control(0, 9, 64, 127), on(0, 9, 42), off(24, 9, 42), control(192, 9, 64, 0)},
+         10, {{0, 27, 1, 203, 6}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<SmfEvent> events{tempo(0, 500000)};
+        events.insert(events.end(), c.events.begin(), c.events.end());
+        ArrangeReport report;
+        const Song song = arrangeAndRead(file({events}), report, {4});
+        EXPECT_EQ(song.tracks[c.track], c.expected);
+        EXPECT_EQ(report.neverEnded, 0);
+    }
+}
+
 TEST(Arrange, GridOfSixIsChosenForTripletsAndFourOtherwise) {
     // One key struck in sixteenth triplets, and in plain sixteenths.
     std::vector<SmfEvent> triplets;
