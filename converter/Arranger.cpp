@@ -21,11 +21,12 @@ constexpr std::int32_t maxBarBeats = 255;  // the file keeps beats per bar in on
 constexpr std::int32_t quartersPerWhole = 4;
 constexpr std::int32_t frequency = 1000;
 
-// Grids tried when none is asked for: a finer one must hold more than half a percent more of
-// the notes at their time (one in gainOneIn) than the coarser one chosen so far. A grid that
-// drops nothing ends the search.
-constexpr std::array<std::int32_t, 4> candidateGrids = {4, 6, 8, 12};
-constexpr std::int64_t gainOneIn = 200;
+// Grids tried when none is asked for, coarsest first. The first whose steps lie on average
+// within startToleranceMicros of the notes' starts is taken: a grid that the rounded wait makes drift
+// from the beats, or that misses swing and triplets, gives way to a finer one. When none comes
+// that close, the one that comes closest.
+constexpr std::array<std::int32_t, 7> candidateGrids = {4, 6, 8, 12, 16, 24, 32};
+constexpr double startToleranceMicros = 5000;
 
 struct Arrangement {
     MelodyTracks melody{};
@@ -74,13 +75,17 @@ GridNote gridNote(const SourceNote& source, std::int32_t index, double stepMicro
     return note;
 }
 
-// Places every note of the song on the grid of stepsPerBeat steps per quarter note; with
-// onlyCount, only counts what placing would do.
-Arrangement placeOnGrid(const Performance& song, double quarterMicros, std::int32_t stepsPerBeat, bool onlyCount) {
+// The wait per step in whole milliseconds, at least one.
+std::int32_t waitOf(double quarterMicros, std::int32_t stepsPerBeat) {
+    const double waitMs = quarterMicros / 1000.0 / stepsPerBeat;
+    return static_cast<std::int32_t>(std::clamp(std::floor(waitMs + 0.5), 1.0, static_cast<double>(maxStep)));
+}
+
+// Places every note of the song on the grid of stepsPerBeat steps per quarter note.
+Arrangement placeOnGrid(const Performance& song, double quarterMicros, std::int32_t stepsPerBeat) {
     Arrangement result;
     result.stepsPerBeat = stepsPerBeat;
-    const double waitMs = quarterMicros / 1000.0 / stepsPerBeat;
-    result.waitMs = std::max(1, static_cast<std::int32_t>(std::floor(waitMs + 0.5)));
+    result.waitMs = waitOf(quarterMicros, stepsPerBeat);
     const double stepMicros = result.waitMs * 1000.0;
     std::vector<GridNote> melody;
     std::vector<GridNote> drums;
@@ -89,9 +94,9 @@ Arrangement placeOnGrid(const Performance& song, double quarterMicros, std::int3
         const GridNote note = gridNote(song.notes[i], static_cast<std::int32_t>(i), stepMicros, result.counts);
         (note.channel == drumChannel ? drums : melody).push_back(note);
     }
-    arrangeMelody(melody, result.melody, result.counts, onlyCount);
+    arrangeMelody(melody, result.melody, result.counts);
     result.drumInstruments = planDrumTracks(drums);
-    arrangeDrums(drums, result.drums, result.counts, onlyCount);
+    arrangeDrums(drums, result.drums, result.counts);
     return result;
 }
 
@@ -99,22 +104,20 @@ std::int32_t droppedNotes(const ArrangeReport& counts) {
     return counts.droppedDoublings + counts.droppedCrowded + counts.droppedDrums;
 }
 
-// The arrangement on the grid asked for, or else on the candidate grid chosen.
-Arrangement arrangement(const Performance& song, double quarterMicros, std::int32_t stepsPerBeat) {
-    if (stepsPerBeat > 0) return placeOnGrid(song, quarterMicros, std::min(stepsPerBeat, maxStepsPerBeat), false);
-    Arrangement first = placeOnGrid(song, quarterMicros, candidateGrids.front(), false);
-    if (droppedNotes(first.counts) == 0) return first;
-    const auto notesRead = static_cast<std::int64_t>(song.notes.size());
-    std::int32_t best = first.stepsPerBeat;
-    std::int64_t bestFaithful = first.counts.faithful;
-    for (std::size_t g = 1; g < candidateGrids.size(); ++g) {
-        const Arrangement tried = placeOnGrid(song, quarterMicros, candidateGrids[g], true);
-        if ((tried.counts.faithful - bestFaithful) * gainOneIn > notesRead) {
-            best = candidateGrids[g];
-            bestFaithful = tried.counts.faithful;
+// The grid asked for, or else the candidate chosen by how close its steps lie to the starts.
+std::int32_t chooseGrid(const Performance& song, double quarterMicros, std::int32_t stepsPerBeat) {
+    if (stepsPerBeat > 0) return std::min(stepsPerBeat, maxStepsPerBeat);
+    std::int32_t best = candidateGrids.front();
+    double bestError = -1;
+    for (const std::int32_t grid : candidateGrids) {
+        const double error = meanStartErrorMicros(song, waitOf(quarterMicros, grid) * 1000.0);
+        if (bestError < 0 || error < bestError) {
+            best = grid;
+            bestError = error;
         }
+        if (error <= startToleranceMicros) return grid;
     }
-    return best == first.stepsPerBeat ? first : placeOnGrid(song, quarterMicros, best, false);
+    return best;
 }
 
 // "TimeSignature = A/B": A beats of the signature's unit per bar, B steps per such beat; 4/4
@@ -152,6 +155,10 @@ ArrangeReport reportOf(const Performance& song, const MainTempo& tempo, const Ar
     report.tempoChanges = static_cast<std::int32_t>(song.tempos.size()) - 1;
     setSignature(song, chosen.stepsPerBeat, report);
     report.loopEnd = loopEnd(chosen, report);
+    const double exactStepMicros = tempo.quarterMicros / chosen.stepsPerBeat;
+    const double drift = songEndMicros(song) * (chosen.waitMs * 1000.0 / exactStepMicros - 1.0) / 1000.0;
+    report.driftMs = static_cast<std::int32_t>(std::clamp(std::floor(drift + 0.5), -1e9, 1e9));
+    report.startErrorMicros = static_cast<std::int32_t>(meanStartErrorMicros(song, chosen.waitMs * 1000.0) + 0.5);
     return report;
 }
 
@@ -195,6 +202,15 @@ std::string permilleText(std::int64_t part, std::int64_t whole) {
            support::toString(static_cast<std::int32_t>(tenths % 10)) + "%";
 }
 
+// part / whole with one decimal, rounded half away from zero.
+std::string tenthsText(std::int64_t part, std::int64_t whole) {
+    if (whole <= 0) return "0.0";
+    const std::int64_t magnitude = part < 0 ? -part : part;
+    const std::int64_t tenths = (magnitude + whole / 2) / whole;
+    return std::string(part < 0 && tenths > 0 ? "-" : "") + support::toString(static_cast<std::int32_t>(tenths / 10)) + "." +
+           support::toString(static_cast<std::int32_t>(tenths % 10));
+}
+
 }  // namespace
 
 std::int32_t waveForProgram(std::int32_t program) {
@@ -223,7 +239,8 @@ std::int32_t waveForProgram(std::int32_t program) {
 std::string arrange(const SmfFile& smf, const ArrangeOptions& options, ArrangeReport& report) {
     const Performance song = perform(smf);
     const MainTempo tempo = mainTempo(song);
-    const Arrangement chosen = arrangement(song, tempo.quarterMicros, options.stepsPerBeat);
+    const Arrangement chosen =
+        placeOnGrid(song, tempo.quarterMicros, chooseGrid(song, tempo.quarterMicros, options.stepsPerBeat));
     report = reportOf(song, tempo, chosen);
     return songText(chosen, report);
 }
@@ -251,6 +268,9 @@ std::string reportText(const ArrangeReport& r) {
     text += "Zero-length notes given one step: " + toString(r.zeroLength) +
             "; never-ended notes ended at the end of the file: " + toString(r.neverEnded) + "\n";
     text += "Melody notes on a track with another program's wave: " + toString(r.otherInstrument) + "\n";
+    text += "Tempo rounding: the steps run " + tenthsText(r.driftMs * 10LL, r.waitMs) + " steps (" +
+            toString(r.driftMs) + " ms) from the beats by the end; notes keep their real time\n";
+    text += "Note starts lie " + tenthsText(r.startErrorMicros, 100) + " ms from their steps on average\n";
     return text;
 }
 

@@ -11,8 +11,8 @@
 namespace converter {
 
 struct ArrangeOptions {
-    // Grid steps per quarter note, 1 to maxStepsPerBeat; 0 chooses: 4, unless 6, 8 or 12 holds
-    // clearly more notes at their own time.
+    // Grid steps per quarter note, 1 to maxStepsPerBeat; 0 chooses: the coarsest of 4, 6, 8, 12,
+    // 16, 24 and 32 whose steps lie within 5 ms of the notes' starts on average.
     std::int32_t stepsPerBeat = 0;
 };
 
@@ -41,6 +41,9 @@ struct ArrangeReport {
     std::int32_t barBeats = 0;           // "TimeSignature = barBeats/signatureSteps"
     std::int32_t signatureSteps = 0;
     std::int32_t loopEnd = 0;            // loop end in steps (the loop starts at step 0)
+    std::int32_t driftMs = 0;            // how far the rounded wait's steps run from the beats of
+                                         // the main tempo by the end of the last note (+ = later)
+    std::int32_t startErrorMicros = 0;   // mean distance of the notes' starts from their steps
 };
 
 // The song text (the arranged header, then 16 track blocks, as SongText writes them) of the

@@ -108,7 +108,7 @@ DrumInstruments planDrumTracks(std::vector<GridNote>& drums) {
 
 // Of the hits of one track at one step the most important is kept; a new hit ends the last one
 // of its track.
-void arrangeDrums(const std::vector<GridNote>& drums, DrumTracks& tracks, ArrangeReport& report, bool onlyCount) {
+void arrangeDrums(const std::vector<GridNote>& drums, DrumTracks& tracks, ArrangeReport& report) {
     std::vector<const GridNote*> group;
     for (std::size_t first = 0; first < drums.size();) {
         const std::size_t end = stepEnd(drums, first);
@@ -123,11 +123,8 @@ void arrangeDrums(const std::vector<GridNote>& drums, DrumTracks& tracks, Arrang
                 ++report.droppedDrums;
                 continue;
             }
-            track.lastStart = note->start;
-            if (!onlyCount) {
-                cutAt(track, note->start);
-                place(track, *note);
-            }
+            cutAt(track, note->start);
+            place(track, *note);
             ++report.drumsPlaced;
             ++report.faithful;
         }

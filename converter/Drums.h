@@ -21,8 +21,8 @@ std::int32_t drumKey(std::int32_t midiKey);
 // struck at the same step as another key of its track moves there, with the same instrument.
 DrumInstruments planDrumTracks(std::vector<GridNote>& drums);
 
-// Places the drum notes (in order of their start) on their groups' tracks; with onlyCount,
-// counts in report what would be placed and dropped without placing anything.
-void arrangeDrums(const std::vector<GridNote>& drums, DrumTracks& tracks, ArrangeReport& report, bool onlyCount);
+// Places the drum notes (in order of their start) on their groups' tracks, counting in report
+// what was placed and dropped.
+void arrangeDrums(const std::vector<GridNote>& drums, DrumTracks& tracks, ArrangeReport& report);
 
 }  // namespace converter

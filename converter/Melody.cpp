@@ -189,8 +189,8 @@ void dropCrowded(Group& group, ArrangeReport& report) {
 
 }  // namespace
 
-void arrangeMelody(const std::vector<GridNote>& melody, MelodyTracks& tracks, ArrangeReport& report, bool onlyCount) {
-    if (!onlyCount) planOwners(melody, tracks);
+void arrangeMelody(const std::vector<GridNote>& melody, MelodyTracks& tracks, ArrangeReport& report) {
+    planOwners(melody, tracks);
     std::vector<std::int32_t> lastGroup(midiChannelCount * midiKeyCount, -1);
     Group group;
     std::int32_t groupNumber = 0;
@@ -202,12 +202,7 @@ void arrangeMelody(const std::vector<GridNote>& melody, MelodyTracks& tracks, Ar
         std::sort(group.begin(), group.end(), moreImportant);
         dropRepeatedKeys(group, groupNumber, lastGroup, report);
         if (group.size() > static_cast<std::size_t>(melodyTrackCount)) dropCrowded(group, report);
-        if (!onlyCount) {
-            placeGroup(group, step, tracks, report);
-            continue;
-        }
-        report.melodyPlaced += static_cast<std::int32_t>(group.size());
-        for (const GridNote* note : group) report.faithful += note->moved ? 0 : 1;
+        placeGroup(group, step, tracks, report);
     }
 }
 

@@ -13,9 +13,9 @@ namespace converter {
 
 using MelodyTracks = std::array<TrackState, melodyTrackCount>;
 
-// Places the melody notes (in order of their start) on the tracks; with onlyCount, counts in
-// report what would be placed and dropped without placing anything.
-void arrangeMelody(const std::vector<GridNote>& melody, MelodyTracks& tracks, ArrangeReport& report, bool onlyCount);
+// Places the melody notes (in order of their start) on the tracks, counting in report what was
+// placed and dropped.
+void arrangeMelody(const std::vector<GridNote>& melody, MelodyTracks& tracks, ArrangeReport& report);
 
 // The wave of a track: that of the program most of its notes were played with. Its notes of a
 // program with another wave are counted in report.otherInstrument.

@@ -254,9 +254,24 @@ Performance perform(const SmfFile& smf) {
     return std::move(performer).finish();
 }
 
-MainTempo mainTempo(const Performance& song) {
+double songEndMicros(const Performance& song) {
     double songEnd = 0;
     for (const SourceNote& note : song.notes) songEnd = std::max(songEnd, note.endMicros);
+    return songEnd;
+}
+
+double meanStartErrorMicros(const Performance& song, double stepMicros) {
+    if (song.notes.empty() || stepMicros <= 0) return 0;
+    double sum = 0;
+    for (const SourceNote& note : song.notes) {
+        const double steps = note.startMicros / stepMicros;
+        sum += std::fabs(steps - std::floor(steps + 0.5)) * stepMicros;
+    }
+    return sum / static_cast<double>(song.notes.size());
+}
+
+MainTempo mainTempo(const Performance& song) {
+    const double songEnd = songEndMicros(song);
     struct Use {
         double quarterMicros;
         std::size_t first;  // the span it was first heard in

@@ -487,6 +487,44 @@ TEST(Arrange, GridOfSixIsChosenForTripletsAndFourOtherwise) {
     EXPECT_EQ(report.droppedDoublings, 4);
 }
 
+TEST(Arrange, GridIsTheCoarsestWhoseStepsLieCloseToTheStarts) {
+    // A key struck every sixteenth (or swung eighth) for a number of beats, at 96 ticks per quarter.
+    struct Case {
+        const char* what;
+        std::uint32_t quarterMicros;
+        std::uint32_t beats;
+        bool swung;
+        std::int32_t asked, grid, wait, driftMs, errorMicros;
+    };
+    const Case cases[] = {
+        {"120 bpm: 125 ms exactly", 500000, 16, false, 0, 4, 125, 0, 0},
+        {"125 bpm: 120 ms exactly", 480000, 16, false, 0, 4, 120, 0, 0},
+        {"swung eighths", 500000, 4, true, 0, 6, 83, -8, 3667},
+        {"130 bpm: 115 ms drifts", 461538, 130, false, 0, 24, 19, -720, 4758},
+        {"130 bpm asked for at four", 461538, 130, false, 4, 4, 115, -200, 30784},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<SmfEvent> events{tempo(0, c.quarterMicros)};
+        for (std::uint32_t beat = 0; beat < c.beats; ++beat) {
+            if (c.swung) {
+                note(events, beat * 96, beat * 96 + 48, 0, 60);
+                note(events, beat * 96 + 64, beat * 96 + 96, 0, 62);
+            } else {
+                for (std::uint32_t s = 0; s < 4; ++s) note(events, beat * 96 + s * 24, beat * 96 + s * 24 + 24, 0, 60);
+            }
+        }
+        ArrangeReport report;
+        const Song song = arrangeAndRead(file({events}), report, {c.asked});
+        EXPECT_EQ(report.stepsPerBeat, c.grid);
+        EXPECT_EQ(report.waitMs, c.wait);
+        EXPECT_EQ(report.driftMs, c.driftMs);
+        EXPECT_EQ(report.startErrorMicros, c.errorMicros);
+        EXPECT_EQ(report.droppedDoublings, 0);
+        EXPECT_EQ(song.settings.at("Tempo"), std::to_string(c.wait));
+    }
+}
+
 TEST(Arrange, ReportSumsUpWhatWasDone) {
     ArrangeReport r;
     r.notesRead = 1000;
@@ -510,6 +548,8 @@ TEST(Arrange, ReportSumsUpWhatWasDone) {
     r.barBeats = 3;
     r.signatureSteps = 4;
     r.loopEnd = 1200;
+    r.driftMs = -206;
+    r.startErrorMicros = 4750;
     EXPECT_EQ(reportText(r),
               "Placed 950 of 1000 notes (melody 700, drums 250); 940 (94.0%) at their time with their own pitch\n"
               "Grid: 4 steps per beat, wait 125 ms per step (tempo 120.0 bpm, in force for 87.5% of the song, 2 tempo "
@@ -518,7 +558,9 @@ TEST(Arrange, ReportSumsUpWhatWasDone) {
               "Moved by octaves into keys 0 to 95: 10\n"
               "Shortened: 2 capped at 255 steps, 7 cut by a later note on their track\n"
               "Zero-length notes given one step: 3; never-ended notes ended at the end of the file: 1\n"
-              "Melody notes on a track with another program's wave: 40\n");
+              "Melody notes on a track with another program's wave: 40\n"
+              "Tempo rounding: the steps run -1.6 steps (-206 ms) from the beats by the end; notes keep their real time\n"
+              "Note starts lie 4.8 ms from their steps on average\n");
 }
 
 TEST(Arrange, TimeSignatureSetsTheBarAndTheLoop) {
