@@ -69,6 +69,14 @@ GridNote gridNote(const SourceNote& source, std::int32_t index, double stepMicro
         note.key = static_cast<std::uint8_t>(drumKey(source.midiKey));
         return note;
     }
+    const Ending ending = endingForProgram(source.program);
+    if (ending.mostMs > 0) {
+        const std::int32_t most = std::max(1, stepOf(ending.mostMs * 1000.0, stepMicros));
+        if (note.length > most) {
+            note.length = most;
+            ++report.endedEarly;
+        }
+    }
     note.key = static_cast<std::uint8_t>(melodyKey(source.midiKey));
     note.moved = note.key != source.midiKey - keyBelowMidi;
     if (note.moved) ++report.movedByOctaves;
@@ -148,6 +156,7 @@ ArrangeReport reportOf(const Performance& song, const MainTempo& tempo, const Ar
     report.notesRead = static_cast<std::int32_t>(song.notes.size());
     report.zeroLength = song.zeroLength;
     report.neverEnded = song.neverEnded;
+    report.heldByPedal = song.heldByPedal;
     report.stepsPerBeat = chosen.stepsPerBeat;
     report.waitMs = chosen.waitMs;
     report.quarterMicros = static_cast<std::int32_t>(tempo.quarterMicros);
@@ -186,8 +195,11 @@ std::string songText(const Arrangement& chosen, ArrangeReport& report) {
     settings.startingBeat = 0;
     settings.endingBeat = report.loopEnd;
     settings.frequencies.fill(frequency);
-    for (std::size_t t = 0; t < chosen.melody.size(); ++t)
+    for (std::size_t t = 0; t < chosen.melody.size(); ++t) {
         settings.instruments[t] = trackWave(chosen.melody[t], report);
+        settings.pi[t] = trackPi(chosen.melody[t]);
+        report.piTracks += settings.pi[t] ? 1 : 0;
+    }
     for (std::size_t t = 0; t < chosen.drums.size(); ++t)
         settings.instruments[melodyTrackCount + t] = chosen.drumInstruments[t];
     SongText text(settings);
@@ -271,6 +283,9 @@ std::string reportText(const ArrangeReport& r) {
     text += "Tempo rounding: the steps run " + tenthsText(r.driftMs * 10LL, r.waitMs) + " steps (" +
             toString(r.driftMs) + " ms) from the beats by the end; notes keep their real time\n";
     text += "Note starts lie " + tenthsText(r.startErrorMicros, 100) + " ms from their steps on average\n";
+    text += "Held by the sustain pedal: " + toString(r.heldByPedal) + "\n";
+    text += "Endings: " + toString(r.endedEarly) + " melody notes cut to the time their instrument sounds, " +
+            toString(r.piTracks) + " tracks with the pi flag\n";
     return text;
 }
 

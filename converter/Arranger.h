@@ -44,6 +44,9 @@ struct ArrangeReport {
     std::int32_t driftMs = 0;            // how far the rounded wait's steps run from the beats of
                                          // the main tempo by the end of the last note (+ = later)
     std::int32_t startErrorMicros = 0;   // mean distance of the notes' starts from their steps
+    std::int32_t heldByPedal = 0;        // released while the sustain pedal was down: sounded on
+    std::int32_t endedEarly = 0;         // melody notes of a decaying family cut to its sounding time
+    std::int32_t piTracks = 0;           // melody tracks with the pi flag
 };
 
 // The song text (the arranged header, then 16 track blocks, as SongText writes them) of the

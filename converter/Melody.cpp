@@ -12,6 +12,7 @@ namespace converter {
 namespace {
 
 constexpr std::int32_t programCount = 128;
+constexpr std::int32_t pianoSoundsMs = 600;  // how long a piano note is heard at its full length
 
 using Group = std::vector<const GridNote*>;  // notes that start at one step
 using PerChannel = std::array<std::int32_t, midiChannelCount>;
@@ -187,6 +188,13 @@ void dropCrowded(Group& group, ArrangeReport& report) {
     }
 }
 
+// The program most of a track's notes were played with (of equals, the lowest); 0 when empty.
+std::int32_t mainProgram(const TrackState& track) {
+    std::array<std::int32_t, programCount> uses{};
+    for (const Placed& note : track.notes) ++uses[static_cast<std::size_t>(note.program)];
+    return static_cast<std::int32_t>(std::max_element(uses.begin(), uses.end()) - uses.begin());
+}
+
 }  // namespace
 
 void arrangeMelody(const std::vector<GridNote>& melody, MelodyTracks& tracks, ArrangeReport& report) {
@@ -206,12 +214,19 @@ void arrangeMelody(const std::vector<GridNote>& melody, MelodyTracks& tracks, Ar
     }
 }
 
+Ending endingForProgram(std::int32_t program) {
+    // One ending per General MIDI family of eight programs, each chosen by rendering songs that
+    // family leads with every choice (full length; cut to 150, 300, 600 or 1200 ms; pi) and
+    // keeping the closest. Only the piano came closer cut short, at 600 ms; no family came
+    // closer with the pi flag, whose few periods of wave sound too short.
+    static constexpr std::array<Ending, 16> familyEnding = {{{pianoSoundsMs, false}}};
+    return familyEnding[static_cast<std::size_t>(std::clamp(program, 0, programCount - 1) / 8)];
+}
+
+bool trackPi(const TrackState& track) { return endingForProgram(mainProgram(track)).pi; }
+
 std::int32_t trackWave(const TrackState& track, ArrangeReport& report) {
-    if (track.notes.empty()) return waveForProgram(0);
-    std::array<std::int32_t, programCount> uses{};
-    for (const Placed& note : track.notes) ++uses[static_cast<std::size_t>(note.program)];
-    const auto most = std::max_element(uses.begin(), uses.end()) - uses.begin();
-    const std::int32_t wave = waveForProgram(static_cast<std::int32_t>(most));
+    const std::int32_t wave = waveForProgram(mainProgram(track));
     for (const Placed& note : track.notes)
         if (waveForProgram(note.program) != wave) ++report.otherInstrument;
     return wave;

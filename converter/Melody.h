@@ -17,6 +17,18 @@ using MelodyTracks = std::array<TrackState, melodyTrackCount>;
 // placed and dropped.
 void arrangeMelody(const std::vector<GridNote>& melody, MelodyTracks& tracks, ArrangeReport& report);
 
+// How the notes of a General MIDI program end. An Organya note sounds at full level until it
+// stops, where a piano or a plucked string dies away: such notes are cut to mostMs, or played
+// with the track's pi flag (the wave a few times over, unlooped).
+struct Ending {
+    std::int32_t mostMs = 0;  // 0: the note's own length
+    bool pi = false;
+};
+Ending endingForProgram(std::int32_t program);
+
+// The pi flag of a track: that of the program most of its notes were played with.
+bool trackPi(const TrackState& track);
+
 // The wave of a track: that of the program most of its notes were played with. Its notes of a
 // program with another wave are counted in report.otherInstrument.
 std::int32_t trackWave(const TrackState& track, ArrangeReport& report);

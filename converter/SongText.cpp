@@ -56,7 +56,7 @@ SongText::SongText(const SongSettings& s, std::string storage) : out(std::move(s
     for (std::int32_t t = 1; t <= songTrackCount; ++t) numberLine("Instrument", t, s.instruments[trackIndex(t)]);
     for (std::int32_t t = 1; t <= songTrackCount; ++t) {
         appendKey(out, "Pi", t);
-        line("false");
+        line(s.pi[trackIndex(t)] ? "true" : "false");
     }
 }
 

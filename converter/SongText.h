@@ -24,11 +24,12 @@ struct SongSettings {
     std::array<std::int32_t, songTrackCount> frequencies{1000, 1000, 1000, 1000, 1000, 1000, 1000, 1000,
                                                          1000, 1000, 1000, 1000, 1000, 1000, 1000, 1000};
     std::array<std::int32_t, songTrackCount> instruments{};  // Organya wave or drum number per track
+    std::array<bool, songTrackCount> pi{};  // melody tracks: each note plays its wave a few times, unlooped
 };
 
 class SongText {
 public:
-    // A text holding the header lines of settings (every "Pi" flag false).
+    // A text holding the header lines of settings.
     explicit SongText(const SongSettings& settings);
     // The same, written into the memory of storage, whose text is dropped: a large buffer that is
     // no longer needed takes the song text without new memory.

@@ -210,7 +210,12 @@ private:
     void release(ChannelState& state, std::int32_t channel, std::int32_t& playing, std::uint64_t tick, double now) {
         if (playing < 0) return;
         if (state.pedal && channel != drumChannel) {
-            state.held.push_back(playing);
+            SourceNote& note = song_.notes[static_cast<std::size_t>(playing)];
+            if (!note.held) {
+                note.held = true;
+                state.held.push_back(playing);
+                ++song_.heldByPedal;
+            }
             return;
         }
         endNote(playing, tick, now, true);

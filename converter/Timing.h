@@ -25,6 +25,7 @@ struct SourceNote {
     std::uint8_t pan = 0;      // Organya panning 0..12
     std::uint8_t program = 0;  // General MIDI program 0..127
     bool ended = false;
+    bool held = false;  // released while the sustain pedal was down
 };
 
 struct TempoSpan {
@@ -40,6 +41,7 @@ struct Performance {
     bool timed = true;          // ticks per quarter note (false: SMPTE frames, no tempo)
     std::int32_t zeroLength = 0;  // notes ended by a note-off at the tick they began
     std::int32_t neverEnded = 0;  // notes still sounding at the end: ended at the last event
+    std::int32_t heldByPedal = 0;  // notes released while the sustain pedal was down
 };
 
 // Every note of smf at the time it sounds, with the volume, panning and program its channel

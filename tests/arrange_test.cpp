@@ -1,4 +1,5 @@
 #include "converter/Arranger.h"
+#include "converter/SongText.h"
 #include "support/StrTools.h"
 #include "tests/smfbytes.h"
 
@@ -31,6 +32,8 @@ SmfEvent control(std::uint32_t tick, int channel, int number, int value) {
     return channelEvent(tick, 0xB0, channel, number, value);
 }
 SmfEvent program(std::uint32_t tick, int channel, int number) { return channelEvent(tick, 0xC0, channel, number, 0); }
+constexpr int organ = 16;  // a program whose notes sound their whole length
+
 SmfEvent meta(std::uint32_t tick, int type, std::string payload) {
     SmfEvent e;
     e.tick = tick;
@@ -263,7 +266,7 @@ TEST(Arrange, WaitComesFromTempoAndStepsPerBeat) {
 
 TEST(Arrange, TempoChangeKeepsLaterNotesAtTheirRealTime) {
     // Four beats at 120 bpm (2 s), then 60 bpm: the slower tempo lasts longer and sets the wait.
-    std::vector<SmfEvent> events{tempo(0, 500000), tempo(384, 1000000)};
+    std::vector<SmfEvent> events{tempo(0, 500000), tempo(384, 1000000), program(0, 0, organ)};
     note(events, 0, 96, 0, 60);      // 0 ms
     note(events, 192, 288, 0, 62);   // 1000 ms
     note(events, 384, 480, 0, 64);   // 2000 ms, one second long
@@ -333,7 +336,7 @@ TEST(Arrange, OneDrumStruckTwiceWithinAStepKeepsTheLouderHit) {
 }
 
 TEST(Arrange, LongNoteIsCappedAt255Steps) {
-    std::vector<SmfEvent> events;
+    std::vector<SmfEvent> events{program(0, 0, organ)};
     note(events, 0, 96 * 100, 0, 60);  // 400 steps
     note(events, 96 * 100, 96 * 101, 0, 62);
     ArrangeReport report;
@@ -362,7 +365,7 @@ TEST(Arrange, KeysOutsideTheRangeMoveByOctaves) {
 }
 
 TEST(Arrange, ZeroLengthAndNeverEndedNotesArePlacedAndReported) {
-    std::vector<SmfEvent> events;
+    std::vector<SmfEvent> events{program(0, 0, organ)};
     note(events, 0, 0, 0, 60);                 // ends where it begins
     events.push_back(on(96, 0, 62));           // never ended
     events.push_back(meta(96 * 4, 0x2F, ""));  // end of track four beats in
@@ -418,7 +421,7 @@ TEST(Arrange, ChannelsKeepTheirTracksAndInstruments) {
 }
 
 TEST(Arrange, ANewNoteOnAFullSongCutsTheOldestNoteNeverMovesIt) {
-    std::vector<SmfEvent> events;
+    std::vector<SmfEvent> events{program(0, 0, organ)};
     for (int i = 0; i < 8; ++i) note(events, static_cast<std::uint32_t>(i) * 24, 960, 0, 48 + i);
     note(events, 384, 480, 0, 72);  // a ninth voice at step 16
     ArrangeReport report;
@@ -431,7 +434,8 @@ TEST(Arrange, ANewNoteOnAFullSongCutsTheOldestNoteNeverMovesIt) {
 }
 
 TEST(Arrange, SustainPedalHoldsReleasedNotesUntilItGoesUp) {
-    // 96 ticks per quarter, four steps per beat: a step is 24 ticks. Key 60 is C3 (key 36).
+    // 96 ticks per quarter, four steps per beat: a step is 24 ticks. Key 60 is C3 (key 36). An
+    // organ, whose notes sound their whole length.
     struct Case { const char* what; std::vector<SmfEvent> events; std::size_t track; std::vector<SongNote> expected; };
     const Case cases[] = {
         {"held to the pedal's release", {control(0, 0, 64, 127), on(0, 0, 60), off(96, 0, 60), control(192, 0, 64, 0)},
@@ -452,13 +456,47 @@ TEST(Arrange, SustainPedalHoldsReleasedNotesUntilItGoesUp) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        std::vector<SmfEvent> events{tempo(0, 500000)};
+        std::vector<SmfEvent> events{tempo(0, 500000), program(0, 0, organ), program(0, 9, organ)};
         events.insert(events.end(), c.events.begin(), c.events.end());
         ArrangeReport report;
         const Song song = arrangeAndRead(file({events}), report, {4});
         EXPECT_EQ(song.tracks[c.track], c.expected);
         EXPECT_EQ(report.neverEnded, 0);
     }
+}
+
+TEST(Arrange, PianoNotesEndWhenTheyHaveDiedAwayOthersSoundTheirLength) {
+    // At 120 bpm and four steps per beat a step is 125 ms: 600 ms of piano is about 5 steps.
+    struct Case { int program; std::uint32_t ticks; std::int32_t length, endedEarly; };
+    const Case cases[] = {{0, 384, 5, 1}, {4, 192, 5, 1}, {0, 96, 4, 0}, {16, 384, 16, 0}, {24, 384, 16, 0},
+                          {48, 384, 16, 0}, {73, 384, 16, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.program);
+        std::vector<SmfEvent> events{tempo(0, 500000), program(0, 0, c.program)};
+        note(events, 0, c.ticks, 0, 60);
+        note(events, 384, 480, 0, 62);
+        ArrangeReport report;
+        const Song song = arrangeAndRead(file({events}), report, {4});
+        ASSERT_EQ(song.tracks[0].size(), 2U);
+        EXPECT_EQ(song.tracks[0][0].length, c.length);
+        EXPECT_EQ(song.tracks[0][1].start, 16);
+        EXPECT_EQ(report.endedEarly, c.endedEarly);
+        EXPECT_EQ(report.piTracks, 0);
+        for (int t = 1; t <= 16; ++t) EXPECT_EQ(song.settings.at("Pi" + std::to_string(t)), "false");
+    }
+}
+
+TEST(Arrange, PiFlagsAreWrittenPerTrack) {
+    SongSettings settings;
+    settings.pi[2] = true;
+    settings.pi[15] = true;
+    SongText text(settings);
+    for (int t = 0; t < 16; ++t) {
+        text.openBlock();
+        text.closeBlock();
+    }
+    const Song song = read(text.text());
+    for (int t = 1; t <= 16; ++t) EXPECT_EQ(song.settings.at("Pi" + std::to_string(t)), t == 3 || t == 16 ? "true" : "false");
 }
 
 TEST(Arrange, GridOfSixIsChosenForTripletsAndFourOtherwise) {
@@ -550,6 +588,9 @@ TEST(Arrange, ReportSumsUpWhatWasDone) {
     r.loopEnd = 1200;
     r.driftMs = -206;
     r.startErrorMicros = 4750;
+    r.heldByPedal = 12;
+    r.endedEarly = 30;
+    r.piTracks = 1;
     EXPECT_EQ(reportText(r),
               "Placed 950 of 1000 notes (melody 700, drums 250); 940 (94.0%) at their time with their own pitch\n"
               "Grid: 4 steps per beat, wait 125 ms per step (tempo 120.0 bpm, in force for 87.5% of the song, 2 tempo "
@@ -560,7 +601,9 @@ TEST(Arrange, ReportSumsUpWhatWasDone) {
               "Zero-length notes given one step: 3; never-ended notes ended at the end of the file: 1\n"
               "Melody notes on a track with another program's wave: 40\n"
               "Tempo rounding: the steps run -1.6 steps (-206 ms) from the beats by the end; notes keep their real time\n"
-              "Note starts lie 4.8 ms from their steps on average\n");
+              "Note starts lie 4.8 ms from their steps on average\n"
+              "Held by the sustain pedal: 12\n"
+              "Endings: 30 melody notes cut to the time their instrument sounds, 1 tracks with the pi flag\n");
 }
 
 TEST(Arrange, TimeSignatureSetsTheBarAndTheLoop) {
@@ -568,7 +611,7 @@ TEST(Arrange, TimeSignatureSetsTheBarAndTheLoop) {
     const Case cases[] = {{3, 2, 4, "3/4", "24"}, {6, 3, 4, "6/2", "24"}, {2, 1, 4, "2/8", "32"}, {7, 4, 2, "4/2", "16"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.signature);
-        std::vector<SmfEvent> events{signature(0, c.beats, c.unitPower)};
+        std::vector<SmfEvent> events{signature(0, c.beats, c.unitPower), program(0, 0, organ)};
         note(events, 0, 96 * 4 + 48, 0, 60);  // four and a half quarters
         ArrangeReport report;
         const Song song = arrangeAndRead(file({events}), report, {c.stepsPerBeat});
