@@ -247,8 +247,8 @@ std::string summaryText(const ArrangeReport& r, std::string_view input, std::str
     const std::int32_t bpmTenths =
         r.quarterMicros > 0 ? static_cast<std::int32_t>((600000000LL + r.quarterMicros / 2) / r.quarterMicros) : 0;
     std::string text = std::string(input) + " -> " + std::string(output) + ": " + toString(placed) + " of " +
-                       toString(r.notesRead) + " notes placed (" + permilleText(placed, r.notesRead) + ")\n";
-    text += "Grid: " + toString(r.stepsPerBeat) + " steps per quarter note, " + toString(r.waitMs) +
+                       counted(r.notesRead, "note", "notes") + " placed (" + permilleText(placed, r.notesRead) + ")\n";
+    text += "Grid: " + counted(r.stepsPerBeat, "step", "steps") + " per quarter note, " + toString(r.waitMs) +
             " ms per step (" + toString(bpmTenths / 10) + "." + toString(bpmTenths % 10) + " bpm); bars of " +
             counted(r.barBeats, "beat", "beats") + ", " + counted(r.signatureSteps, "step", "steps") +
             " per beat\n";
