@@ -60,35 +60,37 @@ bool exists(const std::string& path) {
 
 namespace {
 
-// A temporary file already unlinked: it vanishes with its last descriptor.
+// An unlinked temporary file, open for reading and writing.
 int anonymousFile() {
-    char name[] = "/tmp/orgtestio.XXXXXX";
+    char name[] = "/tmp/orgrun.XXXXXX";
     const int fd = ::mkstemp(name);
     if (fd < 0) throw std::runtime_error("mkstemp failed");
     ::unlink(name);
     return fd;
 }
 
-// Everything in the file from its start.
-std::string readAll(int fd) {
+// Everything in the file from its start; closes it.
+std::string readBack(int fd) {
     std::string text;
-    char buffer[65536];
     ::lseek(fd, 0, SEEK_SET);
+    char buffer[65536];
     for (;;) {
         const ssize_t got = ::read(fd, buffer, sizeof buffer);
         if (got > 0) {
             text.append(buffer, static_cast<std::size_t>(got));
         } else if (got == 0 || errno != EINTR) {
-            return text;
+            break;
         }
     }
+    ::close(fd);
+    return text;
 }
 
 }  // namespace
 
 RunResult run(const std::string& program, const std::vector<std::string>& args, const RunOptions& options) {
-    // Standard input comes from an unlinked temporary file holding exactly options.input; standard
-    // error goes to another one, read once the program ended (no pipe that could fill up).
+    // Standard input comes from an unlinked temporary file holding exactly options.input, and
+    // standard error goes to another one, so that nothing waits on a full pipe.
     const int inFd = anonymousFile();
     const int errFd = anonymousFile();
     if (!options.input.empty() &&
@@ -105,10 +107,10 @@ RunResult run(const std::string& program, const std::vector<std::string>& args, 
         ::dup2(inFd, 0);
         ::dup2(outPipe[1], 1);
         ::dup2(errFd, 2);
+        ::close(errFd);
         ::close(outPipe[0]);
         ::close(outPipe[1]);
         ::close(inFd);
-        ::close(errFd);
         if (!options.workDir.empty() && ::chdir(options.workDir.c_str()) != 0) ::_exit(126);
         if (options.fileSizeLimit) {
             std::signal(SIGXFSZ, SIG_IGN);
@@ -141,8 +143,7 @@ RunResult run(const std::string& program, const std::vector<std::string>& args, 
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    result.errors = readAll(errFd);
-    ::close(errFd);
+    result.errors = readBack(errFd);
     return result;
 }
 
@@ -217,9 +218,10 @@ TerminalRunResult runOnTerminal(const std::string& program, const std::vector<st
         ::usleep(5000);
     }
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    result.output = readAll(outFd);
-    result.errors = readAll(errFd);
-    for (const int fd : {master, terminal, outFd, errFd}) ::close(fd);
+    result.output = readBack(outFd);
+    result.errors = readBack(errFd);
+    ::close(master);
+    ::close(terminal);
     return result;
 }
 
