@@ -267,7 +267,8 @@ std::string reportText(const ArrangeReport& r) {
     text += "Loop from step 0 to step " + toString(r.loopEnd) + "\n";
     countLine(text, r.droppedDoublings, "note", "notes", " dropped: the same key at the same step as a kept note");
     countLine(text, r.droppedCrowded, "note", "notes", " dropped: beyond eight melody notes at one step");
-    countLine(text, r.droppedDrums, "drum note", "drum notes", " dropped: a second sound of one drum group at one step");
+    countLine(text, r.droppedDrums, "drum note", "drum notes",
+              " dropped: a second sound of one drum group at one step");
     countLine(text, r.movedByOctaves, "note", "notes", " moved by octaves into keys 0 to 95");
     countLine(text, r.capped, "note", "notes", " capped at 255 steps");
     countLine(text, r.cutShort, "note", "notes", " cut short by a later note on their track");

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <optional>
 
 namespace converter {
 
@@ -121,6 +122,20 @@ std::string unknownOption(std::string_view name) {
            (nearest.empty() ? std::string() : " (did you mean " + std::string(nearest) + "?)");
 }
 
+// An option word split into the option's name and a value written into the same word.
+struct OptionWord {
+    std::string name;
+    std::optional<std::string> value;
+};
+
+// "--name=value" and "-oFILE" carry their value; any other word is a name alone.
+OptionWord splitOption(const std::string& arg) {
+    const auto equals = arg.find('=');
+    if (arg.starts_with("--") && equals != std::string::npos) return {arg.substr(0, equals), arg.substr(equals + 1)};
+    if (arg.starts_with("-o") && arg.size() > 2 && arg[1] != '-') return {"-o", arg.substr(2)};
+    return {arg, std::nullopt};
+}
+
 // A whole number 1 to maxStepsPerBeat, or 0.
 std::int32_t stepsPerBeatOf(std::string_view text) {
     std::int32_t value = 0;
@@ -192,18 +207,15 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& args) {
             break;
         }
         if (arg.size() < 2 || arg[0] != '-') break;  // the first file: the options end here
-        const bool attached = arg.starts_with("--") ? arg.find('=') != std::string::npos : arg.starts_with("-o") && arg.size() > 2;
-        const std::size_t nameEnd = !attached ? arg.size() : arg.starts_with("--") ? arg.find('=') : 2;
-        const std::string name = arg.substr(0, nameEnd);
-        const Option* const option = findOption(name);
-        if (option == nullptr) return {line, unknownOption(name)};
-        std::string value = attached ? arg.substr(arg[nameEnd] == '=' ? nameEnd + 1 : nameEnd) : std::string();
-        if (attached && !option->takesValue) return {line, name + " takes no value"};
-        if (!attached && option->takesValue) {
-            if (i + 1 == args.size()) return {line, name + " needs a value"};
-            value = args[++i];
+        OptionWord word = splitOption(arg);
+        const Option* const option = findOption(word.name);
+        if (option == nullptr) return {line, unknownOption(word.name)};
+        if (word.value && !option->takesValue) return {line, word.name + " takes no value"};
+        if (!word.value && option->takesValue) {
+            if (i + 1 == args.size()) return {line, word.name + " needs a value"};
+            word.value = args[++i];
         }
-        parsed.problem = apply(line, option->name, value, modeOption);
+        parsed.problem = apply(line, option->name, word.value.value_or(""), modeOption);
         if (!parsed.problem.empty() || line.help || line.version) return parsed;
     }
     line.files.assign(args.begin() + static_cast<std::ptrdiff_t>(i), args.end());

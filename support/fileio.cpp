@@ -129,7 +129,9 @@ std::string fileToStr(const std::string& fileName) {
 std::string outputFileName(const std::string& inputName, std::size_t cutLength, std::string_view ending) {
     const auto slash = inputName.find_last_of(platform::pathSeparators);
     const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
-    if (inputName.size() >= nameStart + cutLength + 1) return inputName.substr(0, inputName.size() - cutLength) + std::string(ending);
+    if (inputName.size() > nameStart + cutLength) {
+        return inputName.substr(0, inputName.size() - cutLength) + std::string(ending);
+    }
     const auto dot = inputName.find_last_of('.');
     const bool hasExtension = dot != std::string::npos && dot > nameStart;
     return inputName.substr(0, hasExtension ? dot : inputName.size()) + std::string(ending);

@@ -167,7 +167,8 @@ TEST(ScorewrightCommandLine, RefusesWhatIsPlainlyNotAnEventListing) {
 TEST(ScorewrightCommandLine, SeveralFilesEachGetTheirOwnSongText) {
     struct Case { std::vector<std::string> args; std::string output; std::vector<std::string> written; };
     const std::string missing = fatal("Cannot read file: missing.mid");
-    const std::string refused = fatal("Not an event listing: c.org (an Organya file: Tonepress writes these from song texts)");
+    const std::string refused =
+        fatal("Not an event listing: c.org (an Organya file: Tonepress writes these from song texts)");
     const Case cases[] = {
         {{"a.mid", "missing.mid", "c.org", "b.txt", "d.mid"},
          chordSummary("a.mid", "a.song") + missing + refused + chordSummary("d.mid", "d.song"),
