@@ -12,7 +12,7 @@ namespace converter {
 namespace {
 
 constexpr std::int32_t programCount = 128;
-constexpr std::int32_t pianoSoundsMs = 600;  // how long a piano note is heard at its full length
+constexpr std::int32_t pianoSoundsMs = 600;  // a piano note longer than this is heard as dying away
 
 using Group = std::vector<const GridNote*>;  // notes that start at one step
 using PerChannel = std::array<std::int32_t, midiChannelCount>;
