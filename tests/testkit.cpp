@@ -56,12 +56,41 @@ bool exists(const std::string& path) {
     return ::access(path.c_str(), F_OK) == 0;
 }
 
+namespace {
+
+// An unlinked temporary file, open for reading and writing.
+int anonymousFile() {
+    char name[] = "/tmp/orgrun.XXXXXX";
+    const int fd = ::mkstemp(name);
+    if (fd < 0) throw std::runtime_error("mkstemp failed");
+    ::unlink(name);
+    return fd;
+}
+
+// Everything in the file from its start; closes it.
+std::string readBack(int fd) {
+    std::string text;
+    ::lseek(fd, 0, SEEK_SET);
+    char buffer[65536];
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got > 0) {
+            text.append(buffer, static_cast<std::size_t>(got));
+        } else if (got == 0 || errno != EINTR) {
+            break;
+        }
+    }
+    ::close(fd);
+    return text;
+}
+
+}  // namespace
+
 RunResult run(const std::string& program, const std::vector<std::string>& args, const RunOptions& options) {
-    // Standard input comes from an unlinked temporary file holding exactly options.input.
-    char inName[] = "/tmp/orginput.XXXXXX";
-    const int inFd = ::mkstemp(inName);
-    if (inFd < 0) throw std::runtime_error("mkstemp failed");
-    ::unlink(inName);
+    // Standard input comes from an unlinked temporary file holding exactly options.input, and
+    // standard error goes to another one, so that nothing waits on a full pipe.
+    const int inFd = anonymousFile();
+    const int errFd = anonymousFile();
     if (!options.input.empty() &&
         ::write(inFd, options.input.data(), options.input.size()) != static_cast<ssize_t>(options.input.size()))
         throw std::runtime_error("cannot prepare standard input");
@@ -75,6 +104,8 @@ RunResult run(const std::string& program, const std::vector<std::string>& args, 
     if (pid == 0) {
         ::dup2(inFd, 0);
         ::dup2(outPipe[1], 1);
+        ::dup2(errFd, 2);
+        ::close(errFd);
         ::close(outPipe[0]);
         ::close(outPipe[1]);
         ::close(inFd);
@@ -110,6 +141,7 @@ RunResult run(const std::string& program, const std::vector<std::string>& args, 
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    result.errors = readBack(errFd);
     return result;
 }
 

@@ -36,6 +36,7 @@ struct RunOptions {
 struct RunResult {
     int status = -1;     // exit status, or 128 + signal number when killed by a signal
     std::string output;  // everything written to standard output
+    std::string errors;  // everything written to standard error
 };
 
 // Runs program with args (argv[0] is the program path) and waits for it.
