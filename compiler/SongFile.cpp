@@ -1,0 +1,46 @@
+#include "compiler/SongFile.h"
+
+#include "compiler/Organya.h"
+#include "compiler/ReadingNotes.h"
+
+#include "support/console.h"
+#include "support/fileio.h"
+
+namespace compiler {
+
+std::string notSongTextReason(std::string_view bytes) {
+    if (bytes.starts_with("MThd")) return "a MIDI file: convert it with Scorewright first";
+    if (bytes.starts_with("Org-")) return "an Organya file";
+    if (bytes.find('\0') != std::string_view::npos) return "holds NUL bytes: binary data";
+    return "";
+}
+
+std::string readSongFile(const std::string& songFile) {
+    std::string bytes = support::fileToBinaryStr(songFile);
+    const std::string reason = notSongTextReason(bytes);
+    if (!reason.empty()) support::error("Not a song text: " + songFile + " (" + reason + ")", true);
+    return support::textModeText(std::move(bytes));
+}
+
+void compileSongFile(const std::string& songFile, const std::string& orgFile) {
+    Organya org;
+    org.fromString(readSongFile(songFile));
+    org.toBinaryFile(orgFile);
+}
+
+std::size_t checkSongFile(const std::string& songFile, std::ostream& out) {
+    const std::string text = readSongFile(songFile);
+    ReadingNotes notes(text);
+    Organya org;
+    org.fromString(text, &notes);
+    const std::vector<ReadingNotes::Finding> findings = notes.findings();
+    for (const ReadingNotes::Finding& finding : findings) {
+        out << songFile;
+        if (finding.line > 0) out << ':' << finding.line;
+        out << ": " << finding.message << '\n';
+    }
+    out.flush();
+    return findings.size();
+}
+
+}  // namespace compiler
