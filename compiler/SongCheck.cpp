@@ -123,13 +123,24 @@ void checkValue(const Organya& song, std::size_t k, std::string_view value, cons
     }
 }
 
+// A character for a message: quoted when it shows, else named.
+std::string describe(const char& c) {
+    if (c == '\t') return "a tab";
+    const auto code = static_cast<unsigned char>(c);
+    if (code < 0x20 || code >= 0x7F) {
+        static constexpr char digits[] = "0123456789ABCDEF";
+        return std::string("byte ") + digits[code >> 4] + digits[code & 15];
+    }
+    return quoted(std::string_view(&c, 1));
+}
+
 void checkSymbol(std::string_view symbol, std::int32_t pitch, const char* at, ReadingNotes& notes) {
     const std::string symbolText = quoted(symbol);
     const char letter = symbol[0];
     if (letter == 'r') {
         notes.add(at, symbolText + " is not a rest (a rest is 'r' alone): read as a note, the letter r as c");
     } else if (std::string_view("cdefgab").find(letter) == std::string_view::npos) {
-        notes.add(at, quoted(std::string_view(&letter, 1)) + " is not a note letter (c d e f g a b): read as c");
+        notes.add(at, describe(letter) + " is not a note letter (c d e f g a b): read as c");
     }
     if (!support::isDigit(symbol.back())) {
         notes.add(at, symbolText + " does not end in an octave digit: read as pitch " + text(pitch));
@@ -201,6 +212,11 @@ void checkNoteLine(const BlockLines& line, std::int32_t pitch, ReadingNotes& not
     const std::size_t fields = line.fieldCount();
     if (line.symbol() == "r") {
         if (fields >= 2) checkInteger(at, "rest length", line.fieldText(1), notes);
+        return;
+    }
+    if (line.symbol().find('=') != std::string_view::npos) {
+        notes.add(at, quoted(line.symbol()) + " is inside a track block, so it is read as a note (pitch " + text(pitch) +
+                          "); settings belong outside the blocks");
         return;
     }
     checkSymbol(line.symbol(), pitch, at, notes);

@@ -156,6 +156,13 @@ void noteOutsideLine(std::string_view text, std::size_t begin, std::size_t end, 
     if (squeezed.empty() || squeezed.starts_with("track")) return;
     const bool atLineStart = begin == 0 || isLineEnd(text[begin - 1]);
     if (atLineStart && keyAtStart(part) < headerKeyCount) return;
+    static constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
+    if (part.starts_with(byteOrderMark) && keyAtStart(part.substr(byteOrderMark.size())) < headerKeyCount) {
+        notes.add(part.data(), "a byte order mark (bytes EF BB BF) stands before " +
+                                   headerKeyName(keyAtStart(part.substr(byteOrderMark.size()))) +
+                                   ": not read as a setting (save the file without one)");
+        return;
+    }
     const std::size_t first = part.find_first_not_of(" \t");
     const std::size_t k = keyAtStart(part.substr(first));
     if (k < headerKeyCount) {
@@ -199,11 +206,10 @@ void noteBlocksEnd(std::string_view text, std::size_t pos, std::size_t open,
                   "a '{' with no '}' after it: the text from here on is not read as notes (settings still are)");
     }
     if (blocks.size() > trackSlots) {
-        const std::size_t later = blocks.size() - trackSlots - 1;
+        const std::string last = trackNumber(blocks.size() - 1);
         notes.add(blocks[trackSlots].data(),
-                  "track block " + trackNumber(trackSlots) + ": an Organya file holds 16 tracks, so this block " +
-                      (later == 0 ? std::string("is")
-                                  : "and the " + support::toString(static_cast<std::int32_t>(later)) + " after it are") +
+                  "track block " + trackNumber(trackSlots) + ": an Organya file holds 16 tracks, so " +
+                      (blocks.size() == trackSlots + 1 ? std::string("this block is") : "blocks 17 to " + last + " are") +
                       " not written");
     }
 }
