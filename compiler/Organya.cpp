@@ -72,7 +72,9 @@ void Organya::fromString(std::string_view str, ReadingNotes* notes) {
     readSettings(str, notes, keyLines);
     const std::vector<std::string_view> blocks = blockTexts(str, notes);
     tracks.reserve(std::max(blocks.size(), trackSlots));
-    for (const std::string_view block : blocks) addTrack(readLines(block, Track(0), notes));
+    for (const std::string_view block : blocks) {
+        addTrack(notes != nullptr ? readLines<true>(block, Track(0), notes) : readLines<false>(block, Track(0), nullptr));
+    }
     while (tracks.size() < trackSlots) addTrack(Track(0));
     if (notes != nullptr) checkTracks(*this, blocks, keyLines, *notes);
 }
@@ -103,10 +105,7 @@ bool Organya::toTruth(std::string_view s) {
     return s == "true" || s == "1";
 }
 
-Track Organya::readTrack(std::string_view s, Track t) {
-    return readLines(s, std::move(t), nullptr);
-}
-
+template <bool noting>
 Track Organya::readLines(std::string_view s, Track t, ReadingNotes* notes) {
     t.reserve(s.size() / shortestUsualLine);
     for (BlockLines lines(s, notes); lines.next();) {
@@ -114,15 +113,19 @@ Track Organya::readLines(std::string_view s, Track t, ReadingNotes* notes) {
         const std::int32_t length = fieldCount >= 2 ? lines.number(1) : defaultLength;
         if (lines.symbol() == "r") {
             t.addRest(length);
-            if (notes != nullptr) checkNoteLine(lines, 0, *notes);
+            if constexpr (noting) checkNoteLine(lines, 0, *notes);
             continue;
         }
         const std::int32_t pitch = toPitch(lines.symbol());
         t.addNote(pitch, length, fieldCount >= 3 ? lines.number(2) : defaultVolume,
                   fieldCount >= 4 ? lines.number(3) : defaultPanning);
-        if (notes != nullptr) checkNoteLine(lines, pitch, *notes);
+        if constexpr (noting) checkNoteLine(lines, pitch, *notes);
     }
     return t;
+}
+
+Track Organya::readTrack(std::string_view s, Track t) {
+    return readLines<false>(s, std::move(t), nullptr);
 }
 
 std::int32_t Organya::countSemitones(std::string_view sharpsAndFlats) {

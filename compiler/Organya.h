@@ -64,7 +64,9 @@ private:
     // The header settings of a song text (defaults for missing ones); with notes, the line each
     // was read from goes to lines.
     void readSettings(std::string_view str, ReadingNotes* notes, KeyLines& lines);
-    // readTrack, noting what it skips or reads otherwise than written when notes is given.
+    // readTrack, noting what it skips or reads otherwise than written when `noting` (then notes is
+    // not null); compiled apart, so that reading without notes judges nothing per line.
+    template <bool noting>
     static Track readLines(std::string_view s, Track t, ReadingNotes* notes);
     // Pitch of a lower-case, space-free, non-empty pitch symbol such as "c#5".
     static std::int32_t toPitch(std::string_view symbol);
