@@ -105,8 +105,9 @@ std::string orgNameFor(const std::string& songFile) {
 
 std::string secondArgumentNote(const Command& command, const std::string& written) {
     if (!command.output.empty() || !support::endsWith(support::lower(command.secondArgument), ".org")) return "";
-    return "Tonepress: the second argument, " + command.secondArgument + ", is not read; the Organya file was written to " +
-           written + " (give -o FILE before the song file to choose it)\n";
+    return "Tonepress: the second argument, " + command.secondArgument +
+           ", is not read; the Organya file was written to " + written +
+           " (give -o FILE before the song file to choose it)\n";
 }
 
 std::string usageText() {

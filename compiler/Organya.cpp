@@ -73,7 +73,8 @@ void Organya::fromString(std::string_view str, ReadingNotes* notes) {
     const std::vector<std::string_view> blocks = blockTexts(str, notes);
     tracks.reserve(std::max(blocks.size(), trackSlots));
     for (const std::string_view block : blocks) {
-        addTrack(notes != nullptr ? readLines<true>(block, Track(0), notes) : readLines<false>(block, Track(0), nullptr));
+        addTrack(notes != nullptr ? readLines<true>(block, Track(0), notes)
+                                  : readLines<false>(block, Track(0), nullptr));
     }
     while (tracks.size() < trackSlots) addTrack(Track(0));
     if (notes != nullptr) checkTracks(*this, blocks, keyLines, *notes);

@@ -194,8 +194,8 @@ void checkSettings(const Organya& song, const std::array<std::string, headerKeyC
         const std::string_view line = lines[k];
         if (line.data() == nullptr) continue;
         if (line.find('=') == std::string_view::npos) {
-            notes.add(line.data(), "no '=' after " + headerKeyName(k) + ": the whole line is taken as its value and read as " +
-                                       readingOf(song, k));
+            notes.add(line.data(), "no '=' after " + headerKeyName(k) +
+                                       ": the whole line is taken as its value and read as " + readingOf(song, k));
             continue;
         }
         checkValue(song, k, values[k], line.data(), notes);
@@ -214,9 +214,13 @@ void checkNoteLine(const BlockLines& line, std::int32_t pitch, ReadingNotes& not
         if (fields >= 2) checkInteger(at, "rest length", line.fieldText(1), notes);
         return;
     }
+    if (line.symbol().find_first_not_of("\t\v\f") == std::string_view::npos) {
+        notes.add(at, "a line of tabs is not blank (only spaces are dropped): read as a note (pitch " + text(pitch) + ")");
+        return;
+    }
     if (line.symbol().find('=') != std::string_view::npos) {
-        notes.add(at, quoted(line.symbol()) + " is inside a track block, so it is read as a note (pitch " + text(pitch) +
-                          "); settings belong outside the blocks");
+        notes.add(at, quoted(line.symbol()) + " is inside a track block, so it is read as a note (pitch " +
+                          text(pitch) + "); settings belong outside the blocks");
         return;
     }
     checkSymbol(line.symbol(), pitch, at, notes);

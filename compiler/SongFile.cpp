@@ -6,6 +6,9 @@
 #include "support/console.h"
 #include "support/fileio.h"
 
+#include <filesystem>
+#include <system_error>
+
 namespace compiler {
 
 std::string notSongTextReason(std::string_view bytes) {
@@ -23,6 +26,12 @@ std::string readSongFile(const std::string& songFile) {
 }
 
 void compileSongFile(const std::string& songFile, const std::string& orgFile) {
+    // A song text is never replaced by what is compiled from it (-o naming it, or a one-letter
+    // name such as "x.org", which the name rule keeps).
+    std::error_code failed;
+    if (std::filesystem::equivalent(songFile, orgFile, failed)) {
+        support::error("Not writing the Organya file over the song text itself: " + orgFile, true);
+    }
     Organya org;
     org.fromString(readSongFile(songFile));
     org.toBinaryFile(orgFile);

@@ -17,7 +17,8 @@ std::string notSongTextReason(std::string_view bytes);
 // cannot be read, "Not a song text: <name> (<reason>)" when it is plainly not one.
 std::string readSongFile(const std::string& songFile);
 
-// Reads the song file and writes the Organya file orgFile; fatal as readSongFile and the writer.
+// Reads the song file and writes the Organya file orgFile; fatal as readSongFile and the writer,
+// and "Not writing the Organya file over the song text itself: <orgFile>" when both name one file.
 void compileSongFile(const std::string& songFile, const std::string& orgFile);
 
 // Reads the song file as compiling does and writes to out one line per finding,

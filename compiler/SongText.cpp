@@ -206,11 +206,11 @@ void noteBlocksEnd(std::string_view text, std::size_t pos, std::size_t open,
                   "a '{' with no '}' after it: the text from here on is not read as notes (settings still are)");
     }
     if (blocks.size() > trackSlots) {
-        const std::string last = trackNumber(blocks.size() - 1);
-        notes.add(blocks[trackSlots].data(),
-                  "track block " + trackNumber(trackSlots) + ": an Organya file holds 16 tracks, so " +
-                      (blocks.size() == trackSlots + 1 ? std::string("this block is") : "blocks 17 to " + last + " are") +
-                      " not written");
+        const std::string dropped = blocks.size() == trackSlots + 1
+                                        ? std::string("this block is")
+                                        : "blocks 17 to " + trackNumber(blocks.size() - 1) + " are";
+        notes.add(blocks[trackSlots].data(), "track block " + trackNumber(trackSlots) +
+                                                 ": an Organya file holds 16 tracks, so " + dropped + " not written");
     }
 }
 
@@ -267,7 +267,9 @@ std::vector<std::string_view> blockTexts(std::string_view text, ReadingNotes* no
         if (close > open) {
             blocks.push_back(text.substr(open + 1, close - open - 1));
         } else {
-            if (notes != nullptr) noteStrayClose(text, close, "read as an empty track " + trackNumber(blocks.size()), *notes);
+            if (notes != nullptr) {
+                noteStrayClose(text, close, "read as an empty track " + trackNumber(blocks.size()), *notes);
+            }
             blocks.push_back(text.substr(close, 0));
         }
         pos = close + 1;

@@ -58,12 +58,14 @@ TEST(SongCheck, CleanSongsHaveNothingToList) {
 
 TEST(SongCheck, NoteLines) {
     expectFindings({
-        {inBlock("c5:4:100:12:0"), {"6: 5 fields: a note line has at most 4 (pitch : length : volume : pan): line skipped"}},
+        {inBlock("c5:4:100:12:0"),
+         {"6: 5 fields: a note line has at most 4 (pitch : length : volume : pan): line skipped"}},
         {inBlock(": 4"), {"6: no pitch before the first ':': line skipped"}},
         {inBlock("track c5"), {"6: holds the word 'track': line skipped"}},
         {inBlock("H5"), {"6: 'h' is not a note letter (c d e f g a b): read as c"}},
         {inBlock("\tc5"), {"6: a tab is not a note letter (c d e f g a b): read as c",
                            "6: 'c' in '\tc5' is neither '#' nor 'b': ignored"}},
+        {inBlock("\t\t"), {"6: a line of tabs is not blank (only spaces are dropped): read as a note (pitch -468)"}},
         {inBlock("c#"), {"6: 'c#' does not end in an octave digit: read as pitch -156"}},
         {inBlock("c10"), {"6: 'c10': an octave is one digit, and only the last one is read: pitch 0"}},
         {inBlock("cx5"), {"6: 'x' in 'cx5' is neither '#' nor 'b': ignored"}},

@@ -248,7 +248,8 @@ TEST(TonepressProcess, OutputOptionWritesExactlyThere) {
         EXPECT_EQ(result.output, "");
         EXPECT_EQ(result.errors, "");
         EXPECT_EQ(dir.entries(), (std::vector<std::string>{"out", "tune.song"}));
-        EXPECT_EQ(fixtures::hexOfBytes(testkit::readFile(dir.file("out/x.org"))), upperMagic(fixtures::exampleOrgHex()));
+        EXPECT_EQ(fixtures::hexOfBytes(testkit::readFile(dir.file("out/x.org"))),
+                  upperMagic(fixtures::exampleOrgHex()));
     }
 }
 
@@ -260,6 +261,28 @@ TEST(TonepressProcess, OutputIntoAMissingFolderIsFatal) {
     EXPECT_EQ(result.output, "\nError.\nCannot write bytes to file: nowhere/tune.org\n");
     EXPECT_EQ(result.errors, "");
     EXPECT_EQ(dir.entries(), std::vector<std::string>{"tune.song"});
+}
+
+// Whatever the names, the song text is never replaced by the file compiled from it.
+TEST(TonepressProcess, NeverWritesOverItsOwnSongText) {
+    struct Case { std::string file; std::vector<std::string> args; };
+    const Case cases[] = {
+        {"tune.song", {"-o", "tune.song", "tune.song"}},
+        {"tune.song", {"-o", "./tune.song", "tune.song"}},
+        {"x.org", {"x.org", "x"}},  // the name rule keeps a one-letter name with its extension
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args[0] + " " + c.args[1]);
+        testkit::TempDir dir;
+        testkit::writeFile(dir.file(c.file), fixtures::exampleSongOnDisk());
+        const auto result = runIn(dir, c.args);
+        EXPECT_EQ(result.status, 1);
+        const std::string named = c.args[0] == "-o" ? c.args[1] : c.file;
+        EXPECT_EQ(result.output, "\nError.\nNot writing the Organya file over the song text itself: " + named + "\n");
+        EXPECT_EQ(result.errors, "");
+        EXPECT_EQ(dir.entries(), std::vector<std::string>{c.file});
+        EXPECT_EQ(testkit::readFile(dir.file(c.file)), fixtures::exampleSongOnDisk());
+    }
 }
 
 // A second argument that names an Organya file looks like the output wanted: it is not, and
