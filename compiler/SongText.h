@@ -23,9 +23,9 @@ constexpr std::size_t headerKeyCount = 7 + 3 * trackSlots;
 // that starts with the key (the whole line when it has no "="), lower-cased, without spaces;
 // "ERROR" when no line starts with the key. A key may match a longer one ("frequency1" matches
 // "Frequency12 = 5"); the first matching line counts, wherever it stands.
-// With notes, every line is looked at: a key read from a longer word, a line without "=" and a
-// key set again are noted, and lines (when given) receives the line each key was read from
-// (empty for a missing key).
+// With notes, every line is looked at: a key read from a longer word and a key set again are
+// noted, and lines (when given) receives the line each key was read from (empty for a missing
+// key).
 using KeyLines = std::array<std::string_view, headerKeyCount>;
 std::array<std::string, headerKeyCount> findKeyVals(std::string_view text, ReadingNotes* notes = nullptr,
                                                     KeyLines* lines = nullptr);
