@@ -141,8 +141,8 @@ std::string helpText() {
            "cut would reach into the folder or leave no name, the extension is replaced by \".org\", or\n"
            "\".org\" is appended (music/intro gives music/intro.org). An existing file is replaced.\n"
            "\n"
-           "A MIDI file, an Organya file or a file holding NUL bytes is refused: convert a MIDI file\n"
-           "with Scorewright first. Nothing is written then.\n"
+           "A MIDI file, an Organya file, UTF-16 text or any file holding NUL bytes is refused, and\n"
+           "nothing is written: convert a MIDI file with Scorewright first.\n"
            "\n"
            "Exit status: 0 done; 1 an error, reported on standard output (or, with --check, something\n"
            "to list); 2 a wrong command line (the usage is shown).\n";

@@ -14,6 +14,10 @@ namespace compiler {
 std::string notSongTextReason(std::string_view bytes) {
     if (bytes.starts_with("MThd")) return "a MIDI file: convert it with Scorewright first";
     if (bytes.starts_with("Org-")) return "an Organya file";
+    // Text saved as UTF-16 holds a NUL byte beside every ASCII character.
+    if (bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF")) {
+        return "UTF-16 text: save it as plain text (ASCII or UTF-8)";
+    }
     if (bytes.find('\0') != std::string_view::npos) return "holds NUL bytes: binary data";
     return "";
 }

@@ -9,8 +9,8 @@
 
 namespace compiler {
 
-// Why these file bytes are plainly not a song text (a MIDI file, an Organya file, binary data);
-// empty when they may be one.
+// Why these file bytes are plainly not a song text (a MIDI file, an Organya file, UTF-16 text,
+// binary data); empty when they may be one.
 std::string notSongTextReason(std::string_view bytes);
 
 // The song file's text as it is read in text mode. Fatal "Cannot read file: <name>" when it
