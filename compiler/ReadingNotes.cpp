@@ -4,6 +4,24 @@
 
 namespace compiler {
 
+namespace {
+
+// Line ends in text[from, to): "\n", "\r\n" or a lone "\r" each count once.
+std::size_t countLineEnds(std::string_view text, std::size_t from, std::size_t to) {
+    std::size_t count = 0;
+    for (std::size_t pos = from; pos < to; ++pos) {
+        const char c = text[pos];
+        if (c == '\n' || (c == '\r' && (pos + 1 == text.size() || text[pos + 1] != '\n'))) ++count;
+    }
+    return count;
+}
+
+}  // namespace
+
+std::size_t ReadingNotes::lineOf(std::string_view text, std::size_t offset) {
+    return 1 + countLineEnds(text, 0, std::min(offset, text.size()));
+}
+
 void ReadingNotes::add(const char* at, std::string message) {
     const auto offset = static_cast<std::size_t>(at - text.data());
     notes.push_back({std::min(offset, text.size()), std::move(message)});
@@ -17,7 +35,7 @@ std::vector<ReadingNotes::Finding> ReadingNotes::findings() const {
     std::vector<Note> sorted = notes;
     std::stable_sort(sorted.begin(), sorted.end(),
                      [](const Note& a, const Note& b) { return a.offset < b.offset; });
-    // Lines end at "\n", "\r\n" or a lone "\r": count the line ends before each offset.
+    // One pass: the line ends between one finding and the next.
     std::vector<Finding> found;
     found.reserve(sorted.size());
     std::size_t line = 1;
@@ -27,10 +45,8 @@ std::vector<ReadingNotes::Finding> ReadingNotes::findings() const {
             found.push_back({0, std::move(note.message)});
             continue;
         }
-        for (; pos < note.offset; ++pos) {
-            const char c = text[pos];
-            if (c == '\n' || (c == '\r' && (pos + 1 == text.size() || text[pos + 1] != '\n'))) ++line;
-        }
+        line += countLineEnds(text, pos, note.offset);
+        pos = note.offset;
         found.push_back({line, std::move(note.message)});
     }
     return found;

@@ -25,6 +25,9 @@ public:
     // A finding about the whole text.
     void addForText(std::string message);
 
+    // The line (from 1) that holds the character at offset in text; lines end as in a song text.
+    static std::size_t lineOf(std::string_view text, std::size_t offset);
+
     bool empty() const { return notes.empty(); }
     // The findings in text order (those of one line in the order they were added), those about
     // the whole text last.

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <sys/stat.h>
@@ -368,6 +369,18 @@ TEST(TonepressProcess, CheckListsFindingsOnStandardErrorAndWritesNothing) {
               "hand.song:11: track 2 plays, but no Frequency2 line sets its frequency: it is 0\n");
     EXPECT_EQ(dir.entries(), (std::vector<std::string>{"good.song", "hand.org", "hand.song"}));
     EXPECT_EQ(testkit::readFile(dir.file("hand.org")), "old");
+
+    // Text-mode reading stops at a 0x1A byte; one at the very end loses nothing.
+    testkit::writeFile(dir.file("cut.song"), fixtures::exampleSongOnDisk() + "\x1A\r\n{\r\nd5\r\n}\r\n");
+    testkit::writeFile(dir.file("end.song"), fixtures::exampleSongOnDisk() + "\x1A");
+    const auto cut = runIn(dir, {"--check", "cut.song"});
+    EXPECT_EQ(cut.status, 1);
+    const std::string example = fixtures::exampleSongOnDisk();
+    const auto lastLine = 1 + std::count(example.begin(), example.end(), '\n');
+    EXPECT_EQ(cut.errors, "cut.song:" + std::to_string(lastLine) +
+                              ": a 0x1A byte (Ctrl-Z) ends the text, as text-mode reading has it: nothing after it "
+                              "is read\n");
+    EXPECT_EQ(runIn(dir, {"--check", "end.song"}).status, 0);
 
     const auto bundled = testkit::run(tonepress, {"--check", std::string(EXAMPLES_DIR) + "/tune.song"});
     EXPECT_EQ(bundled.status, 0);
