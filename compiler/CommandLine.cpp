@@ -1,7 +1,7 @@
 #include "compiler/CommandLine.h"
 
 #include "support/StrTools.h"
-#include "support/platform.h"
+#include "support/fileio.h"
 
 #include <cstddef>
 #include <string_view>
@@ -95,12 +95,7 @@ Command parseCommandLine(const std::vector<std::string>& args) {
 
 std::string orgNameFor(const std::string& songFile) {
     constexpr std::size_t cut = 5;  // the length of ".song"
-    const std::size_t folderEnd = songFile.find_last_of(support::platform::pathSeparators);
-    const std::size_t nameStart = folderEnd == std::string::npos ? 0 : folderEnd + 1;
-    if (songFile.size() > nameStart + cut) return songFile.substr(0, songFile.size() - cut) + ".org";
-    const std::size_t dot = songFile.rfind('.');
-    if (dot != std::string::npos && dot > nameStart) return songFile.substr(0, dot) + ".org";
-    return songFile + ".org";
+    return support::outputFileName(songFile, cut, ".org");
 }
 
 std::string secondArgumentNote(const Command& command, const std::string& written) {

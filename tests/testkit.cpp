@@ -11,7 +11,9 @@
 #include <stdexcept>
 #include <algorithm>
 #include <fcntl.h>
+#include <pty.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -155,6 +157,72 @@ std::string hex(const std::string& bytes) {
         out.push_back(digits[b & 15]);
     }
     return out;
+}
+
+}  // namespace testkit
+
+namespace testkit {
+
+namespace {
+
+// True when the process sits in a read of its standard input; nullopt when that cannot be told.
+std::optional<bool> readingStandardInput(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/syscall");
+    std::string line;
+    if (!in || !std::getline(in, line)) return std::nullopt;
+    return line.rfind(std::to_string(SYS_read) + " 0x0 ", 0) == 0;
+}
+
+}  // namespace
+
+TerminalRunResult runOnTerminal(const std::string& program, const std::vector<std::string>& args,
+                                const std::string& workDir) {
+    int master = -1;
+    int terminal = -1;
+    if (::openpty(&master, &terminal, nullptr, nullptr, nullptr) != 0) throw std::runtime_error("openpty failed");
+    const int outFd = anonymousFile();
+    const int errFd = anonymousFile();
+    std::fflush(nullptr);
+    const pid_t pid = ::fork();
+    if (pid < 0) throw std::runtime_error("fork failed");
+    if (pid == 0) {
+        ::dup2(terminal, 0);
+        ::dup2(outFd, 1);
+        ::dup2(errFd, 2);
+        if (::chdir(workDir.c_str()) != 0) ::_exit(126);
+        std::vector<std::string> copies(args);
+        copies.insert(copies.begin(), program);
+        std::vector<char*> argv;
+        for (auto& a : copies) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        ::execv(program.c_str(), argv.data());
+        ::_exit(127);
+    }
+    TerminalRunResult result;
+    int status = 0;
+    // Polled until the program ends; one that never ends, or whose waits cannot be seen, is
+    // stopped. A wait is counted once the line typed for the previous one was taken.
+    bool typed = false;
+    int unknown = 0;
+    for (int polls = 0; ::waitpid(pid, &status, WNOHANG) == 0; ++polls) {
+        const auto reading = readingStandardInput(pid);
+        unknown = reading ? 0 : unknown + 1;
+        if (reading && !*reading) typed = false;
+        if (reading && *reading && !typed) {
+            ++result.waits;
+            typed = true;
+            if (::write(master, "\n", 1) != 1) throw std::runtime_error("cannot type on the terminal");
+        }
+        if (unknown > 100) result.checkable = false;
+        if (unknown > 100 || polls > 12000) ::kill(pid, SIGKILL);
+        ::usleep(5000);
+    }
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    result.output = readBack(outFd);
+    result.errors = readBack(errFd);
+    ::close(master);
+    ::close(terminal);
+    return result;
 }
 
 }  // namespace testkit
