@@ -110,7 +110,7 @@ std::string usageText() {
            "characters + \".org\")\n"
            "       Tonepress -o <org file> <song file>\n"
            "       Tonepress --check <song file>\n"
-           "Tonepress --help describes everything.\n";
+           "Try \"Tonepress --help\" for more.\n";
 }
 
 std::string helpText() {

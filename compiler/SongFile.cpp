@@ -19,7 +19,7 @@ std::string notSongTextReason(std::string_view bytes) {
     if (bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF")) {
         return "UTF-16 text: save it as plain text (ASCII or UTF-8)";
     }
-    if (bytes.find('\0') != std::string_view::npos) return "holds NUL bytes: binary data";
+    if (bytes.find('\0') != std::string_view::npos) return "holds NUL bytes: binary data, not text";
     return "";
 }
 

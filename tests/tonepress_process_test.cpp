@@ -27,7 +27,7 @@ const std::string usage =
     "characters + \".org\")\n"
     "       Tonepress -o <org file> <song file>\n"
     "       Tonepress --check <song file>\n"
-    "Tonepress --help describes everything.\n";
+    "Try \"Tonepress --help\" for more.\n";
 
 testkit::RunResult runIn(const testkit::TempDir& dir, const std::vector<std::string>& args) {
     testkit::RunOptions options;
@@ -192,7 +192,7 @@ TEST(TonepressProcess, RefusesWhatIsPlainlyNotASongText) {
     const Case cases[] = {
         {"MIDI file", "MThd\0\0\0\6\0\0\0\1\0\x60MTrk"s, "a MIDI file: convert it with Scorewright first"},
         {"Organya file", "Org-02\x80\0\4\4"s, "an Organya file"},
-        {"NUL bytes", "Tempo = 120\n{\nc5\0\n}\n"s, "holds NUL bytes: binary data"},
+        {"NUL bytes", "Tempo = 120\n{\nc5\0\n}\n"s, "holds NUL bytes: binary data, not text"},
         {"UTF-16 text", "\xFF\xFET\0e\0m\0p\0o\0"s, "UTF-16 text: save it as plain text (ASCII or UTF-8)"},
     };
     for (const auto& c : cases) {
