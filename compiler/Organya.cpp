@@ -1,5 +1,6 @@
 #include "compiler/Organya.h"
 
+#include "compiler/SongCheck.h"
 #include "compiler/SongText.h"
 
 #include "support/StrTools.h"
@@ -66,16 +67,21 @@ void Organya::setEndingMeasure(std::int32_t e) { endingMeasure = e; }
 void Organya::setStartingBeat(std::int32_t s) { startingBeat = s; }
 void Organya::setEndingBeat(std::int32_t e) { endingBeat = e; }
 
-void Organya::fromString(std::string_view str) {
-    readSettings(str);
-    const std::vector<std::string_view> blocks = blockTexts(str);
+void Organya::fromString(std::string_view str, ReadingNotes* notes) {
+    KeyLines keyLines{};
+    readSettings(str, notes, keyLines);
+    const std::vector<std::string_view> blocks = blockTexts(str, notes);
     tracks.reserve(std::max(blocks.size(), trackSlots));
-    for (const std::string_view block : blocks) addTrack(readTrack(block, Track(0)));
+    for (const std::string_view block : blocks) {
+        addTrack(notes != nullptr ? readLines<true>(block, Track(0), notes)
+                                  : readLines<false>(block, Track(0), nullptr));
+    }
     while (tracks.size() < trackSlots) addTrack(Track(0));
+    if (notes != nullptr) checkTracks(*this, blocks, keyLines, *notes);
 }
 
-void Organya::readSettings(std::string_view str) {
-    const std::array<std::string, headerKeyCount> values = findKeyVals(str);
+void Organya::readSettings(std::string_view str, ReadingNotes* notes, KeyLines& lines) {
+    const std::array<std::string, headerKeyCount> values = findKeyVals(str, notes, notes != nullptr ? &lines : nullptr);
     std::size_t k = 0;
     const std::string& version = values[k++];
     orgVersion = version.empty() ? '\0' : version[0];
@@ -93,25 +99,34 @@ void Organya::readSettings(std::string_view str) {
         instruments[i] = support::toInt(values[k++]);
         piValues[i] = toTruth(values[k++]);
     }
+    if (notes != nullptr) checkSettings(*this, values, lines, *notes);
 }
 
 bool Organya::toTruth(std::string_view s) {
     return s == "true" || s == "1";
 }
 
-Track Organya::readTrack(std::string_view s, Track t) {
+template <bool noting>
+Track Organya::readLines(std::string_view s, Track t, ReadingNotes* notes) {
     t.reserve(s.size() / shortestUsualLine);
-    for (BlockLines lines(s); lines.next();) {
+    for (BlockLines lines(s, notes); lines.next();) {
         const std::size_t fieldCount = lines.fieldCount();
         const std::int32_t length = fieldCount >= 2 ? lines.number(1) : defaultLength;
         if (lines.symbol() == "r") {
             t.addRest(length);
+            if constexpr (noting) checkNoteLine(lines, 0, *notes);
             continue;
         }
-        t.addNote(toPitch(lines.symbol()), length, fieldCount >= 3 ? lines.number(2) : defaultVolume,
+        const std::int32_t pitch = toPitch(lines.symbol());
+        t.addNote(pitch, length, fieldCount >= 3 ? lines.number(2) : defaultVolume,
                   fieldCount >= 4 ? lines.number(3) : defaultPanning);
+        if constexpr (noting) checkNoteLine(lines, pitch, *notes);
     }
     return t;
+}
+
+Track Organya::readTrack(std::string_view s, Track t) {
+    return readLines<false>(s, std::move(t), nullptr);
 }
 
 std::int32_t Organya::countSemitones(std::string_view sharpsAndFlats) {

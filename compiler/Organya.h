@@ -3,6 +3,8 @@
 // Reads itself from a song text and writes itself as an Organya (.org) file.
 
 #include "compiler/OrganyaFile.h"
+#include "compiler/ReadingNotes.h"
+#include "compiler/SongText.h"
 #include "compiler/Track.h"
 
 #include <array>
@@ -42,8 +44,10 @@ public:
     const std::vector<Track>& getTracks() const { return tracks; }
 
     // Reads a whole song text: every header setting (defaults for missing ones), then one track
-    // per "{" ... "}" block, padded to sixteen tracks. Call once, on a new song.
-    void fromString(std::string_view str);
+    // per "{" ... "}" block, padded to sixteen tracks. Call once, on a new song. With notes, also
+    // notes every line it skips or reads otherwise than the line plainly says; the song read is
+    // the same either way.
+    void fromString(std::string_view str, ReadingNotes* notes = nullptr);
     // Applies the note and rest lines of the block text s to t, up to a line holding "}", and
     // returns the result.
     static Track readTrack(std::string_view s, Track t);
@@ -57,8 +61,13 @@ public:
 private:
     // The bytes of the Organya file; tracks missing from the first sixteen are written empty.
     Bytes toBytes() const;
-    // The header settings of a song text (defaults for missing ones).
-    void readSettings(std::string_view str);
+    // The header settings of a song text (defaults for missing ones); with notes, the line each
+    // was read from goes to lines.
+    void readSettings(std::string_view str, ReadingNotes* notes, KeyLines& lines);
+    // readTrack, noting what it skips or reads otherwise than written when `noting` (then notes is
+    // not null); compiled apart, so that reading without notes judges nothing per line.
+    template <bool noting>
+    static Track readLines(std::string_view s, Track t, ReadingNotes* notes);
     // Pitch of a lower-case, space-free, non-empty pitch symbol such as "c#5".
     static std::int32_t toPitch(std::string_view symbol);
     // Number of "#" minus number of "b".

@@ -104,23 +104,138 @@ bool mentionsTrack(std::string_view line) {
     return false;
 }
 
+bool isWordChar(char c) {
+    const char lowered = lowerChar(c);
+    return (lowered >= 'a' && lowered <= 'z') || (lowered >= '0' && lowered <= '9');
+}
+
+// The letters and digits the line begins with, as written.
+std::string_view leadingWord(std::string_view line) {
+    std::size_t end = 0;
+    while (end < line.size() && isWordChar(line[end])) ++end;
+    return line.substr(0, end);
+}
+
+// A line that starts with key k, which already has its value.
+void noteSetAgain(std::string_view line, std::size_t k, ReadingNotes& notes) {
+    // A longer key ("Frequency12" for "Frequency1") sets its own value, noted where it is read.
+    if (leadingWord(line).size() != headerKeys().names[k].size()) return;
+    notes.add(line.data(), headerKeyName(k) + " set again: only its first line counts");
+}
+
+// The line that key k is read from.
+void noteKeyLine(std::string_view line, std::size_t k, ReadingNotes& notes, KeyLines* lines) {
+    if (lines != nullptr) (*lines)[k] = line;
+    const std::string_view word = leadingWord(line);
+    if (word.size() == headerKeys().names[k].size()) return;
+    notes.add(line.data(), quoted(word) + " is read as " + headerKeyName(k) +
+                               " (a setting is read from the first line that begins with its name)");
+}
+
+// The index of a header key that the text begins with; headerKeyCount when none.
+std::size_t keyAtStart(std::string_view text) {
+    if (text.empty()) return headerKeyCount;
+    const HeaderKeys& keys = headerKeys();
+    for (const std::size_t k : keys.byInitial[static_cast<unsigned char>(lowerChar(text[0]))]) {
+        if (startsWithKey(text, keys.names[k])) return k;
+    }
+    return headerKeyCount;
+}
+
+bool isLineEnd(char c) {
+    return c == '\n' || c == '\r';
+}
+
+// One line, or the part of it, that stands outside every track block.
+void noteOutsideLine(std::string_view text, std::size_t begin, std::size_t end, ReadingNotes& notes) {
+    const std::string_view part = text.substr(begin, end - begin);
+    std::string squeezed;
+    for (const char c : part) {
+        if (c != ' ' && c != '\t') squeezed.push_back(lowerChar(c));
+    }
+    if (squeezed.empty() || squeezed.starts_with("track")) return;
+    const bool atLineStart = begin == 0 || isLineEnd(text[begin - 1]);
+    if (atLineStart && keyAtStart(part) < headerKeyCount) return;
+    static constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
+    if (part.starts_with(byteOrderMark) && keyAtStart(part.substr(byteOrderMark.size())) < headerKeyCount) {
+        notes.add(part.data(), "a byte order mark (bytes EF BB BF) stands before " +
+                                   headerKeyName(keyAtStart(part.substr(byteOrderMark.size()))) +
+                                   ": not read as a setting (save the file without one)");
+        return;
+    }
+    const std::size_t first = part.find_first_not_of(" \t");
+    const std::size_t k = keyAtStart(part.substr(first));
+    if (k < headerKeyCount) {
+        notes.add(part.data(), headerKeyName(k) + " does not stand at the line start: not read as a setting");
+    } else {
+        notes.add(part.data(), "neither a setting nor inside a track block: not read");
+    }
+}
+
+// The lines of text[from, to), which lies outside every track block.
+void noteOutside(std::string_view text, std::size_t from, std::size_t to, ReadingNotes& notes) {
+    for (std::size_t begin = from; begin < to;) {
+        std::size_t end = begin;
+        while (end < to && !isLineEnd(text[end])) ++end;
+        noteOutsideLine(text, begin, end, notes);
+        begin = end + 1;
+    }
+}
+
+std::string trackNumber(std::size_t index) {
+    return support::toString(static_cast<std::int32_t>(index + 1));
+}
+
+void noteStrayClose(std::string_view text, std::size_t close, const std::string& effect, ReadingNotes& notes) {
+    notes.add(text.data() + close, "a '}' with no '{' before it: " + effect);
+}
+
+// The text from pos on, which holds no block: stray "}", an unclosed "{", and more blocks than
+// the file has tracks.
+void noteBlocksEnd(std::string_view text, std::size_t pos, std::size_t open,
+                   const std::vector<std::string_view>& blocks, ReadingNotes& notes) {
+    const std::size_t end = std::min(open, text.size());
+    for (std::size_t close = text.find('}', pos); close < end; close = text.find('}', pos)) {
+        noteOutside(text, pos, close, notes);
+        noteStrayClose(text, close, "ignored", notes);
+        pos = close + 1;
+    }
+    noteOutside(text, pos, end, notes);
+    if (open != std::string_view::npos) {
+        notes.add(text.data() + open,
+                  "a '{' with no '}' after it: the text from here on is not read as notes (settings still are)");
+    }
+    if (blocks.size() > trackSlots) {
+        const std::string dropped = blocks.size() == trackSlots + 1
+                                        ? std::string("this block is")
+                                        : "blocks 17 to " + trackNumber(blocks.size() - 1) + " are";
+        notes.add(blocks[trackSlots].data(), "track block " + trackNumber(trackSlots) +
+                                                 ": an Organya file holds 16 tracks, so " + dropped + " not written");
+    }
+}
+
 }  // namespace
 
-std::array<std::string, headerKeyCount> findKeyVals(std::string_view text) {
+std::array<std::string, headerKeyCount> findKeyVals(std::string_view text, ReadingNotes* notes, KeyLines* lines) {
     // One pass over the lines serves all keys: a line is compared only with the keys that begin
-    // with its first letter and have no value yet.
+    // with its first letter and have no value yet (with notes, with those that have one as well).
     const HeaderKeys& keys = headerKeys();
     std::array<bool, headerKeyCount> found{};
     std::array<std::string, headerKeyCount> values;
     std::size_t missing = headerKeyCount;
     forEachLine(text, [&](std::string_view line) {
         for (const std::size_t k : keys.byInitial[static_cast<unsigned char>(lowerChar(line[0]))]) {
-            if (found[k] || !startsWithKey(line, keys.names[k])) continue;
+            if ((found[k] && notes == nullptr) || !startsWithKey(line, keys.names[k])) continue;
+            if (found[k]) {
+                noteSetAgain(line, k, *notes);
+                continue;
+            }
             values[k] = settingValue(line);
             found[k] = true;
             --missing;
+            if (notes != nullptr) noteKeyLine(line, k, *notes, lines);
         }
-        return missing > 0;
+        return missing > 0 || notes != nullptr;
     });
     for (std::size_t k = 0; k < headerKeyCount; ++k) {
         if (!found[k]) values[k] = missingValue;
@@ -128,15 +243,35 @@ std::array<std::string, headerKeyCount> findKeyVals(std::string_view text) {
     return values;
 }
 
-std::vector<std::string_view> blockTexts(std::string_view text) {
+std::string headerKeyName(std::size_t k) {
+    static constexpr std::array<std::string_view, 7> songKeys = {
+        "OrgVersion", "Tempo", "TimeSignature", "StartingMeasure", "EndingMeasure", "StartingBeat", "EndingBeat"};
+    static constexpr std::array<std::string_view, 3> trackKeys = {"Frequency", "Instrument", "Pi"};
+    if (k < songKeys.size()) return std::string(songKeys[k]);
+    const std::size_t n = k - songKeys.size();
+    return std::string(trackKeys[n % 3]) + support::toString(static_cast<std::int32_t>(n / 3 + 1));
+}
+
+std::vector<std::string_view> blockTexts(std::string_view text, ReadingNotes* notes) {
     constexpr auto none = std::string_view::npos;
     std::vector<std::string_view> blocks;
     std::size_t pos = 0;
     for (;;) {
         const std::size_t open = text.find('{', pos);
         const std::size_t close = text.find('}', pos);
-        if (open == none || close == none) return blocks;
-        blocks.push_back(close > open ? text.substr(open + 1, close - open - 1) : std::string_view{});
+        if (open == none || close == none) {
+            if (notes != nullptr) noteBlocksEnd(text, pos, open, blocks, *notes);
+            return blocks;
+        }
+        if (notes != nullptr) noteOutside(text, pos, std::min(open, close), *notes);
+        if (close > open) {
+            blocks.push_back(text.substr(open + 1, close - open - 1));
+        } else {
+            if (notes != nullptr) {
+                noteStrayClose(text, close, "read as an empty track " + trackNumber(blocks.size()), *notes);
+            }
+            blocks.push_back(text.substr(close, 0));
+        }
         pos = close + 1;
     }
 }
@@ -162,8 +297,26 @@ bool BlockLines::next() {
     while (begin < text.size()) {
         if (!scan()) return false;
         if (isNoteLine()) return true;
+        if (notes != nullptr) noteSkipped();
     }
     return false;
+}
+
+void BlockLines::noteSkipped() const {
+    if (size == 0) return;  // blank
+    std::string reason;
+    if (hasOpenBrace) {
+        reason = "a '{' inside a track block (the block before it has no '}', so both are read as one track): "
+                 "line skipped";
+    } else if (colonCount >= maxFields) {
+        reason = support::toString(static_cast<std::int32_t>(fieldCount())) +
+                 " fields: a note line has at most 4 (pitch : length : volume : pan): line skipped";
+    } else if (field(0).empty()) {
+        reason = "no pitch before the first ':': line skipped";
+    } else {
+        reason = "holds the word 'track': line skipped";
+    }
+    notes->add(original.data(), std::move(reason));
 }
 
 bool BlockLines::scan() {

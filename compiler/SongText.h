@@ -4,6 +4,7 @@
 // case does not matter and spaces are dropped.
 
 #include "compiler/OrganyaFile.h"
+#include "compiler/ReadingNotes.h"
 
 #include <array>
 #include <cstddef>
@@ -22,21 +23,31 @@ constexpr std::size_t headerKeyCount = 7 + 3 * trackSlots;
 // that starts with the key (the whole line when it has no "="), lower-cased, without spaces;
 // "ERROR" when no line starts with the key. A key may match a longer one ("frequency1" matches
 // "Frequency12 = 5"); the first matching line counts, wherever it stands.
-std::array<std::string, headerKeyCount> findKeyVals(std::string_view text);
+// With notes, every line is looked at: a key read from a longer word and a key set again are
+// noted, and lines (when given) receives the line each key was read from (empty for a missing
+// key).
+using KeyLines = std::array<std::string_view, headerKeyCount>;
+std::array<std::string, headerKeyCount> findKeyVals(std::string_view text, ReadingNotes* notes = nullptr,
+                                                    KeyLines* lines = nullptr);
+
+// Header key k as a song text writes it: "Tempo", "Frequency3" and so on.
+std::string headerKeyName(std::size_t k);
 
 // The texts of the track blocks, in order: what lies between each "{" and the first "}" after
 // the previous block (nothing for a "}" before the next "{"). A "{" without a "}" after it ends
-// the blocks.
-std::vector<std::string_view> blockTexts(std::string_view text);
+// the blocks. With notes, stray and unclosed braces, lines outside the blocks that are not
+// settings, and blocks past the sixteenth are noted.
+std::vector<std::string_view> blockTexts(std::string_view text, ReadingNotes* notes = nullptr);
 
 // Walks through the note and rest lines of a block text. A line is skipped when it is empty once
 // its spaces are gone, holds "{" or "track" (spaces breaking the word), has five or more fields
-// or none before its first colon. A line holding "}" ends the block.
+// or none before its first colon. A line holding "}" ends the block. With notes, every skipped
+// line that is not blank is noted with the reason.
 class BlockLines {
 public:
     static constexpr std::size_t maxFields = 4;  // pitch symbol : length : volume : panning
 
-    explicit BlockLines(std::string_view block) : text(block) {}
+    explicit BlockLines(std::string_view block, ReadingNotes* sink = nullptr) : text(block), notes(sink) {}
     // Moves to the next note or rest line; false when there is none.
     bool next();
     // Fields of the current line: 1 to maxFields.
@@ -45,6 +56,10 @@ public:
     std::string_view symbol() const { return field(0); }
     // Field n (1 to fieldCount() - 1) as an integer, as support::toInt reads it.
     std::int32_t number(std::size_t n) const;
+    // Field n as read: lower-cased, without spaces.
+    std::string_view fieldText(std::size_t n) const { return field(n); }
+    // The current line as it stands in the block.
+    std::string_view lineText() const { return original; }
 
 private:
     // What the reading looks for in each character; every one but spaces and line ends is kept.
@@ -56,9 +71,11 @@ private:
     bool scan();
     void add(char c, CharKind kind);
     bool isNoteLine() const;
+    void noteSkipped() const;
     std::string_view field(std::size_t n) const;
 
     std::string_view text;
+    ReadingNotes* notes;
     std::size_t begin = 0;  // start of the next line
     std::string_view original;  // the current line as it stands in the block
     std::string line = std::string(15, '\0');  // it lower-cased without spaces, in line[0, size)

@@ -1,57 +1,27 @@
-// Tonepress: compiles a song text file into an Organya (.org) file beside it.
+// Tonepress: compiles a song text file into an Organya (.org) file, or checks a song text.
 
-#include "compiler/Organya.h"
-#include "support/StrTools.h"
-#include "support/fileio.h"
+#include "compiler/CommandLine.h"
+#include "compiler/SongFile.h"
 
 #include <iostream>
 #include <string>
-#include <string_view>
-
-namespace {
-
-constexpr int usageStatus = 2;
-
-void printUsage() {
-    std::cout << "Usage: Tonepress <song file> <any second argument>  (writes the song file's name minus its last "
-                 "5 characters + \".org\")\n";
-}
-
-void printHelp() {
-    std::cout << "Usage: Tonepress <song file> <any second argument>\n"
-                 "\n"
-                 "Compiles a song text file into an Organya music file.\n"
-                 "  <song file>              the song text to read (usually a .song file)\n"
-                 "  <any second argument>    required, but not read; any text serves\n"
-                 "\n"
-                 "The Organya file is written beside the song text, named after it: the song file's\n"
-                 "name minus its last 5 characters, followed by \".org\" (tune.song gives tune.org).\n"
-                 "An existing file of that name is replaced.\n";
-}
-
-// The input name without its last five characters (the length of ".song"), then ".org".
-std::string outputName(const std::string& fileName) {
-    return support::slice(fileName, 0, -5) + ".org";
-}
-
-}  // namespace
+#include <vector>
 
 int main(int argc, char* argv[]) {
-    if (argc >= 2 && std::string_view(argv[1]) == "--help") {
-        printHelp();
-        return 0;
+    using Action = compiler::Command::Action;
+    const std::vector<std::string> args = argc > 1 ? std::vector<std::string>(argv + 1, argv + argc)
+                                                   : std::vector<std::string>{};
+    const compiler::Command command = compiler::parseCommandLine(args);
+    switch (command.action) {
+        case Action::help: std::cout << compiler::helpText(); return 0;
+        case Action::version: std::cout << "Tonepress " << ORG_VERSION << '\n'; return 0;
+        case Action::usage: std::cout << compiler::usageText(); return 2;
+        case Action::badUsage: std::cerr << "Tonepress: " << command.problem << '\n' << compiler::usageText(); return 2;
+        case Action::check: return compiler::checkSongFile(command.input, std::cerr) == 0 ? 0 : 1;
+        case Action::compile: break;
     }
-    if (argc >= 2 && std::string_view(argv[1]) == "--version") {
-        std::cout << "Tonepress " << ORG_VERSION << '\n';
-        return 0;
-    }
-    if (argc <= 2) {
-        printUsage();
-        return usageStatus;
-    }
-    const std::string fileName = argv[1];
-    compiler::Organya org;
-    org.fromString(support::fileToStr(fileName));
-    org.toBinaryFile(outputName(fileName));
+    const std::string orgFile = command.output.empty() ? compiler::orgNameFor(command.input) : command.output;
+    compiler::compileSongFile(command.input, orgFile);
+    std::cerr << compiler::secondArgumentNote(command, orgFile);
     return 0;
 }

@@ -1,8 +1,10 @@
 // Song text -> Organya bytes: Organya::fromString on any text, then toHex. The file must be the
 // 114-byte header plus 8 bytes per note counted in its instrument entries, must mirror the
 // song's settings, must hold as many notes per track as the line rules find in each block
-// (counted by an independent reader), and must come out the same every time.
+// (counted by an independent reader), and must come out the same every time, also when the text
+// is read with notes as a check of it does.
 #include "compiler/Organya.h"
+#include "compiler/ReadingNotes.h"
 #include "support/fileio.h"
 #include "fuzz/check.h"
 #include "fuzz/song_blocks.h"
@@ -101,6 +103,20 @@ std::string check(std::string_view input) {
         return "file of " + std::to_string(bytes.size()) + " bytes for " + std::to_string(notes) + " notes";
     }
     if (std::string failure = checkHeader(org, bytes); !failure.empty()) return "header: " + failure;
+
+    // Reading with notes, as a check of the text does, gives the same song, and every finding
+    // stands on a line of the text.
+    compiler::ReadingNotes findings(input);
+    compiler::Organya checked;
+    checked.fromString(input, &findings);
+    if (checked.toHex() != hex) return "reading with notes gives another file";
+    std::size_t lines = 1;
+    for (std::size_t i = 0; i < input.size(); ++i) {
+        if (input[i] == '\n' || (input[i] == '\r' && (i + 1 == input.size() || input[i + 1] != '\n'))) ++lines;
+    }
+    for (const compiler::ReadingNotes::Finding& finding : findings.findings()) {
+        if (finding.line > lines || finding.message.empty()) return "finding past the last line, or without words";
+    }
 
     // What the independent line reader counts per block is what the song holds per track.
     const std::vector<BlockCounts> blocks = countBlocks(input);

@@ -3,11 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
 
 namespace {
+
+using namespace std::string_literals;
 
 const std::string tonepress = TONEPRESS_PATH;
 
@@ -18,9 +22,12 @@ std::string upperMagic(std::string hex) {
     return hex;
 }
 
-const std::string usageLine =
-    "Usage: Tonepress <song file> <any second argument>  (writes the song file's name minus its last 5 "
-    "characters + \".org\")\n";
+const std::string usage =
+    "Usage: Tonepress <song file> <any second argument>   (writes the song file's name minus its last 5 "
+    "characters + \".org\")\n"
+    "       Tonepress -o <org file> <song file>\n"
+    "       Tonepress --check <song file>\n"
+    "Try \"Tonepress --help\" for more.\n";
 
 testkit::RunResult runIn(const testkit::TempDir& dir, const std::vector<std::string>& args) {
     testkit::RunOptions options;
@@ -43,11 +50,13 @@ TEST(TonepressProcess, CompilesTheTwoNoteSongBesideIt) {
 TEST(TonepressProcess, TooFewArgumentsPrintUsageAndWriteNothing) {
     testkit::TempDir dir;
     testkit::writeFile(dir.file("song.song"), fixtures::exampleSongOnDisk());
-    for (const auto& args : {std::vector<std::string>{}, std::vector<std::string>{"song.song"}}) {
+    const std::vector<std::string> cases[] = {{}, {"song.song"}, {"-o", "x.org"}, {"--check"}, {"--"}};
+    for (const auto& args : cases) {
         SCOPED_TRACE(args.size());
         const auto result = runIn(dir, args);
         EXPECT_EQ(result.status, 2);
-        EXPECT_EQ(result.output, usageLine);
+        EXPECT_EQ(result.output, usage);
+        EXPECT_EQ(result.errors, "");
         EXPECT_EQ(dir.entries(), std::vector<std::string>{"song.song"});
     }
 }
@@ -56,32 +65,47 @@ TEST(TonepressProcess, HelpAndVersion) {
     testkit::TempDir dir;
     const auto help = runIn(dir, {"--help"});
     EXPECT_EQ(help.status, 0);
-    EXPECT_NE(help.output.find("Usage: Tonepress <song file> <any second argument>"), std::string::npos);
-    EXPECT_NE(help.output.find(".org"), std::string::npos);
+    EXPECT_EQ(help.output.substr(0, help.output.find("\n\n")),
+              "Usage: Tonepress <song file> <any second argument>\n"
+              "       Tonepress -o <org file> <song file>\n"
+              "       Tonepress --check <song file>");
+    for (const char* word : {"--output", "--check", "--version", "music/intro.org", "Exit status"}) {
+        EXPECT_NE(help.output.find(word), std::string::npos) << word;
+    }
+    EXPECT_EQ(help.errors, "");
     const auto version = runIn(dir, {"--version"});
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.output, std::string("Tonepress ") + ORG_VERSION + "\n");
     EXPECT_TRUE(dir.entries().empty());
 }
 
+// The name rule cuts five characters, except where that would reach into the folder part or
+// leave no name: then the extension is replaced, or ".org" appended.
 TEST(TonepressProcess, OutputNameIsTheInputNameLessFiveCharactersPlusOrg) {
     struct Case { std::string input, output; };
     const Case cases[] = {
         {"tune.song", "tune.org"},
         {"tune.txt", "tun.org"},
-        {"a.son", ".org"},
-        {"ab", ".org"},
+        {"abcdef", "a.org"},
+        {"a.son", "a.org"},
+        {"ab", "ab.org"},
         {"sub/tune.song", "sub/tune.org"},
         {"tune.song.song", "tune.song.org"},
+        {"music/intro", "music/intro.org"},
+        {"sub/ab", "sub/ab.org"},
+        {"sub/x.mid", "sub/x.org"},
+        {"sub/.song", "sub/.song.org"},
+        {"a.b/tune", "a.b/tune.org"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.input);
         testkit::TempDir dir;
-        ::mkdir(dir.file("sub").c_str(), 0755);
+        for (const char* folder : {"sub", "music", "a.b"}) ::mkdir(dir.file(folder).c_str(), 0755);
         testkit::writeFile(dir.file(c.input), "Tempo = 100\n{c5}\n");
         const auto result = runIn(dir, {c.input, "anything", "ignored"});
         EXPECT_EQ(result.status, 0);
         EXPECT_EQ(result.output, "");
+        EXPECT_EQ(result.errors, "");
         EXPECT_EQ(testkit::readFile(dir.file(c.output)).size(), 122u);
     }
 }
@@ -159,6 +183,211 @@ TEST(TonepressProcess, BundledExampleCompiles) {
     ASSERT_GT(org.size(), 114u);
     EXPECT_EQ(org.substr(0, 6), "Org-02");
     EXPECT_EQ((org.size() - 114) % 8, 0u);
+}
+
+// A file that is plainly not a song text is refused, compiling or checking: nothing is written
+// and an existing Organya file stays as it was.
+TEST(TonepressProcess, RefusesWhatIsPlainlyNotASongText) {
+    struct Case { std::string what, content, reason; };
+    const Case cases[] = {
+        {"MIDI file", "MThd\0\0\0\6\0\0\0\1\0\x60MTrk"s, "a MIDI file: convert it with Scorewright first"},
+        {"Organya file", "Org-02\x80\0\4\4"s, "an Organya file"},
+        {"NUL bytes", "Tempo = 120\n{\nc5\0\n}\n"s, "holds NUL bytes: binary data, not text"},
+        {"UTF-16 text", "\xFF\xFET\0e\0m\0p\0o\0"s, "UTF-16 text: save it as plain text (ASCII or UTF-8)"},
+    };
+    for (const auto& c : cases) {
+        for (const std::vector<std::string>& args :
+             {std::vector<std::string>{"tune.song", "x"}, {"-o", "tune.org", "tune.song"}, {"--check", "tune.song"}}) {
+            SCOPED_TRACE(c.what + ", " + args[0]);
+            testkit::TempDir dir;
+            testkit::writeFile(dir.file("tune.song"), c.content);
+            testkit::writeFile(dir.file("tune.org"), "old");
+            const auto result = runIn(dir, args);
+            EXPECT_EQ(result.status, 1);
+            EXPECT_EQ(result.output, "\nError.\nNot a song text: tune.song (" + c.reason + ")\n");
+            EXPECT_EQ(result.errors, "");
+            EXPECT_EQ(dir.entries(), (std::vector<std::string>{"tune.org", "tune.song"}));
+            EXPECT_EQ(testkit::readFile(dir.file("tune.org")), "old");
+            EXPECT_EQ(testkit::readFile(dir.file("tune.song")), c.content);
+        }
+    }
+    // A MIDI file named .mid once gave an empty tun.org.
+    testkit::TempDir dir;
+    testkit::writeFile(dir.file("tune.mid"), cases[0].content);
+    const auto result = runIn(dir, {"tune.mid", "x"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.output, "\nError.\nNot a song text: tune.mid (" + cases[0].reason + ")\n");
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{"tune.mid"});
+}
+
+TEST(TonepressProcess, TextWithNothingUsableStillCompiles) {
+    testkit::TempDir dir;
+    testkit::writeFile(dir.file("prose.song"), "Dear diary,\r\nno notes today.\n\x1A\x01\x02");
+    const auto result = runIn(dir, {"prose.song", "x"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.output, "");
+    EXPECT_EQ(result.errors, "");
+    EXPECT_EQ(testkit::readFile(dir.file("prose.org")).size(), 114u);
+}
+
+// -o writes exactly there; the second argument is then not needed, and any further ones are
+// not read.
+TEST(TonepressProcess, OutputOptionWritesExactlyThere) {
+    const std::vector<std::string> cases[] = {
+        {"-o", "out/x.org", "tune.song"},
+        {"--output", "out/x.org", "tune.song"},
+        {"--output=out/x.org", "tune.song"},
+        {"-o", "out/x.org", "tune.song", "ignored.org"},
+        {"-o", "out/x.org", "--", "tune.song"},
+    };
+    for (const auto& args : cases) {
+        SCOPED_TRACE(args[0] + " " + args[1]);
+        testkit::TempDir dir;
+        ::mkdir(dir.file("out").c_str(), 0755);
+        testkit::writeFile(dir.file("tune.song"), fixtures::exampleSongOnDisk());
+        const auto result = runIn(dir, args);
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(result.output, "");
+        EXPECT_EQ(result.errors, "");
+        EXPECT_EQ(dir.entries(), (std::vector<std::string>{"out", "tune.song"}));
+        EXPECT_EQ(fixtures::hexOfBytes(testkit::readFile(dir.file("out/x.org"))),
+                  upperMagic(fixtures::exampleOrgHex()));
+    }
+}
+
+TEST(TonepressProcess, OutputIntoAMissingFolderIsFatal) {
+    testkit::TempDir dir;
+    testkit::writeFile(dir.file("tune.song"), fixtures::exampleSongOnDisk());
+    const auto result = runIn(dir, {"-o", "nowhere/tune.org", "tune.song"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.output, "\nError.\nCannot write bytes to file: nowhere/tune.org\n");
+    EXPECT_EQ(result.errors, "");
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{"tune.song"});
+}
+
+// Whatever the names, the song text is never replaced by the file compiled from it.
+TEST(TonepressProcess, NeverWritesOverItsOwnSongText) {
+    struct Case { std::string file; std::vector<std::string> args; };
+    const Case cases[] = {
+        {"tune.song", {"-o", "tune.song", "tune.song"}},
+        {"tune.song", {"-o", "./tune.song", "tune.song"}},
+        {"x.org", {"x.org", "x"}},  // the name rule keeps a one-letter name with its extension
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args[0] + " " + c.args[1]);
+        testkit::TempDir dir;
+        testkit::writeFile(dir.file(c.file), fixtures::exampleSongOnDisk());
+        const auto result = runIn(dir, c.args);
+        EXPECT_EQ(result.status, 1);
+        const std::string named = c.args[0] == "-o" ? c.args[1] : c.file;
+        EXPECT_EQ(result.output, "\nError.\nNot writing the Organya file over the song text itself: " + named + "\n");
+        EXPECT_EQ(result.errors, "");
+        EXPECT_EQ(dir.entries(), std::vector<std::string>{c.file});
+        EXPECT_EQ(testkit::readFile(dir.file(c.file)), fixtures::exampleSongOnDisk());
+    }
+}
+
+// A second argument that names an Organya file looks like the output wanted: it is not, and
+// standard error says so.
+TEST(TonepressProcess, SecondArgumentEndingInOrgIsNamedAsNotRead) {
+    testkit::TempDir dir;
+    ::mkdir(dir.file("out").c_str(), 0755);
+    testkit::writeFile(dir.file("tune.song"), fixtures::exampleSongOnDisk());
+    const auto result = runIn(dir, {"tune.song", "out/tune.ORG"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.output, "");
+    EXPECT_EQ(result.errors,
+              "Tonepress: the second argument, out/tune.ORG, is not read; the Organya file was written to tune.org "
+              "(give -o FILE before the song file to choose it)\n");
+    EXPECT_EQ(dir.entries(), (std::vector<std::string>{"out", "tune.org", "tune.song"}));
+    EXPECT_TRUE(std::filesystem::is_empty(dir.file("out")));
+}
+
+// Anything that is not a known option where options stand is a usage error: the usage goes to
+// standard error after what was wrong, with status 2, and nothing is written.
+TEST(TonepressProcess, WrongOptionsPrintTheUsageOnStandardError) {
+    struct Case { std::vector<std::string> args; std::string problem; };
+    const Case cases[] = {
+        {{"-h", "tune.song", "x"}, "unknown option -h"},
+        {{"--verbose", "tune.song", "x"}, "unknown option --verbose"},
+        {{"--outptu=x.org", "tune.song"}, "unknown option --outptu=x.org"},
+        {{"--check=yes", "tune.song"}, "--check takes no value"},
+        {{"--help=all"}, "--help takes no value"},
+        {{"-o"}, "-o needs the name of the Organya file to write"},
+        {{"--output=", "tune.song"}, "--output needs the name of the Organya file to write"},
+        {{"-o", "a.org", "-o", "b.org", "tune.song"}, "only one output file can be given"},
+        {{"tune.song", "-o", "x.org"}, "options go before the song file: -o"},
+        {{"tune.song", "x", "--check"}, "options go before the song file: --check"},
+        {{"--check", "tune.song", "other.song"}, "--check reads one song file"},
+        {{"--check", "-o", "x.org", "tune.song"}, "--check writes nothing, so -o does not go with it"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.problem);
+        testkit::TempDir dir;
+        testkit::writeFile(dir.file("tune.song"), fixtures::exampleSongOnDisk());
+        const auto result = runIn(dir, c.args);
+        EXPECT_EQ(result.status, 2);
+        EXPECT_EQ(result.output, "");
+        EXPECT_EQ(result.errors, "Tonepress: " + c.problem + "\n" + usage);
+        EXPECT_EQ(dir.entries(), std::vector<std::string>{"tune.song"});
+    }
+}
+
+// After "--" every argument is a file, even one that begins with "-".
+TEST(TonepressProcess, DoubleDashEndsTheOptions) {
+    testkit::TempDir dir;
+    testkit::writeFile(dir.file("-o.song"), fixtures::exampleSongOnDisk());
+    const auto result = runIn(dir, {"--", "-o.song", "--check"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.output, "");
+    EXPECT_EQ(result.errors, "");
+    EXPECT_EQ(dir.entries(), (std::vector<std::string>{"-o.org", "-o.song"}));
+}
+
+// --check on the converter's own output finds nothing; on a hand-written text it lists every
+// line read otherwise than written, on standard error. It never writes a file.
+TEST(TonepressProcess, CheckListsFindingsOnStandardErrorAndWritesNothing) {
+    testkit::TempDir dir;
+    testkit::writeFile(dir.file("good.song"), fixtures::exampleSongOnDisk());
+    const auto good = runIn(dir, {"--check", "good.song"});
+    EXPECT_EQ(good.status, 0);
+    EXPECT_EQ(good.output, "");
+    EXPECT_EQ(good.errors, "");
+
+    testkit::writeFile(dir.file("hand.song"),
+                       "Tempo: 120\r\nTimeSignature = 4/4\r\nEndingMeasure = 8\r\nFrequency1 = 1000\r\n"
+                       "track {\r\nC5 : 4 : 300\r\nH5\r\n\r\nc5 : 1 : 2 : 3 : 4\r\n}\r\n{\r\nd5\r\n}\r\n");
+    testkit::writeFile(dir.file("hand.org"), "old");
+    const auto hand = runIn(dir, {"--check", "hand.song"});
+    EXPECT_EQ(hand.status, 1);
+    EXPECT_EQ(hand.output, "");
+    EXPECT_EQ(hand.errors,
+              "hand.song:1: no '=' after Tempo: the whole line is taken as its value and read as 0\n"
+              "hand.song:6: volume 300 is outside 0 to 255: written as 44\n"
+              "hand.song:7: 'h' is not a note letter (c d e f g a b): read as c\n"
+              "hand.song:9: 5 fields: a note line has at most 4 (pitch : length : volume : pan): line skipped\n"
+              "hand.song:11: track 2 plays, but no Frequency2 line sets its frequency: it is 0\n");
+    EXPECT_EQ(dir.entries(), (std::vector<std::string>{"good.song", "hand.org", "hand.song"}));
+    EXPECT_EQ(testkit::readFile(dir.file("hand.org")), "old");
+
+    // Text-mode reading stops at a 0x1A byte; one at the very end loses nothing.
+    testkit::writeFile(dir.file("cut.song"), fixtures::exampleSongOnDisk() + "\x1A\r\n{\r\nd5\r\n}\r\n");
+    testkit::writeFile(dir.file("end.song"), fixtures::exampleSongOnDisk() + "\x1A");
+    const auto cut = runIn(dir, {"--check", "cut.song"});
+    EXPECT_EQ(cut.status, 1);
+    const std::string example = fixtures::exampleSongOnDisk();
+    const auto lastLine = 1 + std::count(example.begin(), example.end(), '\n');
+    EXPECT_EQ(cut.errors, "cut.song:" + std::to_string(lastLine) +
+                              ": a 0x1A byte (Ctrl-Z) ends the text, as text-mode reading has it: nothing after it "
+                              "is read\n");
+    EXPECT_EQ(runIn(dir, {"--check", "end.song"}).status, 0);
+
+    const auto bundled = testkit::run(tonepress, {"--check", std::string(EXAMPLES_DIR) + "/tune.song"});
+    EXPECT_EQ(bundled.status, 0);
+    EXPECT_EQ(bundled.errors, "");
+    const auto missing = runIn(dir, {"--check", "missing.song"});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(missing.output, "\nError.\nCannot read file: missing.song\n");
 }
 
 }  // namespace

@@ -1,0 +1,49 @@
+#pragma once
+// What reading a song text skipped, or read otherwise than its words plainly say. The reader adds
+// a finding at each such place when it is handed a ReadingNotes; without one it judges nothing.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace compiler {
+
+class ReadingNotes {
+public:
+    struct Finding {
+        std::size_t line;  // from 1; 0 for a finding about the whole text
+        std::string message;
+    };
+
+    // Findings about text, which must outlive this object.
+    explicit ReadingNotes(std::string_view read) : text(read) {}
+
+    // A finding about the line holding the character at `at`, a position inside the text (its
+    // end included). A line end belongs to the line it ends.
+    void add(const char* at, std::string message);
+    // A finding about the whole text.
+    void addForText(std::string message);
+
+    // The line (from 1) that holds the character at offset in text; lines end as in a song text.
+    static std::size_t lineOf(std::string_view text, std::size_t offset);
+
+    bool empty() const { return notes.empty(); }
+    // The findings in text order (those of one line in the order they were added), those about
+    // the whole text last.
+    std::vector<Finding> findings() const;
+
+private:
+    struct Note {
+        std::size_t offset;  // in the text; npos for the whole text
+        std::string message;
+    };
+
+    std::string_view text;
+    std::vector<Note> notes;
+};
+
+// The text between single quotes, as findings quote what a line says.
+std::string quoted(std::string_view text);
+
+}  // namespace compiler
