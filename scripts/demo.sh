@@ -13,7 +13,7 @@ cp build/demo/converter/Scorewright build/demo/compiler/Tonepress "$bin/"
 out=build/demo/example
 mkdir -p "$out"
 
-echo "Scorewright examples/tune.mid -o $out/tune.song"
+echo "Scorewright -o $out/tune.song examples/tune.mid"
 "$bin/Scorewright" -o "$out/tune.song" examples/tune.mid </dev/null
 echo "Tonepress -o $out/tune.org $out/tune.song"
 "$bin/Tonepress" -o "$out/tune.org" "$out/tune.song" </dev/null

@@ -223,6 +223,8 @@ TEST(ScorewrightCommandLine, UnusableCommandLinesWriteNothingAndExitWithTwo) {
         {{"-q"}, "no file named"},
         {{"--arrange"}, "no file named"},
         {{"--"}, "no file named"},
+        {{"a.mid", "-o", "x.song"}, "options go before the files: -o"},
+        {{"a.mid", "--steps-per-beat=8"}, "options go before the files: --steps-per-beat=8"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.problem);
@@ -248,6 +250,13 @@ TEST(ScorewrightCommandLine, DoubleDashEndsTheOptions) {
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.output, chordSummary("-q.mid", "-q.song"));
     EXPECT_TRUE(testkit::exists(dir.file("-q.song")));
+
+    // After "--" even the name of a known option is a file.
+    writeFile(dir.file("-o"), chordSong());
+    const auto both = runIn(dir, {"--quiet", "--", "-q.mid", "-o"});
+    EXPECT_EQ(both.status, 0);
+    EXPECT_EQ(both.output, "");
+    EXPECT_TRUE(testkit::exists(dir.file("-o.song")));
 }
 
 // The loop of the shell reads the names from the same standard input as Scorewright: a report
