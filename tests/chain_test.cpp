@@ -99,3 +99,13 @@ TEST(Chain, EveryPitchAndRestReadsBackThroughBothPrograms) {
 }
 
 }  // namespace
+
+// The README shows each program's --help text whole, in a text block of its own.
+TEST(Chain, ReadmeShowsEachProgramsHelp) {
+    const std::string readme = readFile(std::string(EXAMPLES_DIR) + "/../README.md");
+    for (const std::string& program : {scorewright, tonepress}) {
+        const auto help = run(program, {"--help"});
+        ASSERT_EQ(help.status, 0);
+        EXPECT_NE(readme.find("```text\n" + help.output + "```\n"), std::string::npos) << program;
+    }
+}
