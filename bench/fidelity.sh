@@ -10,7 +10,8 @@
 #   SCOREWRIGHT=path TONEPRESS=path bash bench/fidelity.sh    # other builds of the programs
 #
 # FIDELITY_BUILD (default build/fidelity, Release) is where the programs are built;
-# FIDELITY_CACHE (default ~/.cache/organya-fidelity) keeps the unpacked packages and the songs;
+# FIDELITY_CACHE (default ~/.cache/organya-fidelity) keeps the unpacked packages, the songs and
+# the ceilings measured;
 # FIDELITY_SECONDS (default 60) is how much of each song is compared; FIDELITY_KEEP=DIR keeps the
 # .song and .org files written there. Exits 1 when a song fails to arrange, compile or check.
 set -euo pipefail
@@ -111,9 +112,21 @@ for mid in "$midiDir"/*.mid "$midiDir"/*.midi; do
     fi
 done
 
-"$python" "$tools/audio_compare.py" --seconds "$seconds" --ceiling --orgrender "$orgrender" \
-    --pairs "$work/mid" "$work/org" >"$work/compare.txt" || true
-"$python" "$root/bench/fidelity/table.py" "$work/mid" "$work/compare.txt" || failed=1
+# The ceiling depends only on the song: measured once per song and length, then kept in the cache.
+ceilings=$cache/ceilings
+mkdir -p "$ceilings"
+fresh=()
+known=()
+for org in "$work/org"/*.org; do
+    [ -f "$org" ] || continue
+    mid=$work/mid/$(basename "${org%.org}").mid
+    if [ -f "$ceilings/$(md5sum <"$mid" | cut -c1-32)-$seconds" ]; then known+=("$mid" "$org"); else fresh+=("$mid" "$org"); fi
+done
+: >"$work/compare.txt"
+compare() { "$python" "$tools/audio_compare.py" --seconds "$seconds" --orgrender "$orgrender" "$@" >>"$work/compare.txt" || true; }
+[ ${#fresh[@]} = 0 ] || compare --ceiling "${fresh[@]}"
+[ ${#known[@]} = 0 ] || compare "${known[@]}"
+"$python" "$root/bench/fidelity/table.py" "$work/mid" "$work/compare.txt" "$ceilings" "$seconds" || failed=1
 if [ "$failed" != 0 ]; then
     echo "FAILED: see the lines above" >&2
     exit 1

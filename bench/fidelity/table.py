@@ -3,10 +3,14 @@
 summary), chroma, onset and timbre against the MIDI rendering, their ceilings, and each figure
 over its ceiling; then the means, and the mean figures over the mean ceilings.
 
-Usage: table.py SUMMARY_DIR COMPARE_OUTPUT
-SUMMARY_DIR holds NAME.summary (Scorewright's standard output) per song; COMPARE_OUTPUT is what
-audio_compare.py --ceiling printed. Exits 1 when a song has no summary figure or no comparison.
+Usage: table.py SONG_DIR COMPARE_OUTPUT CEILING_DIR SECONDS
+SONG_DIR holds NAME.mid and NAME.summary (Scorewright's standard output) per song; COMPARE_OUTPUT
+is what audio_compare.py printed, with or without --ceiling. CEILING_DIR keeps the ceiling of each
+song (a file named by the MD5 of the MIDI file and SECONDS): those printed are kept there, those
+not printed are taken from there. Exits 1 when a song has no summary figure, no comparison or no
+ceiling.
 """
+import hashlib
 import os
 import re
 import sys
@@ -15,7 +19,7 @@ import sys
 PLACED = re.compile(r"(\d+) of (\d+) notes")
 COMPARED = re.compile(
     r"^(?P<name>.+)\.org: chroma (?P<c>[-\d.]+) onset (?P<o>[-\d.]+) timbre (?P<t>[-\d.]+)"
-    r"\s+ceiling chroma (?P<cc>[-\d.]+) onset (?P<co>[-\d.]+) timbre (?P<ct>[-\d.]+)")
+    r"(\s+ceiling chroma (?P<cc>[-\d.]+) onset (?P<co>[-\d.]+) timbre (?P<ct>[-\d.]+))?")
 
 
 def placed(path):
@@ -34,10 +38,26 @@ def comparisons(path):
             m = COMPARED.match(line.strip())
             if m:
                 g = m.groupdict()
-                rows[g["name"]] = tuple(float(g[k]) for k in ("c", "o", "t", "cc", "co", "ct"))
+                keys = ("c", "o", "t", "cc", "co", "ct") if g["cc"] is not None else ("c", "o", "t")
+                rows[g["name"]] = tuple(float(g[k]) for k in keys)
             elif "skipped" in line:
                 problems.append(line.strip())
     return rows, problems
+
+
+def with_ceiling(row, mid, folder, seconds):
+    """row with its ceiling: stored in folder when measured, read from it when not."""
+    with open(mid, "rb") as f:
+        path = os.path.join(folder, "%s-%s" % (hashlib.md5(f.read()).hexdigest(), seconds))
+    if len(row) == 6:
+        with open(path + ".part", "w") as f:
+            f.write("%.3f %.3f %.3f\n" % row[3:])
+        os.replace(path + ".part", path)
+        return row
+    if not os.path.exists(path):
+        return None
+    with open(path) as f:
+        return row + tuple(float(v) for v in f.read().split())
 
 
 def ratio(a, b):
@@ -45,9 +65,10 @@ def ratio(a, b):
 
 
 def main():
-    if len(sys.argv) != 3:
+    if len(sys.argv) != 5:
         sys.exit(__doc__)
-    folder, compare = sys.argv[1:]
+    folder, compare, ceilings, seconds = sys.argv[1:]
+    os.makedirs(ceilings, exist_ok=True)
     names = sorted(n[: -len(".summary")] for n in os.listdir(folder) if n.endswith(".summary"))
     rows, problems = comparisons(compare)
     print("%-34s %13s %6s %6s %6s | %6s %6s %6s | %5s %5s %5s" % (
@@ -67,7 +88,10 @@ def main():
             problems.append("%s: not compared" % name)
             print("%-34s %13s" % (name[:34], notes_text))
             continue
-        r = rows[name]
+        r = with_ceiling(rows[name], os.path.join(folder, name + ".mid"), ceilings, seconds)
+        if r is None:
+            problems.append("%s: no ceiling measured" % name)
+            continue
         sums = [s + v for s, v in zip(sums, r)]
         counted += 1
         print("%-34s %13s %6.3f %6.3f %6.3f | %6.3f %6.3f %6.3f | %5.2f %5.2f %5.2f" % (
