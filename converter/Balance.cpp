@@ -15,8 +15,11 @@ constexpr std::int32_t maxVolume = 254;
 constexpr std::int32_t stepHundredthsTimes127 = 800;
 
 // The volume after a part whose gain (synthesizer level minus decoder level, hundredths of a
-// decibel) is below referenceGain is turned down by the difference. A louder part stays at the
-// volume of the curve: the curve reaches the top of the range.
+// decibel) is below referenceGain is turned down by half the difference. A louder part stays at
+// the volume of the curve: the curve reaches the top of the range. Half, because an Organya note
+// holds its level to the end where a piano or plucked note decays: turned down by the whole
+// difference, decaying parts lost the attacks that mark the rhythm (measured with
+// bench/fidelity.sh: onset fell from 0.60 to 0.55 of the songs' means, against 0.61 at half).
 std::int32_t balanced(std::int32_t volume, std::int32_t gain) {
     const std::int32_t below = std::min(0, gain - referenceGain);
     const std::int32_t steps = below * 127 / stepHundredthsTimes127 / 2;

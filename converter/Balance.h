@@ -1,7 +1,7 @@
 #pragma once
 // Loudness of the parts against each other: a note's Organya volume from the velocity curve, moved
-// so that each part sounds as loud against the others as the General MIDI synthesizer plays it,
-// by the measured levels of converter/ProgramWaves.h.
+// toward the balance the General MIDI synthesizer gives the parts, by the measured levels of
+// converter/ProgramWaves.h.
 
 #include <cstdint>
 

@@ -69,8 +69,8 @@ TEST(Balance, DrumsAreBalancedByKeyAndSample) {
     for (std::int32_t key = 0; key < 128; ++key)
         for (std::int32_t sample = 0; sample < 43; ++sample) {
             const std::int32_t gain = drumKeyLevels[static_cast<std::size_t>(key)] - sampleLevels[static_cast<std::size_t>(sample)];
-            // One volume step is 800 / 127 hundredths of a decibel.
-            const std::int32_t steps = gain >= referenceGain ? 0 : (referenceGain - gain) * 127 / 800;
+            // Turned down by half the shortfall, in volume steps of 800 / 127 hundredths of a decibel.
+            const std::int32_t steps = gain >= referenceGain ? 0 : (referenceGain - gain) * 127 / 800 / 2;
             EXPECT_EQ(drumVolume(254, key, sample), std::max(0, 254 - steps)) << key << " " << sample;
         }
 }
