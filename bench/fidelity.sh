@@ -56,11 +56,11 @@ fetchSongs() {
         fi
         if [ -n "$member" ]; then
             "$python" -c 'import sys, zipfile; sys.stdout.buffer.write(zipfile.ZipFile(sys.argv[1]).read(sys.argv[2]))' \
-                "$unpacked/$path" "$member" >"$songs/$name.part"
+                "$unpacked/$path" "$member" >"$songs/$name.tmp"
         else
-            cp "$unpacked/$path" "$songs/$name.part"
+            cp "$unpacked/$path" "$songs/$name.tmp"
         fi
-        mv "$songs/$name.part" "$songs/$name"
+        mv "$songs/$name.tmp" "$songs/$name"
     done <"$root/bench/fidelity/songs.txt"
     echo "$songs"
 }

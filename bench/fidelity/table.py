@@ -50,9 +50,9 @@ def with_ceiling(row, mid, folder, seconds):
     with open(mid, "rb") as f:
         path = os.path.join(folder, "%s-%s" % (hashlib.md5(f.read()).hexdigest(), seconds))
     if len(row) == 6:
-        with open(path + ".part", "w") as f:
+        with open(path + ".tmp", "w") as f:
             f.write("%.3f %.3f %.3f\n" % row[3:])
-        os.replace(path + ".part", path)
+        os.replace(path + ".tmp", path)
         return row
     if not os.path.exists(path):
         return None
