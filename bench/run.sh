@@ -17,7 +17,7 @@ build=${BENCH_BUILD:-build/bench}
 targets=(gen_inputs measure)
 [ -n "${SCOREWRIGHT:-}" ] || targets+=(Scorewright)
 [ -n "${TONEPRESS:-}" ] || targets+=(Tonepress)
-log=$(cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DORG_TESTS=OFF 2>&1 &&
+log=$(cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DORG_TESTS=OFF -DORG_BENCH=ON 2>&1 &&
       cmake --build "$build" -j2 --target "${targets[@]}" 2>&1) || { echo "$log" >&2; exit 1; }
 sw=$(realpath "${SCOREWRIGHT:-$build/converter/Scorewright}")
 tp=$(realpath "${TONEPRESS:-$build/compiler/Tonepress}")

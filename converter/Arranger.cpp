@@ -193,6 +193,18 @@ std::string songText(const Arrangement& chosen, ArrangeReport& report) {
     return std::move(text).text();
 }
 
+// "1 note", "2 notes".
+std::string counted(std::int32_t count, std::string_view one, std::string_view many) {
+    return support::toString(count) + " " + std::string(count == 1 ? one : many);
+}
+
+// Appends the line "<count> <noun><rest>" when count is not 0: a counter that never happened says
+// nothing worth a line.
+void countLine(std::string& text, std::int32_t count, std::string_view one, std::string_view many,
+               std::string_view rest) {
+    if (count != 0) text += counted(count, one, many) + std::string(rest) + "\n";
+}
+
 std::string permilleText(std::int64_t part, std::int64_t whole) {
     const std::int64_t tenths = whole > 0 ? (part * 1000 + whole / 2) / whole : 1000;
     return support::toString(static_cast<std::int32_t>(tenths / 10)) + "." +
@@ -213,29 +225,40 @@ std::string arrange(const SmfFile& smf, const ArrangeOptions& options, ArrangeRe
     return songText(chosen, report);
 }
 
-std::string reportText(const ArrangeReport& r) {
+std::string summaryText(const ArrangeReport& r, std::string_view input, std::string_view output) {
     using support::toString;
     const std::int32_t placed = r.melodyPlaced + r.drumsPlaced;
     const std::int32_t bpmTenths =
         r.quarterMicros > 0 ? static_cast<std::int32_t>((600000000LL + r.quarterMicros / 2) / r.quarterMicros) : 0;
+    std::string text = std::string(input) + " -> " + std::string(output) + ": " + toString(placed) + " of " +
+                       counted(r.notesRead, "note", "notes") + " placed (" + permilleText(placed, r.notesRead) + ")\n";
+    text += "Grid: " + counted(r.stepsPerBeat, "step", "steps") + " per quarter note, " + toString(r.waitMs) +
+            " ms per step (" + toString(bpmTenths / 10) + "." + toString(bpmTenths % 10) + " bpm); bars of " +
+            counted(r.barBeats, "beat", "beats") + ", " + counted(r.signatureSteps, "step", "steps") +
+            " per beat\n";
+    return text;
+}
+
+std::string reportText(const ArrangeReport& r) {
+    using support::toString;
     std::string text;
-    text += "Placed " + toString(placed) + " of " + toString(r.notesRead) + " notes (melody " +
-            toString(r.melodyPlaced) + ", drums " + toString(r.drumsPlaced) + "); " + toString(r.faithful) +
-            " (" + permilleText(r.faithful, r.notesRead) + ") at their time with their own pitch\n";
-    text += "Grid: " + toString(r.stepsPerBeat) + " steps per beat, wait " + toString(r.waitMs) +
-            " ms per step (tempo " + toString(bpmTenths / 10) + "." + toString(bpmTenths % 10) +
-            " bpm, in force for " + permilleText(r.tempoSharePermille, 1000) + " of the song, " +
-            toString(r.tempoChanges) + " tempo changes); time signature " + toString(r.barBeats) + "/" +
-            toString(r.signatureSteps) + ", loop 0 to " + toString(r.loopEnd) + "\n";
-    text += "Dropped " + toString(droppedNotes(r)) + ": " + toString(r.droppedDoublings) + " doublings, " +
-            toString(r.droppedCrowded) + " beyond eight melody notes at one step, " + toString(r.droppedDrums) +
-            " drums sharing a track's step\n";
-    text += "Moved by octaves into keys 0 to 95: " + toString(r.movedByOctaves) + "\n";
-    text += "Shortened: " + toString(r.capped) + " capped at 255 steps, " + toString(r.cutShort) +
-            " cut by a later note on their track\n";
-    text += "Zero-length notes given one step: " + toString(r.zeroLength) +
-            "; never-ended notes ended at the end of the file: " + toString(r.neverEnded) + "\n";
-    text += "Melody notes on a track with another program's wave: " + toString(r.otherInstrument) + "\n";
+    countLine(text, r.melodyPlaced, "melody note", "melody notes", " placed");
+    countLine(text, r.drumsPlaced, "drum note", "drum notes", " placed");
+    text += counted(r.faithful, "note", "notes") + " (" + permilleText(r.faithful, r.notesRead) +
+            ") at their time with their own pitch\n";
+    text += "Main tempo in force for " + permilleText(r.tempoSharePermille, 1000) + " of the song\n";
+    countLine(text, r.tempoChanges, "tempo change", "tempo changes", " after the first tempo");
+    text += "Loop from step 0 to step " + toString(r.loopEnd) + "\n";
+    countLine(text, r.droppedDoublings, "note", "notes", " dropped: the same key at the same step as a kept note");
+    countLine(text, r.droppedCrowded, "note", "notes", " dropped: beyond eight melody notes at one step");
+    countLine(text, r.droppedDrums, "drum note", "drum notes",
+              " dropped: a second sound of one drum group at one step");
+    countLine(text, r.movedByOctaves, "note", "notes", " moved by octaves into keys 0 to 95");
+    countLine(text, r.capped, "note", "notes", " capped at 255 steps");
+    countLine(text, r.cutShort, "note", "notes", " cut short by a later note on their track");
+    countLine(text, r.zeroLength, "zero-length note", "zero-length notes", " given one step");
+    countLine(text, r.neverEnded, "never-ended note", "never-ended notes", " ended at the end of the file");
+    countLine(text, r.otherInstrument, "melody note", "melody notes", " on a track with another program's wave");
     return text;
 }
 

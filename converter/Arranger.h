@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace converter {
 
@@ -38,8 +39,8 @@ struct ArrangeReport {
     std::int32_t quarterMicros = 0;      // the tempo the wait comes from, microseconds per quarter
     std::int32_t tempoSharePermille = 0; // share of the song's duration in that tempo, 0..1000
     std::int32_t tempoChanges = 0;       // tempo events after the first one
-    std::int32_t barBeats = 0;           // "TimeSignature = barBeats/signatureSteps"
-    std::int32_t signatureSteps = 0;
+    std::int32_t barBeats = 0;           // beats per bar: "TimeSignature = barBeats/signatureSteps"
+    std::int32_t signatureSteps = 0;     // steps per beat of the bar
     std::int32_t loopEnd = 0;            // loop end in steps (the loop starts at step 0)
 };
 
@@ -47,7 +48,12 @@ struct ArrangeReport {
 // arrangement of smf. report is overwritten with what was done.
 std::string arrange(const SmfFile& smf, const ArrangeOptions& options, ArrangeReport& report);
 
-// The report as a few lines of text for standard output, each ended by "\n".
+// The short summary of an arrangement for standard output, each line ended by "\n": first
+// "<input> -> <output>: <placed> of <read> notes placed (<share>)", then the grid and the bar.
+std::string summaryText(const ArrangeReport& report, std::string_view input, std::string_view output);
+
+// The details of the report, one line each ended by "\n": every count that is not 0, the share of
+// notes at their own time and pitch, the main tempo's share and the loop.
 std::string reportText(const ArrangeReport& report);
 
 // The Organya wave (0..99) that a melody track takes for a General MIDI program (0..127).

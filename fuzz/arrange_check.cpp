@@ -95,7 +95,8 @@ std::string check(std::string_view input) {
     converter::ArrangeReport report;
     const std::string text = converter::arrange(smf, options, report);
     converter::ArrangeReport again;
-    if (converter::arrange(smf, options, again) != text || converter::reportText(again) != converter::reportText(report)) {
+    if (converter::arrange(smf, options, again) != text || converter::reportText(again) != converter::reportText(report) ||
+        converter::summaryText(again, "in", "out") != converter::summaryText(report, "in", "out")) {
         return "a second arrangement of the same file differs";
     }
     if (report.stepsPerBeat < 1 || report.stepsPerBeat > converter::maxStepsPerBeat ||

@@ -1,32 +1,34 @@
 #!/usr/bin/env bash
-# Builds both programs and runs the whole chain on the bundled examples:
-#   event listing -> song text -> Organya file          (examples/tune.txt)
-#   MIDI file -> event listing, song text -> Organya file (examples/tune.mid)
+# Installs what a fresh Debian machine lacks, builds the two programs, and runs the main job on
+# the bundled example: the MIDI file examples/tune.mid arranged into a song text and compiled
+# into an Organya file. Everything it writes goes under build/demo; examples/ is only read.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
-cmake -S . -B build/demo -G Ninja -DCMAKE_BUILD_TYPE=Release -DORG_TESTS=OFF >/dev/null
+cmake -S . -B build/demo -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build/demo --target Scorewright Tonepress >/dev/null
-scorewright=build/demo/converter/Scorewright
-tonepress=build/demo/compiler/Tonepress
+bin=$PWD/build/demo/bin
+mkdir -p "$bin"
+cp build/demo/converter/Scorewright build/demo/compiler/Tonepress "$bin/"
 out=build/demo/example
-mkdir -p "$out/listing" "$out/midi"
+mkdir -p "$out"
 
-cp examples/tune.txt "$out/listing/"
-"$scorewright" "$out/listing/tune.txt" </dev/null         # writes tune.song beside it
-"$tonepress" "$out/listing/tune.song" x </dev/null        # writes tune.org beside it
+echo "Scorewright examples/tune.mid -o $out/tune.song"
+"$bin/Scorewright" -o "$out/tune.song" examples/tune.mid </dev/null
+echo "Tonepress -o $out/tune.org $out/tune.song"
+"$bin/Tonepress" -o "$out/tune.org" "$out/tune.song" </dev/null
 
-cp examples/tune.mid "$out/midi/"
-"$scorewright" --listing "$out/midi/tune.mid" > "$out/midi/tune.listing.txt" </dev/null
-"$scorewright" "$out/midi/tune.mid" </dev/null
-"$tonepress" "$out/midi/tune.song" x </dev/null
+# The event listing path: the same MIDI file as a listing, converted by the listing rules.
+"$bin/Scorewright" --listing examples/tune.mid > "$out/tune.listing.txt" </dev/null
 
-echo "From the example listing:"
-echo "  event listing:  $out/listing/tune.txt"
-echo "  song text:      $out/listing/tune.song"
-echo "  Organya file:   $out/listing/tune.org ($(wc -c < "$out/listing/tune.org") bytes)"
-echo "From the example MIDI file:"
-echo "  MIDI file:      $out/midi/tune.mid"
-echo "  event listing:  $out/midi/tune.listing.txt"
-echo "  song text:      $out/midi/tune.song"
-echo "  Organya file:   $out/midi/tune.org ($(wc -c < "$out/midi/tune.org") bytes)"
+echo
+echo "Programs:"
+echo "  $bin/Scorewright"
+echo "  $bin/Tonepress"
+echo "Files:"
+echo "  MIDI file:     examples/tune.mid"
+echo "  song text:     $out/tune.song"
+echo "  Organya file:  $out/tune.org ($(wc -c < "$out/tune.org") bytes)"
+echo "  event listing: $out/tune.listing.txt"
+echo
+echo "To run the programs by name in this shell:  export PATH=\"$bin:\$PATH\""

@@ -7,7 +7,7 @@ jobs=$(nproc 2>/dev/null || echo 2)
 
 run_build() {
     local dir=$1; shift
-    cmake -S . -B "$dir" -G Ninja -DORG_WERROR=ON "$@" >/dev/null
+    cmake -S . -B "$dir" -G Ninja -DORG_WERROR=ON -DORG_TESTS=ON -DORG_BENCH=ON "$@" >/dev/null
     cmake --build "$dir" -j "$jobs"
     (cd "$dir" && ctest --output-on-failure -j "$jobs")
 }

@@ -1,6 +1,7 @@
 #include "support/console.h"
 
 #include "support/StrTools.h"
+#include "support/platform.h"
 
 #include <cstdlib>
 #include <iostream>
@@ -9,15 +10,34 @@
 
 namespace support {
 
+namespace {
+
+std::ostream* reportStream = &std::cout;
+int continuingScopes = 0;  // ContinueAfterErrors objects alive
+
+}  // namespace
+
 void error(std::string_view msg, bool exitProgram) {
-    std::cout << "\nError.\n" << msg << '\n' << std::flush;
-    pause();
+    std::cout.flush();  // whatever the program printed before stays before the report
+    *reportStream << "\nError.\n" << msg << '\n' << std::flush;
+    if (exitProgram && continuingScopes > 0) throw Failure{std::string(msg)};
+    pauseIfTerminal();
     if (exitProgram) std::exit(1);
 }
+
+void reportErrorsOnStandardError() { reportStream = &std::cerr; }
+
+ContinueAfterErrors::ContinueAfterErrors() { ++continuingScopes; }
+
+ContinueAfterErrors::~ContinueAfterErrors() { --continuingScopes; }
 
 void pause() {
     std::cout.flush();
     std::cin.get();
+}
+
+void pauseIfTerminal() {
+    if (platform::standardInputIsTerminal()) pause();
 }
 
 void simpleError(std::string_view msg) {

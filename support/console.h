@@ -1,18 +1,47 @@
 #pragma once
-// Console output, number prompts and the error reports. Everything goes to standard output,
-// and standard output is flushed before every read from standard input.
+// Console output, number prompts and the error reports. Everything goes to standard output
+// (error reports to standard error once a program asks for that), and standard output is flushed
+// before every read from standard input.
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace support {
 
-// Prints an empty line, "Error." and msg, waits for one character from standard input,
-// then ends the program with exit status 1 when exitProgram is true.
+// Prints an empty line, "Error." and msg. Then, when exitProgram is true: inside a
+// ContinueAfterErrors scope it throws Failure; elsewhere it waits for one character when standard
+// input is a terminal (see pauseIfTerminal) and ends the program with exit status 1. When
+// exitProgram is false it waits in the same way and returns.
 void error(std::string_view msg, bool exitProgram);
+
+// From now on error reports go to standard error: for a program whose standard output carries
+// data that a report must never be mixed into.
+void reportErrorsOnStandardError();
+
+// Thrown by error(msg, true) inside a ContinueAfterErrors scope, after the report was printed.
+struct Failure {
+    std::string message;
+};
+
+// While an object of this class lives, a fatal error report throws Failure instead of ending the
+// program, so that a run over several files can report one and go on with the next. Nothing is
+// read from standard input then: the caller decides on one wait at the end (pauseIfTerminal).
+class ContinueAfterErrors {
+public:
+    ContinueAfterErrors();
+    ~ContinueAfterErrors();
+    ContinueAfterErrors(const ContinueAfterErrors&) = delete;
+    ContinueAfterErrors& operator=(const ContinueAfterErrors&) = delete;
+};
 
 // Reads one character from standard input and discards it (returns at once at end of input).
 void pause();
+
+// Waits for one character, as pause, only when standard input is a terminal: that keeps a console
+// window open for the person reading a report. From a pipe, a file or a loop nobody is there to
+// answer, and the wait would eat the caller's data, so nothing is read.
+void pauseIfTerminal();
 
 // Prints "Error." and msg, each on its own line; no wait, the program goes on.
 void simpleError(std::string_view msg);

@@ -126,6 +126,17 @@ std::string fileToStr(const std::string& fileName) {
     return textModeText(fileToBinaryStr(fileName));
 }
 
+std::string outputFileName(const std::string& inputName, std::size_t cutLength, std::string_view ending) {
+    const auto slash = inputName.find_last_of(platform::pathSeparators);
+    const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+    if (inputName.size() > nameStart + cutLength) {
+        return inputName.substr(0, inputName.size() - cutLength) + std::string(ending);
+    }
+    const auto dot = inputName.find_last_of('.');
+    const bool hasExtension = dot != std::string::npos && dot > nameStart;
+    return inputName.substr(0, hasExtension ? dot : inputName.size()) + std::string(ending);
+}
+
 void strToFile(std::string_view str, const std::string& fileName) {
     if (!writeWholeFile(fileName, str, true)) error("Cannot write to file: " + fileName, true);
 }

@@ -36,6 +36,14 @@ std::string fileToStr(const std::string& fileName);
 // file cannot be written completely.
 void strToFile(std::string_view str, const std::string& fileName);
 
+// The name of the file written for the input file inputName: inputName without its last
+// cutLength characters, followed by ending (tune.txt, 4, ".song" gives tune.song; tune.song, 5,
+// ".org" gives tune.org). Where that cut would remove a folder separator or leave no file name,
+// the output lies beside the input instead, named after it with its extension (from the last '.'
+// of the file name, not a leading one) replaced by ending, or with ending appended when it has
+// none: d/ab gives d/ab.song, a.tx gives a.song.
+std::string outputFileName(const std::string& inputName, std::size_t cutLength, std::string_view ending);
+
 // Two hex digit characters (either case) to one byte, first digit high. Digits outside
 // 0-9/a-f follow a fixed lenient table (e.g. 'g' reads as 15); a missing character reads as '0'.
 std::uint8_t hexPairToByte(std::string_view hex);

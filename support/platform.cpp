@@ -46,6 +46,8 @@ std::int64_t fileSize(const std::string& fileName) {
     return static_cast<std::int64_t>(st.st_size);
 }
 
+bool standardInputIsTerminal() { return ::_isatty(::_fileno(stdin)) != 0; }
+
 #else
 
 namespace {
@@ -92,6 +94,8 @@ std::int64_t fileSize(const std::string& fileName) {
     if (::stat(fileName.c_str(), &st) != 0) return -1;
     return static_cast<std::int64_t>(st.st_size);
 }
+
+bool standardInputIsTerminal() { return ::isatty(STDIN_FILENO) != 0; }
 
 #endif
 

@@ -1,7 +1,8 @@
 #pragma once
-// The few file operations that standard C++ does not offer: a file created only when it does not
-// exist yet, the permissions of the file it replaces, a rename over an existing file, and a
-// file's size from the file system. Everything else in the library is portable C++.
+// The few operations that standard C++ does not offer: a file created only when it does not
+// exist yet, the permissions of the file it replaces, a rename over an existing file, a file's
+// size from the file system, and whether standard input is a terminal. Everything else in the
+// library is portable C++.
 
 #include <cstdint>
 #include <string>
@@ -38,5 +39,8 @@ bool replaceFile(const std::string& from, const std::string& to);
 
 // Size in bytes that the file system gives for fileName, without opening it; -1 without status.
 std::int64_t fileSize(const std::string& fileName);
+
+// True when standard input is a terminal (a console), not a pipe, a file or nothing.
+bool standardInputIsTerminal();
 
 }  // namespace support::platform

@@ -82,9 +82,11 @@ TEST(ScorewrightArrange, ChordBecomesASongTextThatTonepressCompiles) {
     writeFile(dir.file("tune.mid"), chordSong());
     const auto result = run(scorewright, {"--arrange", dir.file("tune.mid")});
     EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(result.output.rfind("Placed 3 of 3 notes (melody 3, drums 0); 3 (100.0%) at their time", 0), 0U)
-        << result.output;
-    EXPECT_NE(result.output.find("Grid: 4 steps per beat, wait 125 ms per step"), std::string::npos);
+    EXPECT_EQ(result.output, dir.file("tune.mid") + " -> " + dir.file("tune.song") +
+                                 ": 3 of 3 notes placed (100.0%)\n"
+                                 "Grid: 4 steps per quarter note, 125 ms per step (120.0 bpm); bars of 4 beats, 4 "
+                                 "steps per beat\n");
+    EXPECT_EQ(result.errors, "");
     converter::SmfFile smf;
     std::string reason;
     ASSERT_TRUE(converter::readSmf(chordSong(), smf, reason));
@@ -113,7 +115,7 @@ TEST(ScorewrightArrange, TempoChangeAndDrumsThroughBothPrograms) {
     writeFile(dir.file("band.mid"), bandSong());
     const auto result = run(scorewright, {"--arrange", dir.file("band.mid")});
     EXPECT_EQ(result.status, 0);
-    EXPECT_NE(result.output.find("Placed 24 of 24 notes (melody 8, drums 16)"), std::string::npos) << result.output;
+    EXPECT_NE(result.output.find(": 24 of 24 notes placed (100.0%)\n"), std::string::npos) << result.output;
     EXPECT_EQ(run(tonepress, {dir.file("band.song"), "x"}).status, 0);
     const std::string org = readFile(dir.file("band.org"));
     // 60 bpm lasts longest: 250 ms per step.
@@ -137,7 +139,7 @@ TEST(ScorewrightArrange, StepsPerBeatOption) {
     testkit::TempDir dir;
     writeFile(dir.file("tune.mid"), chordSong());
     for (const auto& args : {std::vector<std::string>{"--arrange", "--steps-per-beat", "8", dir.file("tune.mid")},
-                             std::vector<std::string>{"--arrange", dir.file("tune.mid"), "--steps-per-beat", "8"}}) {
+                             std::vector<std::string>{"--steps-per-beat=8", "--arrange", dir.file("tune.mid")}}) {
         const auto result = run(scorewright, args);
         EXPECT_EQ(result.status, 0);
         const std::string song = readFile(dir.file("tune.song"));
@@ -150,12 +152,17 @@ TEST(ScorewrightArrange, StepsPerBeatOption) {
         writeFile(empty.file("tune.mid"), chordSong());
         const auto result = run(scorewright, {"--arrange", "--steps-per-beat", bad, empty.file("tune.mid")});
         EXPECT_EQ(result.status, 2);
-        EXPECT_EQ(result.output.rfind("Usage: Scorewright --arrange", 0), 0U) << result.output;
+        EXPECT_EQ(result.output, "");
+        EXPECT_EQ(result.errors.rfind("Scorewright: --steps-per-beat takes a whole number from 1 to 32, not \"" +
+                                          std::string(bad) + "\"\nUsage: Scorewright",
+                                      0),
+                  0U)
+            << result.errors;
         EXPECT_EQ(empty.entries(), std::vector<std::string>{"tune.mid"});
     }
     const auto missing = run(scorewright, {"--arrange"});
     EXPECT_EQ(missing.status, 2);
-    EXPECT_EQ(missing.output.rfind("Usage: Scorewright --arrange", 0), 0U) << missing.output;
+    EXPECT_EQ(missing.errors.rfind("Scorewright: no file named\nUsage: Scorewright", 0), 0U) << missing.errors;
 }
 
 TEST(ScorewrightArrange, RefusesListingsAndInvalidFilesAndWritesNothing) {
@@ -216,9 +223,9 @@ TEST(ScorewrightArrange, CrowdedSongCompilesWithEveryTrackInStrictlyIncreasingSt
     writeFile(dir.file("busy.mid"), file(0, 96, {body + endOfTrack()}));
     const auto result = run(scorewright, {"--arrange", dir.file("busy.mid")});
     ASSERT_EQ(result.status, 0);
-    const auto placedAt = result.output.find("Placed ");
-    ASSERT_EQ(placedAt, 0U) << result.output;
-    const std::uint32_t placed = static_cast<std::uint32_t>(support::toInt(result.output.substr(7)));
+    const auto placedAt = result.output.find(".song: ");
+    ASSERT_NE(placedAt, std::string::npos) << result.output;
+    const std::uint32_t placed = static_cast<std::uint32_t>(support::toInt(result.output.substr(placedAt + 7)));
     EXPECT_EQ(run(tonepress, {dir.file("busy.song"), "x"}).status, 0);
     const auto tracks = orgTracks(readFile(dir.file("busy.org")));
     std::uint32_t notes = 0;

@@ -199,7 +199,8 @@ TEST(Arrange, NineNoteChordPlacesEightAndDropsTheQuietest) {
         EXPECT_EQ(n.start, 0);
         EXPECT_NE(n.key, 40);  // MIDI 64, the quiet one
     }
-    EXPECT_NE(reportText(report).find("Dropped 1: 0 doublings, 1 beyond eight melody notes at one step"), std::string::npos);
+    EXPECT_NE(reportText(report).find("\n1 note dropped: beyond eight melody notes at one step\n"), std::string::npos);
+    EXPECT_EQ(reportText(report).find("the same key"), std::string::npos);  // no line of a count of 0
 }
 
 TEST(Arrange, CrowdedStepDropsADoublingBeforeAQuietNote) {
@@ -378,7 +379,8 @@ TEST(Arrange, ZeroLengthAndNeverEndedNotesArePlacedAndReported) {
     const std::vector<SongNote> expected = {{0, 36, 1, piano, 6}, {4, 38, 12, piano, 6}};
     EXPECT_EQ(song.tracks[0], expected);
     const std::string text = reportText(report);
-    EXPECT_NE(text.find("Zero-length notes given one step: 1; never-ended notes ended at the end of the file: 1"), std::string::npos);
+    EXPECT_NE(text.find("\n1 zero-length note given one step\n1 never-ended note ended at the end of the file\n"),
+              std::string::npos);
 }
 
 TEST(Arrange, VolumeAndPanningFollowVelocityAndControllers) {
@@ -502,15 +504,43 @@ TEST(Arrange, ReportSumsUpWhatWasDone) {
     r.barBeats = 3;
     r.signatureSteps = 4;
     r.loopEnd = 1200;
+    EXPECT_EQ(summaryText(r, "song.mid", "out/song.song"),
+              "song.mid -> out/song.song: 950 of 1000 notes placed (95.0%)\n"
+              "Grid: 4 steps per quarter note, 125 ms per step (120.0 bpm); bars of 3 beats, 4 steps per beat\n");
     EXPECT_EQ(reportText(r),
-              "Placed 950 of 1000 notes (melody 700, drums 250); 940 (94.0%) at their time with their own pitch\n"
-              "Grid: 4 steps per beat, wait 125 ms per step (tempo 120.0 bpm, in force for 87.5% of the song, 2 tempo "
-              "changes); time signature 3/4, loop 0 to 1200\n"
-              "Dropped 50: 30 doublings, 15 beyond eight melody notes at one step, 5 drums sharing a track's step\n"
-              "Moved by octaves into keys 0 to 95: 10\n"
-              "Shortened: 2 capped at 255 steps, 7 cut by a later note on their track\n"
-              "Zero-length notes given one step: 3; never-ended notes ended at the end of the file: 1\n"
-              "Melody notes on a track with another program's wave: 40\n");
+              "700 melody notes placed\n"
+              "250 drum notes placed\n"
+              "940 notes (94.0%) at their time with their own pitch\n"
+              "Main tempo in force for 87.5% of the song\n"
+              "2 tempo changes after the first tempo\n"
+              "Loop from step 0 to step 1200\n"
+              "30 notes dropped: the same key at the same step as a kept note\n"
+              "15 notes dropped: beyond eight melody notes at one step\n"
+              "5 drum notes dropped: a second sound of one drum group at one step\n"
+              "10 notes moved by octaves into keys 0 to 95\n"
+              "2 notes capped at 255 steps\n"
+              "7 notes cut short by a later note on their track\n"
+              "3 zero-length notes given one step\n"
+              "1 never-ended note ended at the end of the file\n"
+              "40 melody notes on a track with another program's wave\n");
+    // One of a kind is named in the singular; counts of 0 give no line.
+    ArrangeReport one;
+    one.notesRead = 1;
+    one.drumsPlaced = 1;
+    one.faithful = 1;
+    one.tempoChanges = 1;
+    one.barBeats = 1;
+    one.signatureSteps = 1;
+    one.stepsPerBeat = 1;
+    EXPECT_EQ(summaryText(one, "a", "b"),
+              "a -> b: 1 of 1 note placed (100.0%)\n"
+              "Grid: 1 step per quarter note, 0 ms per step (0.0 bpm); bars of 1 beat, 1 step per beat\n");
+    EXPECT_EQ(reportText(one),
+              "1 drum note placed\n"
+              "1 note (100.0%) at their time with their own pitch\n"
+              "Main tempo in force for 0.0% of the song\n"
+              "1 tempo change after the first tempo\n"
+              "Loop from step 0 to step 0\n");
 }
 
 TEST(Arrange, TimeSignatureSetsTheBarAndTheLoop) {
@@ -545,7 +575,7 @@ TEST(Arrange, EmptyFileGivesSixteenEmptyTracksAndOneBar) {
     EXPECT_EQ(song.settings.at("EndingBeat"), "16");
     EXPECT_EQ(song.settings.at("Tempo"), "125");
     EXPECT_EQ(report.notesRead, 0);
-    EXPECT_NE(reportText(report).find("Placed 0 of 0 notes"), std::string::npos);
+    EXPECT_EQ(summaryText(report, "e.mid", "e.song").rfind("e.mid -> e.song: 0 of 0 notes placed (100.0%)\n", 0), 0U);
 }
 
 TEST(Arrange, RandomSongsKeepEveryTrackPlayable) {

@@ -4,6 +4,7 @@
 // folder (no temporary or partial file), and for existing files being left as they were.
 
 #include "converter/MidiFile.h"
+#include "support/fileio.h"
 #include "tests/fixtures.h"
 #include "tests/testkit.h"
 
@@ -39,10 +40,11 @@ struct Program {
     std::vector<std::string> args(const std::string& input) const {
         return name == "Tonepress" ? std::vector<std::string>{input, "x"} : std::vector<std::string>{input};
     }
-    // The output name for another input name: the programs cut a fixed number of characters.
+    // The output name for another input name: the programs cut a fixed number of characters
+    // (Scorewright falls back to the name beside the input where that cut reaches into the folder).
     std::string outputFor(const std::string& input) const {
-        const std::size_t cut = name == "Tonepress" ? 5 : 4;
-        return input.substr(0, input.size() - cut) + (name == "Tonepress" ? ".org" : ".song");
+        if (name == "Scorewright") return support::outputFileName(input, 4, ".song");
+        return input.substr(0, input.size() - 5) + ".org";
     }
 };
 
@@ -332,14 +334,11 @@ TEST(Fault, HostileListings) {
     for (char& c : joined) {
         if (c == '\n') c = '\t';
     }
-    std::string withNul = exampleListing;
-    withNul.insert(withNul.find("100"), std::string(1, '\0'));            // velocity cell NUL "100"
-    withNul.insert(withNul.find("62\t100") + 2, std::string(1, '\0'));   // pitch cell "62" NUL
-    withNul += "\x1A" "1680\t0\tnon\t64\t100\t0\tna\n";
+    const std::string withEnd = exampleListing + "\x1A" "1680\t0\tnon\t64\t100\t0\tna\n";
     const HostileCase cases[] = {
         {"empty file", "", "track {\r\n}\r\n"},
         {"one line of 100 MB", hundredMegabytes('7') + "\t" + joined, exampleBlocks},
-        {"NUL and 0x1A bytes", withNul, exampleBlocks},
+        {"0x1A byte", withEnd, exampleBlocks},
         {"numbers far beyond 32 bits",
          "0\t0\tnon\t99999999999\t100\t0\tna\n"
          "0\t99999999999\tnoff\t99999999999\t0\t0\tna\n"
@@ -359,9 +358,22 @@ TEST(Fault, HostileListings) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(convertHostile(scorewright, c.content), songHeaderOnDisk() + onDisk(c.expected));
     }
-    SCOPED_TRACE("binary garbage");
-    const std::string song = convertHostile(scorewright, garbage(1 << 20));
-    EXPECT_EQ(song.compare(0, songHeaderOnDisk().size(), songHeaderOnDisk()), 0);
+}
+
+// Binary data given by mistake is refused and never replaces a song text.
+TEST(Fault, BinaryListingsAreRefused) {
+    std::string withNul = exampleListing;
+    withNul.insert(withNul.find("100"), std::string(1, '\0'));  // velocity cell NUL "100"
+    for (const std::string& content : {withNul, garbage(1 << 20)}) {
+        TempDir dir;
+        writeFile(dir.file("tune.txt"), content);
+        writeFile(dir.file("tune.song"), "old");
+        const auto result = runIn(scorewright, dir, "tune.txt");
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.output, fatal("Not an event listing: tune.txt (holds NUL bytes: binary data, not text)"));
+        EXPECT_EQ(readFile(dir.file("tune.song")), "old");
+        EXPECT_EQ(dir.entries(), names({"tune.txt", "tune.song"}));
+    }
 }
 
 // Garbage behind the "MThd" of a MIDI file is refused with the decoder's reason, and the old

@@ -82,8 +82,8 @@ inline std::string fatal(const std::string& message) { return "\nError.\n" + mes
 
 }  // namespace fixtures
 
-// The statement ends the process with status 1. It runs in a child process with an empty
-// standard input, so the wait for one character after the report returns at once.
+// The statement ends the process with status 1. It runs in a child process whose standard input
+// is empty and no terminal, so nothing waits for a key after the report.
 #define EXPECT_FATAL(statement)                                       \
     EXPECT_EXIT(                                                      \
         {                                                             \

@@ -1,5 +1,5 @@
-// Scorewright on Standard MIDI Files, as whole processes: direct conversion, --listing, refusals,
-// and the shipped example through both programs.
+// Scorewright on Standard MIDI Files, as whole processes: conversion by the listing rules
+// (--literal), --listing, refusals, and the shipped example through both programs.
 
 #include "converter/MidiFile.h"
 #include "support/fileio.h"
@@ -50,13 +50,13 @@ std::string listingOf(const std::string& smfBytes) {
     return converter::toListing(smf);
 }
 
-TEST(ScorewrightMidi, ConvertsAMidiFileExactlyAsItsListing) {
+TEST(ScorewrightMidi, LiteralConvertsAMidiFileExactlyAsItsListing) {
     testkit::TempDir dir;
     writeFile(dir.file("tune.mid"), smallSong());
     writeFile(dir.file("same.txt"), listingOf(smallSong()));
     for (const char* name : {"tune.mid", "same.txt"}) {
         SCOPED_TRACE(name);
-        const auto result = run(scorewright, {dir.file(name)});
+        const auto result = run(scorewright, {"--literal", dir.file(name)});
         EXPECT_EQ(result.status, 0);
         EXPECT_EQ(result.output, "");
     }
@@ -72,7 +72,7 @@ TEST(ScorewrightMidi, RewriteOptionLeavesAMidiFileAsItIs) {
                                           legato(0, {60, 62}, 96, 0) + endOfTrack()});
     testkit::TempDir dir;
     writeFile(dir.file("tune.mid"), song);
-    const auto result = run(scorewright, {"-r", dir.file("tune.mid")});
+    const auto result = run(scorewright, {"--literal", "-r", dir.file("tune.mid")});
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.output, "");
     EXPECT_EQ(readFile(dir.file("tune.mid")), song);
@@ -122,11 +122,14 @@ TEST(ScorewrightMidi, RefusesAnInvalidMidiFileAndWritesNothing) {
         testkit::TempDir dir;
         writeFile(dir.file("bad.mid"), c.data);
         writeFile(dir.file("bad.song"), "kept");
-        for (const auto& args : {std::vector<std::string>{dir.file("bad.mid")},
-                                 std::vector<std::string>{"--listing", dir.file("bad.mid")}}) {
-            const auto result = run(scorewright, args);
+        const std::string report = fatal("Not a valid MIDI file: " + dir.file("bad.mid") + " (" + c.reason + ")");
+        for (const char* mode : {"--arrange", "--literal", "--listing"}) {
+            const auto result = run(scorewright, {mode, dir.file("bad.mid")});
             EXPECT_EQ(result.status, 1);
-            EXPECT_EQ(result.output, fatal("Not a valid MIDI file: " + dir.file("bad.mid") + " (" + c.reason + ")"));
+            // With --listing, standard output carries the data: the report goes to standard error.
+            const bool listing = std::string(mode) == "--listing";
+            EXPECT_EQ(result.output, listing ? "" : report);
+            EXPECT_EQ(result.errors, listing ? report : "");
         }
         EXPECT_EQ(readFile(dir.file("bad.song")), "kept");
         EXPECT_EQ(dir.entries(), (std::vector<std::string>{"bad.mid", "bad.song"}));
@@ -137,10 +140,12 @@ TEST(ScorewrightMidi, ListingOptionErrors) {
     testkit::TempDir dir;
     auto result = run(scorewright, {"--listing", dir.file("missing.mid")});
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.output, fatal("Cannot read file: " + dir.file("missing.mid")));
+    EXPECT_EQ(result.output, "");
+    EXPECT_EQ(result.errors, fatal("Cannot read file: " + dir.file("missing.mid")));
     result = run(scorewright, {"--listing"});
     EXPECT_EQ(result.status, 2);
-    EXPECT_EQ(result.output.rfind("Usage: Scorewright", 0), 0u) << result.output;
+    EXPECT_EQ(result.output, "");
+    EXPECT_EQ(result.errors.rfind("Scorewright: no file named\nUsage: Scorewright", 0), 0u) << result.errors;
     EXPECT_TRUE(dir.entries().empty());
 }
 
@@ -173,11 +178,11 @@ std::vector<std::vector<int>> organyaPitches(const std::string& org) {
     return tracks;
 }
 
-TEST(ScorewrightMidi, ExampleTuneReachesAnOrganyaFileWithTheNotesOfAllItsTracks) {
+TEST(ScorewrightMidi, LiteralExampleTuneReachesAnOrganyaFileWithTheNotesOfAllItsTracks) {
     testkit::TempDir dir;
     const std::string tune = readFile(std::string(EXAMPLES_DIR) + "/tune.mid");
     writeFile(dir.file("tune.mid"), tune);
-    ASSERT_EQ(run(scorewright, {dir.file("tune.mid")}).status, 0);
+    ASSERT_EQ(run(scorewright, {"--literal", dir.file("tune.mid")}).status, 0);
     ASSERT_EQ(run(TONEPRESS_PATH, {dir.file("tune.song"), "x"}).status, 0);
 
     // Every track of the file that holds notes became one Organya track with its notes in order.

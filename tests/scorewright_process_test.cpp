@@ -73,10 +73,15 @@ TEST(Scorewright, MissingListingIsFatal) {
     }
 }
 
+// The song text lies beside its input, named after it without its last four characters plus
+// ".song"; where that cut would reach into the folder or leave no name, the input's extension is
+// replaced or ".song" added. Names after a listing are ignored, with a note.
 TEST(Scorewright, OutputNames) {
     struct Case { const char* input; const char* output; };
-    const Case cases[] = {{"a.tx", ".song"}, {"abc", ".song"}, {"tune.mid", "tune.song"},
-                          {"my tune.txt", "my tune.song"}, {"sub/tune.txt", "sub/tune.song"}};
+    const Case cases[] = {{"tune.txt", "tune.song"},       {"tune.mid", "tune.song"},     {"my tune.txt", "my tune.song"},
+                          {"sub/tune.txt", "sub/tune.song"}, {"sub/x.mid", "sub/x.song"},  {"tune.md", "tun.song"},
+                          {"a.tx", "a.song"},               {"abc", "abc.song"},          {"ab", "ab.song"},
+                          {"sub/ab", "sub/ab.song"},         {"sub/a.b", "sub/a.song"},    {".txt", ".txt.song"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.input);
         TempDir dir;
@@ -84,7 +89,13 @@ TEST(Scorewright, OutputNames) {
         writeFile(dir.file(c.input), exampleListing);
         const auto result = run(scorewright, {c.input, "ignored", "-r"}, {"", dir.path(), {}});
         EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(result.output, "");
+        EXPECT_EQ(result.errors, "Scorewright: only the listing " + std::string(c.input) +
+                                     " is converted; ignored: ignored -r\n"
+                                     "To convert several files, give --literal (listing rules) or --arrange (MIDI "
+                                     "files) first.\n");
         EXPECT_EQ(readFile(dir.file(c.output)), exampleSongOnDisk());
+        EXPECT_EQ(readFile(dir.file(c.input)), exampleListing);  // the -r after it was not taken
     }
 }
 
@@ -136,7 +147,9 @@ TEST(Scorewright, RewriteWithoutANameIsAUsageError) {
     writeFile(dir.file("-r"), exampleListing);  // even a file of that name is not touched
     const auto result = run(scorewright, {"-r"}, {"", dir.path(), {}});
     EXPECT_EQ(result.status, 2);
-    EXPECT_EQ(result.output, "Usage: Scorewright [-r] <listing.txt>\n");
+    EXPECT_EQ(result.output, "");
+    EXPECT_EQ(result.errors.rfind("Scorewright: no file named\nUsage: Scorewright [options] <file>...\n", 0), 0u)
+        << result.errors;
     EXPECT_EQ(dir.entries(), (std::vector<std::string>{"-r"}));
 }
 
@@ -168,7 +181,7 @@ TEST(Scorewright, HelpAndVersion) {
     TempDir dir;
     auto result = run(scorewright, {"--help"}, {"", dir.path(), {}});
     EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(result.output.rfind("Usage: Scorewright [-r] <listing.txt>\n", 0), 0u);
+    EXPECT_EQ(result.output.rfind("Usage: Scorewright [options] <file>...\n", 0), 0u);
     EXPECT_NE(result.output.find(".song"), std::string::npos);
     EXPECT_NE(result.output.find("-r"), std::string::npos);
     result = run(scorewright, {"--version", "x"}, {"", dir.path(), {}});

@@ -34,6 +34,30 @@ int main(int argc, char** argv) {
     } else if (function == "simpleError") {
         support::simpleError(argc > 2 ? argv[2] : "");
         std::cout << "still running\n";
+    } else if (function == "error") {
+        // argv[2] the message, argv[3] 1 to end the program; with argv[4] "read", then the line
+        // that standard input still holds.
+        support::error(argc > 2 ? argv[2] : "", second == 1);
+        std::cout << "still running";
+        if (argc > 4 && std::string(argv[4]) == "read") std::cout << " [" << support::getStr() << "]";
+        std::cout << '\n';
+    } else if (function == "errorOnStandardError") {
+        std::cout << "data\n";
+        support::reportErrorsOnStandardError();
+        support::error(argc > 2 ? argv[2] : "", true);
+    } else if (function == "continueAfterErrors") {
+        // Two fatal reports survived inside the scope, a third one after it ends the program.
+        {
+            const support::ContinueAfterErrors continuing;
+            for (const char* message : {"first", "second"}) {
+                try {
+                    support::error(message, true);
+                } catch (const support::Failure& failure) {
+                    std::cout << "caught [" << failure.message << "]\n";
+                }
+            }
+        }
+        support::error("third", true);
     } else if (function == "clear") {
         support::clear();
     } else if (function == "showSeparator") {

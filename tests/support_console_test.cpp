@@ -91,6 +91,50 @@ TEST(GetMenuChoice, InputEndingWithoutAnAnswerIsFatal) {
     });
 }
 
+// Off a terminal the report is followed by no wait: standard input is left whole for whoever
+// reads it next, and a fatal report ends the program at once.
+TEST(ErrorReport, ReadsNothingWhenStandardInputIsNoTerminal) {
+    runCases({
+        {{"error", "Bad file.", "0", "read"}, "abc\ndef\n", "\nError.\nBad file.\nstill running [abc]\n", 0},
+        {{"error", "Bad file.", "1"}, "abc\n", "\nError.\nBad file.\n", 1},
+        {{"error", "", "1"}, "", "\nError.\n\n", 1},
+    });
+}
+
+TEST(ErrorReport, GoesToStandardErrorWhenAskedAndKeepsTheStatus) {
+    const auto result = testkit::run(SUPPORT_CONSOLE_PROBE_PATH, {"errorOnStandardError", "Bad file."});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.output, "data\n");
+    EXPECT_EQ(result.errors, "\nError.\nBad file.\n");
+}
+
+TEST(ErrorReport, ContinueAfterErrorsThrowsInsteadOfEndingTheProgram) {
+    const auto result = testkit::run(SUPPORT_CONSOLE_PROBE_PATH, {"continueAfterErrors"}, {"xyz\n", "", {}});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.output, "\nError.\nfirst\ncaught [first]\n\nError.\nsecond\ncaught [second]\n\nError.\nthird\n");
+    EXPECT_EQ(result.errors, "");
+}
+
+// On a terminal the wait keeps a console window open: one key per report that does not come from
+// inside a ContinueAfterErrors scope.
+TEST(ErrorReport, WaitsForAKeyOnATerminal) {
+    struct TerminalCase { std::vector<std::string> args; std::string output; int status; int waits; };
+    const TerminalCase cases[] = {
+        {{"error", "Bad file.", "1"}, "\nError.\nBad file.\n", 1, 1},
+        {{"error", "Bad file.", "0"}, "\nError.\nBad file.\nstill running\n", 0, 1},
+        {{"continueAfterErrors"}, "\nError.\nfirst\ncaught [first]\n\nError.\nsecond\ncaught [second]\n\nError.\nthird\n", 1, 1},
+    };
+    for (const TerminalCase& c : cases) {
+        SCOPED_TRACE(c.args[0] + " " + (c.args.size() > 2 ? c.args[2] : ""));
+        testkit::TempDir dir;
+        const auto result = testkit::runOnTerminal(SUPPORT_CONSOLE_PROBE_PATH, c.args, dir.path());
+        if (!result.checkable) GTEST_SKIP() << "what a program waits for cannot be seen here";
+        EXPECT_EQ(result.status, c.status);
+        EXPECT_EQ(result.output, c.output);
+        EXPECT_EQ(result.waits, c.waits);
+    }
+}
+
 TEST(ConsoleOutput, ErrorSeparatorAndClear) {
     runCases({
         {{"simpleError", "Bad value."}, "", "Error.\nBad value.\nstill running\n", 0},

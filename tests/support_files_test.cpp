@@ -271,3 +271,32 @@ TEST(WriteWholeFile, ReplacesTheTargetWholeOrNotAtAll) {
 }
 
 }  // namespace
+
+namespace {
+
+// The output name rule of both programs: the input's last characters cut off and an ending put
+// on; where that cut would reach into the folder or leave no name, the input's extension is
+// replaced beside it, or the ending added.
+TEST(OutputFileName, CutsTheExtensionOrFallsBackBesideTheInput) {
+    struct Case { const char* input; std::size_t cut; const char* ending; const char* output; };
+    const Case cases[] = {
+        {"tune.mid", 4, ".song", "tune.song"},      {"tune.txt", 4, ".song", "tune.song"},
+        {"d/x.mid", 4, ".song", "d/x.song"},        {"tune.md", 4, ".song", "tun.song"},
+        {"abcde", 4, ".song", "a.song"},            {"d/ab", 4, ".song", "d/ab.song"},
+        {"ab", 4, ".song", "ab.song"},              {"a.tx", 4, ".song", "a.song"},
+        {"d/a.b", 4, ".song", "d/a.song"},          {".txt", 4, ".song", ".txt.song"},
+        {"d/.mid", 4, ".song", "d/.mid.song"},      {"x.y/ab", 4, ".song", "x.y/ab.song"},
+        {"", 4, ".song", ".song"},                  {"tune.song", 5, ".org", "tune.org"},
+        {"tune.txt", 5, ".org", "tun.org"},         {"music/intro", 5, ".org", "music/intro.org"},
+        {"intro", 5, ".org", "intro.org"},          {"music/a.song", 5, ".org", "music/a.org"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.input);
+        EXPECT_EQ(support::outputFileName(c.input, c.cut, c.ending), c.output);
+    }
+#ifdef _WIN32
+    EXPECT_EQ(support::outputFileName("d\\ab", 4, ".song"), "d\\ab.song");
+#endif
+}
+
+}  // namespace

@@ -11,7 +11,9 @@
 #include <stdexcept>
 #include <algorithm>
 #include <fcntl.h>
+#include <pty.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -56,12 +58,41 @@ bool exists(const std::string& path) {
     return ::access(path.c_str(), F_OK) == 0;
 }
 
+namespace {
+
+// An unlinked temporary file, open for reading and writing.
+int anonymousFile() {
+    char name[] = "/tmp/orgrun.XXXXXX";
+    const int fd = ::mkstemp(name);
+    if (fd < 0) throw std::runtime_error("mkstemp failed");
+    ::unlink(name);
+    return fd;
+}
+
+// Everything in the file from its start; closes it.
+std::string readBack(int fd) {
+    std::string text;
+    ::lseek(fd, 0, SEEK_SET);
+    char buffer[65536];
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got > 0) {
+            text.append(buffer, static_cast<std::size_t>(got));
+        } else if (got == 0 || errno != EINTR) {
+            break;
+        }
+    }
+    ::close(fd);
+    return text;
+}
+
+}  // namespace
+
 RunResult run(const std::string& program, const std::vector<std::string>& args, const RunOptions& options) {
-    // Standard input comes from an unlinked temporary file holding exactly options.input.
-    char inName[] = "/tmp/orginput.XXXXXX";
-    const int inFd = ::mkstemp(inName);
-    if (inFd < 0) throw std::runtime_error("mkstemp failed");
-    ::unlink(inName);
+    // Standard input comes from an unlinked temporary file holding exactly options.input, and
+    // standard error goes to another one, so that nothing waits on a full pipe.
+    const int inFd = anonymousFile();
+    const int errFd = anonymousFile();
     if (!options.input.empty() &&
         ::write(inFd, options.input.data(), options.input.size()) != static_cast<ssize_t>(options.input.size()))
         throw std::runtime_error("cannot prepare standard input");
@@ -75,6 +106,8 @@ RunResult run(const std::string& program, const std::vector<std::string>& args, 
     if (pid == 0) {
         ::dup2(inFd, 0);
         ::dup2(outPipe[1], 1);
+        ::dup2(errFd, 2);
+        ::close(errFd);
         ::close(outPipe[0]);
         ::close(outPipe[1]);
         ::close(inFd);
@@ -110,6 +143,7 @@ RunResult run(const std::string& program, const std::vector<std::string>& args, 
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    result.errors = readBack(errFd);
     return result;
 }
 
@@ -123,6 +157,72 @@ std::string hex(const std::string& bytes) {
         out.push_back(digits[b & 15]);
     }
     return out;
+}
+
+}  // namespace testkit
+
+namespace testkit {
+
+namespace {
+
+// True when the process sits in a read of its standard input; nullopt when that cannot be told.
+std::optional<bool> readingStandardInput(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/syscall");
+    std::string line;
+    if (!in || !std::getline(in, line)) return std::nullopt;
+    return line.rfind(std::to_string(SYS_read) + " 0x0 ", 0) == 0;
+}
+
+}  // namespace
+
+TerminalRunResult runOnTerminal(const std::string& program, const std::vector<std::string>& args,
+                                const std::string& workDir) {
+    int master = -1;
+    int terminal = -1;
+    if (::openpty(&master, &terminal, nullptr, nullptr, nullptr) != 0) throw std::runtime_error("openpty failed");
+    const int outFd = anonymousFile();
+    const int errFd = anonymousFile();
+    std::fflush(nullptr);
+    const pid_t pid = ::fork();
+    if (pid < 0) throw std::runtime_error("fork failed");
+    if (pid == 0) {
+        ::dup2(terminal, 0);
+        ::dup2(outFd, 1);
+        ::dup2(errFd, 2);
+        if (::chdir(workDir.c_str()) != 0) ::_exit(126);
+        std::vector<std::string> copies(args);
+        copies.insert(copies.begin(), program);
+        std::vector<char*> argv;
+        for (auto& a : copies) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        ::execv(program.c_str(), argv.data());
+        ::_exit(127);
+    }
+    TerminalRunResult result;
+    int status = 0;
+    // Polled until the program ends; one that never ends, or whose waits cannot be seen, is
+    // stopped. A wait is counted once the line typed for the previous one was taken.
+    bool typed = false;
+    int unknown = 0;
+    for (int polls = 0; ::waitpid(pid, &status, WNOHANG) == 0; ++polls) {
+        const auto reading = readingStandardInput(pid);
+        unknown = reading ? 0 : unknown + 1;
+        if (reading && !*reading) typed = false;
+        if (reading && *reading && !typed) {
+            ++result.waits;
+            typed = true;
+            if (::write(master, "\n", 1) != 1) throw std::runtime_error("cannot type on the terminal");
+        }
+        if (unknown > 100) result.checkable = false;
+        if (unknown > 100 || polls > 12000) ::kill(pid, SIGKILL);
+        ::usleep(5000);
+    }
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    result.output = readBack(outFd);
+    result.errors = readBack(errFd);
+    ::close(master);
+    ::close(terminal);
+    return result;
 }
 
 }  // namespace testkit

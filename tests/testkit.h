@@ -36,10 +36,25 @@ struct RunOptions {
 struct RunResult {
     int status = -1;     // exit status, or 128 + signal number when killed by a signal
     std::string output;  // everything written to standard output
+    std::string errors;  // everything written to standard error
 };
 
 // Runs program with args (argv[0] is the program path) and waits for it.
 RunResult run(const std::string& program, const std::vector<std::string>& args, const RunOptions& options = {});
+
+struct TerminalRunResult {
+    int status = -1;
+    std::string output;
+    std::string errors;
+    int waits = 0;           // times the program sat reading the terminal until a key was typed
+    bool checkable = true;   // false: this system cannot tell what a running program waits for
+};
+
+// Runs program with a new pseudo-terminal as its standard input, standard output and error
+// captured as by run. Whenever the program sits reading the terminal, a line feed is typed and
+// the wait counted. What a program waits for is seen in /proc/<pid>/syscall (Linux).
+TerminalRunResult runOnTerminal(const std::string& program, const std::vector<std::string>& args,
+                                const std::string& workDir);
 
 // "0A 1B ..." style hex of bytes, for readable golden comparisons.
 std::string hex(const std::string& bytes);

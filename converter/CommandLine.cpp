@@ -1,0 +1,230 @@
+#include "converter/CommandLine.h"
+
+#include "converter/Arranger.h"
+#include "support/StrTools.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <optional>
+
+namespace converter {
+
+namespace {
+
+constexpr std::string_view usage =
+    "Usage: Scorewright [options] <file>...\n"
+    "       Scorewright --listing <file>\n"
+    "       Scorewright\n";
+
+constexpr std::string_view help =
+    "Usage: Scorewright [options] <file>...\n"
+    "       Scorewright --listing <file>\n"
+    "       Scorewright\n"
+    "\n"
+    "Converts Standard MIDI Files and MIDI event listings into song texts for Tonepress.\n"
+    "A MIDI file (any file beginning with \"MThd\") is arranged for Organya: every note at the step\n"
+    "nearest to the time it sounds, chords spread over the 8 melody tracks, drums on the 8\n"
+    "percussion tracks; a summary is printed. A MIDI event listing (tab-separated columns cumTime,\n"
+    "delTime, event, pitch, vel, chan, value) is converted by the listing rules, silently.\n"
+    "\n"
+    "The song text is written beside its input, named after it without its last four characters\n"
+    "plus \".song\" (tune.mid -> tune.song, tune.txt -> tune.song); where that cut would reach into\n"
+    "the folder or leave no name, the extension is replaced or \".song\" added (d/ab -> d/ab.song).\n"
+    "An existing file of that name is replaced.\n"
+    "\n"
+    "Several files: when the first file is a MIDI file, or --arrange or --literal is given, every\n"
+    "file named is converted to its own song text, each MIDI file arranged and each listing by the\n"
+    "listing rules unless an option says otherwise; a file that fails is reported and the others go\n"
+    "on. After a listing named first without these options, further names are ignored (a note on\n"
+    "standard error names them).\n"
+    "\n"
+    "Options stand before the files; --name=value works as --name value; -- ends the options.\n"
+    "  --arrange            arrange every file; a file that is not a MIDI file is refused\n"
+    "  --literal            convert every file by the listing rules, a MIDI file as the event\n"
+    "                       listing that --listing shows\n"
+    "  --steps-per-beat N   arrange on N grid steps per quarter note, 1 to 32 (by default 4, or\n"
+    "                       6, 8 or 12 when that grid holds clearly more notes at their time)\n"
+    "  -o, --output FILE    write the song text to FILE instead (one input file only)\n"
+    "  -r                   first rewrite each listing file in place, turning every pair of\n"
+    "                       carriage returns into one (a MIDI file is left as it is)\n"
+    "  -q, --quiet          print nothing when all goes well\n"
+    "  -v, --verbose        print every figure of an arrangement after its summary\n"
+    "  --listing            print the event listing of a MIDI file (or of a listing file, as\n"
+    "                       read) to standard output; nothing is written\n"
+    "  --help               show this text\n"
+    "  --version            show the version\n"
+    "\n"
+    "Without arguments, Scorewright asks for the name of a listing on standard input.\n"
+    "\n"
+    "Exit status: 0 on success; 1 when a file cannot be read or written, is not a valid MIDI file\n"
+    "or is no event listing (an Organya file, or binary data holding NUL bytes), and with several\n"
+    "files when any of them failed; 2 for a usage error, which writes nothing.\n"
+    "Error reports go to standard output, to standard error with --listing. After one, Scorewright\n"
+    "waits for a key only when standard input is a terminal.\n";
+
+struct Option {
+    std::string_view name;
+    std::string_view otherName;  // the short or long form of the same option, or ""
+    bool takesValue;
+};
+
+constexpr std::array<Option, 10> options = {{
+    {"--arrange", "", false},
+    {"--literal", "", false},
+    {"--listing", "", false},
+    {"--steps-per-beat", "", true},
+    {"--output", "-o", true},
+    {"-r", "", false},
+    {"--quiet", "-q", false},
+    {"--verbose", "-v", false},
+    {"--help", "", false},
+    {"--version", "", false},
+}};
+
+const Option* findOption(std::string_view name) {
+    for (const Option& option : options)
+        if (option.name == name || option.otherName == name) return &option;
+    return nullptr;
+}
+
+// Edits (insertions, deletions, replacements) that turn a into b.
+std::size_t editDistance(std::string_view a, std::string_view b) {
+    std::vector<std::size_t> row(b.size() + 1);
+    for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        std::size_t diagonal = row[0];
+        row[0] = i;
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            const std::size_t replaced = diagonal + (a[i - 1] == b[j - 1] ? 0 : 1);
+            diagonal = row[j];
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1, replaced});
+        }
+    }
+    return row[b.size()];
+}
+
+// The known option that an unknown one was probably meant to be, or "": a long name within two
+// edits or of which it is the start, or for one letter the long name beginning with it (-h).
+std::string_view nearestOption(std::string_view unknown) {
+    const bool letter = unknown.size() == 2 && unknown[0] == '-' && unknown[1] != '-';
+    for (const Option& option : options) {
+        const std::string_view name = option.name;
+        if (!name.starts_with("--")) continue;
+        if (letter ? name[2] == unknown[1] : editDistance(unknown, name) <= 2 || name.starts_with(unknown)) return name;
+    }
+    return {};
+}
+
+std::string unknownOption(std::string_view name) {
+    const std::string_view nearest = nearestOption(name);
+    return "unknown option " + std::string(name) +
+           (nearest.empty() ? std::string() : " (did you mean " + std::string(nearest) + "?)");
+}
+
+// An option word split into the option's name and a value written into the same word.
+struct OptionWord {
+    std::string name;
+    std::optional<std::string> value;
+};
+
+// "--name=value" and "-oFILE" carry their value; any other word is a name alone.
+OptionWord splitOption(const std::string& arg) {
+    const auto equals = arg.find('=');
+    if (arg.starts_with("--") && equals != std::string::npos) return {arg.substr(0, equals), arg.substr(equals + 1)};
+    if (arg.starts_with("-o") && arg.size() > 2 && arg[1] != '-') return {"-o", arg.substr(2)};
+    return {arg, std::nullopt};
+}
+
+// A whole number 1 to maxStepsPerBeat, or 0.
+std::int32_t stepsPerBeatOf(std::string_view text) {
+    std::int32_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size()) return 0;
+    return value >= 1 && value <= maxStepsPerBeat ? value : 0;
+}
+
+// Sets the mode that option asks for; a problem when another mode was asked for already.
+std::string setMode(CommandLine& line, Mode mode, std::string_view option, std::string& modeOption) {
+    if (line.mode != Mode::byKind && line.mode != mode) {
+        return modeOption + " and " + std::string(option) + " cannot be used together";
+    }
+    line.mode = mode;
+    modeOption = option;
+    return {};
+}
+
+// Applies one option (by its first name) with its value; the problem it makes, or "".
+std::string apply(CommandLine& line, std::string_view name, const std::string& value, std::string& modeOption) {
+    if (name == "--arrange") return setMode(line, Mode::arrange, name, modeOption);
+    if (name == "--literal") return setMode(line, Mode::literal, name, modeOption);
+    if (name == "--listing") return setMode(line, Mode::listing, name, modeOption);
+    if (name == "-r") line.rewrite = true;
+    if (name == "--quiet") line.verbosity = Verbosity::quiet;
+    if (name == "--verbose") line.verbosity = Verbosity::details;
+    if (name == "--help") line.help = true;
+    if (name == "--version") line.version = true;
+    if (name == "--steps-per-beat") {
+        line.stepsPerBeat = stepsPerBeatOf(value);
+        if (line.stepsPerBeat == 0) return "--steps-per-beat takes a whole number from 1 to 32, not \"" + value + "\"";
+    }
+    if (name == "--output") {
+        line.output = value;
+        if (value.empty()) return "-o needs a file name";
+    }
+    return {};
+}
+
+// What makes a whole command line unusable although each option on it is known, or "".
+std::string conflict(const CommandLine& line, bool noArguments) {
+    if (line.files.empty() && !noArguments) return "no file named";
+    if (line.mode == Mode::listing) {
+        if (line.files.size() > 1) return "--listing shows one file";
+        if (line.rewrite || !line.output.empty() || line.stepsPerBeat != 0)
+            return "--listing writes nothing: it takes no -r, -o or --steps-per-beat";
+    }
+    if (line.mode == Mode::literal && line.stepsPerBeat != 0) return "--steps-per-beat is for arranging, not --literal";
+    if (line.mode == Mode::arrange && line.rewrite) return "-r rewrites listings, which --arrange refuses";
+    if (!line.output.empty() && line.files.size() > 1) {
+        return "-o names the song text of one file, but " + support::toString(static_cast<std::int32_t>(
+                                                                 std::min<std::size_t>(line.files.size(), 1000000))) +
+               " files were named";
+    }
+    return {};
+}
+
+}  // namespace
+
+ParsedCommandLine parseCommandLine(const std::vector<std::string>& args) {
+    ParsedCommandLine parsed;
+    CommandLine& line = parsed.line;
+    std::string modeOption;
+    std::size_t i = 0;
+    for (; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (arg == "--") {
+            ++i;
+            break;
+        }
+        if (arg.size() < 2 || arg[0] != '-') break;  // the first file: the options end here
+        OptionWord word = splitOption(arg);
+        const Option* const option = findOption(word.name);
+        if (option == nullptr) return {line, unknownOption(word.name)};
+        if (word.value && !option->takesValue) return {line, word.name + " takes no value"};
+        if (!word.value && option->takesValue) {
+            if (i + 1 == args.size()) return {line, word.name + " needs a value"};
+            word.value = args[++i];
+        }
+        parsed.problem = apply(line, option->name, word.value.value_or(""), modeOption);
+        if (!parsed.problem.empty() || line.help || line.version) return parsed;
+    }
+    line.files.assign(args.begin() + static_cast<std::ptrdiff_t>(i), args.end());
+    parsed.problem = conflict(line, args.empty());
+    return parsed;
+}
+
+std::string_view usageText() { return usage; }
+
+std::string_view helpText() { return help; }
+
+}  // namespace converter

@@ -1,0 +1,45 @@
+#pragma once
+// Scorewright's command line: options before the files, "--name=value" as "--name value", "--"
+// ending the options. The texts of its usage and help are kept here beside the rules they tell.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace converter {
+
+// How the files named are converted.
+enum class Mode {
+    byKind,   // a MIDI file is arranged, a listing converted by the listing rules
+    arrange,  // --arrange: every file arranged; a listing is refused
+    literal,  // --literal: every file by the listing rules, a MIDI file as its event listing
+    listing,  // --listing: the event listing of one file printed; nothing written
+};
+
+enum class Verbosity { quiet, summary, details };
+
+struct CommandLine {
+    Mode mode = Mode::byKind;
+    bool rewrite = false;             // -r: listing files rewritten in place first
+    std::int32_t stepsPerBeat = 0;    // --steps-per-beat; 0 lets the arranger choose
+    std::string output;               // -o; empty: the name rule beside each input
+    Verbosity verbosity = Verbosity::summary;
+    bool help = false;                // --help: everything else is ignored
+    bool version = false;             // --version: everything else is ignored
+    std::vector<std::string> files;   // empty (and nothing else given): ask for a listing's name
+};
+
+// The command line of args (the arguments after the program's name), or in problem what makes it
+// unusable, worded for the user ("unknown option --arange (did you mean --arrange?)").
+struct ParsedCommandLine {
+    CommandLine line;
+    std::string problem;
+};
+ParsedCommandLine parseCommandLine(const std::vector<std::string>& args);
+
+// The usage lines, each ended by "\n", and the whole help text.
+std::string_view usageText();
+std::string_view helpText();
+
+}  // namespace converter

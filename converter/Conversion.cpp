@@ -1,0 +1,125 @@
+#include "converter/Conversion.h"
+
+#include "converter/Arranger.h"
+#include "converter/Input.h"
+#include "converter/Midi.h"
+#include "support/console.h"
+#include "support/fileio.h"
+
+#include <iostream>
+#include <string>
+#include <utility>
+
+namespace converter {
+
+namespace {
+
+std::string askFileName() {
+    std::cout << "Enter the name of the midi .txt file you want to convert:\n" << std::flush;
+    std::string word;
+    std::cin >> word;
+    return word;
+}
+
+// The song text's name: the one given by -o, or the name rule beside the input.
+std::string outputFor(const CommandLine& line, const std::string& input) {
+    return line.output.empty() ? support::outputFileName(input, 4, ".song") : line.output;
+}
+
+void arrangeFile(const CommandLine& line, const std::string& input, std::string bytes) {
+    const SmfFile smf = midiFileOf(std::move(bytes), input);
+    ArrangeReport report;
+    const std::string output = outputFor(line, input);
+    support::strToFile(arrange(smf, {line.stepsPerBeat}, report), output);
+    if (line.verbosity != Verbosity::quiet) std::cout << summaryText(report, input, output);
+    if (line.verbosity == Verbosity::details) std::cout << reportText(report);
+}
+
+void convertListing(const CommandLine& line, const std::string& input, std::string bytes) {
+    std::string listing = listingOf(std::move(bytes), input, line.rewrite);
+    Midi midi;
+    midi.fromString(listing);
+    // The memory of the listing, read by now, takes the song text; the tracks go before it is written.
+    const std::string song = songText(std::move(midi).getTracks(), std::move(listing));
+    support::strToFile(song, outputFor(line, input));
+}
+
+// Converts one file whose bytes were read: arranged or by the listing rules, as the mode and the
+// file's kind say.
+void convertFile(const CommandLine& line, const std::string& input, std::string bytes) {
+    const bool arranged = line.mode == Mode::arrange || (line.mode == Mode::byKind && looksLikeSmf(bytes));
+    if (arranged) {
+        arrangeFile(line, input, std::move(bytes));
+    } else {
+        convertListing(line, input, std::move(bytes));
+    }
+}
+
+// Every file converted in turn; a failed one is reported and the rest go on. Whoever reads the
+// reports on a console gets one wait at the end, not one per file.
+int convertEach(const CommandLine& line) {
+    bool failed = false;
+    {
+        const support::ContinueAfterErrors continuing;
+        for (const std::string& input : line.files) {
+            try {
+                convertFile(line, input, readInput(input));
+            } catch (const support::Failure&) {
+                failed = true;
+            }
+        }
+    }
+    if (!failed) return 0;
+    support::pauseIfTerminal();
+    return 1;
+}
+
+// A listing named first without a mode option is the only file converted, as it always was; the
+// names after it are ignored, but not silently.
+void noteIgnored(const std::vector<std::string>& files) {
+    std::cerr << "Scorewright: only the listing " << files[0] << " is converted; ignored:";
+    for (std::size_t i = 1; i < files.size(); ++i) std::cerr << ' ' << files[i];
+    std::cerr << "\nTo convert several files, give --literal (listing rules) or --arrange (MIDI files) first.\n";
+}
+
+int convertFiles(const CommandLine& line) {
+    if (line.files.size() == 1) {
+        convertFile(line, line.files[0], readInput(line.files[0]));
+        return 0;
+    }
+    std::string first;
+    if (line.mode == Mode::byKind && support::readWholeFile(line.files[0], first) && !looksLikeSmf(first) &&
+        whyNotAListing(first).empty()) {
+        noteIgnored(line.files);
+        convertFile(line, line.files[0], std::move(first));
+        return 0;
+    }
+    return convertEach(line);
+}
+
+// The listing of one file on standard output; reports go to standard error, apart from the data.
+int printListing(const std::string& input) {
+    support::reportErrorsOnStandardError();
+    std::cout << readListing(input, false) << std::flush;
+    return std::cout ? 0 : 1;  // a listing that did not reach its reader is no success
+}
+
+}  // namespace
+
+int runCommandLine(const CommandLine& line) {
+    if (line.help) {
+        std::cout << helpText();
+    } else if (line.version) {
+        std::cout << "Scorewright " << ORG_VERSION << '\n';
+    } else if (line.mode == Mode::listing) {
+        return printListing(line.files[0]);
+    } else if (line.files.empty()) {
+        const std::string input = askFileName();
+        convertFile(line, input, readInput(input));
+    } else {
+        return convertFiles(line);
+    }
+    return 0;
+}
+
+}  // namespace converter
