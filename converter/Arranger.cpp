@@ -1,7 +1,9 @@
 #include "converter/Arranger.h"
 
+#include "converter/Balance.h"
 #include "converter/Drums.h"
 #include "converter/Melody.h"
+#include "converter/ProgramWaves.h"
 #include "converter/SongText.h"
 #include "converter/Timing.h"
 #include "support/StrTools.h"
@@ -59,7 +61,6 @@ GridNote gridNote(const SourceNote& source, std::int32_t index, double stepMicro
         note.length = maxLength;
         ++report.capped;
     }
-    note.volume = source.volume;
     note.pan = source.pan;
     note.channel = source.channel;
     note.program = source.program;
@@ -67,6 +68,7 @@ GridNote gridNote(const SourceNote& source, std::int32_t index, double stepMicro
     note.index = index;
     if (source.channel == drumChannel) {
         note.key = static_cast<std::uint8_t>(drumKey(source.midiKey));
+        note.volume = static_cast<std::uint8_t>(drumVolume(source.volume, source.midiKey, drumSample(source.midiKey)));
         return note;
     }
     const Ending ending = endingForProgram(source.program);
@@ -78,6 +80,7 @@ GridNote gridNote(const SourceNote& source, std::int32_t index, double stepMicro
         }
     }
     note.key = static_cast<std::uint8_t>(melodyKey(source.midiKey));
+    note.volume = static_cast<std::uint8_t>(melodyVolume(source.volume, source.program));
     note.moved = note.key != source.midiKey - keyBelowMidi;
     if (note.moved) ++report.movedByOctaves;
     return note;
@@ -234,26 +237,7 @@ std::string tenthsText(std::int64_t part, std::int64_t whole) {
 }  // namespace
 
 std::int32_t waveForProgram(std::int32_t program) {
-    // One wave per General MIDI family of eight programs.
-    static constexpr std::array<std::int32_t, 16> familyWave = {
-        0,   // piano
-        2,   // chromatic percussion
-        5,   // organ
-        12,  // guitar
-        17,  // bass
-        60,  // strings
-        64,  // ensemble
-        32,  // brass
-        40,  // reed
-        1,   // pipe
-        22,  // synth lead
-        80,  // synth pad
-        90,  // synth effects
-        11,  // ethnic
-        8,   // percussive
-        99,  // sound effects
-    };
-    return familyWave[static_cast<std::size_t>(std::clamp(program, 0, 127) / 8)];
+    return programSounds[static_cast<std::size_t>(std::clamp(program, 0, 127))].wave;
 }
 
 std::string arrange(const SmfFile& smf, const ArrangeOptions& options, ArrangeReport& report) {

@@ -86,6 +86,10 @@ PerKey clashes(const std::vector<GridNote>& drums, const PerKey& trackOfKey) {
 
 std::int32_t drumKey(std::int32_t midiKey) { return drumSound(midiKey).key; }
 
+std::int32_t drumSample(std::int32_t midiKey) {
+    return drumGroups()[static_cast<std::size_t>(drumSound(midiKey).group)].instrument;
+}
+
 DrumInstruments planDrumTracks(std::vector<GridNote>& drums) {
     PerKey trackOfKey{};
     for (std::int32_t k = 0; k < midiKeyCount; ++k) trackOfKey[static_cast<std::size_t>(k)] = drumSound(k).group;

@@ -100,12 +100,12 @@ TEST(ScorewrightArrange, ChordBecomesASongTextThatTonepressCompiles) {
     const std::string org = readFile(dir.file("tune.org"));
     ASSERT_EQ(org.size(), 114U + 8 * 3);
     EXPECT_EQ(testkit::hex(org.substr(0, 18)), "4F 72 67 2D 30 32 7D 00 04 04 00 00 00 00 10 00 00 00");
-    // Instrument entries of tracks 1 to 3: frequency 1000, wave 0, one note each.
-    for (std::size_t t = 0; t < 3; ++t) EXPECT_EQ(testkit::hex(org.substr(18 + 6 * t, 6)), "E8 03 00 00 01 00");
+    // Instrument entries of tracks 1 to 3: frequency 1000, the piano's wave 49, one note each.
+    for (std::size_t t = 0; t < 3; ++t) EXPECT_EQ(testkit::hex(org.substr(18 + 6 * t, 6)), "E8 03 31 00 01 00");
     // Percussion track 10: snare 1 (sample 2), no notes.
     EXPECT_EQ(testkit::hex(org.substr(18 + 6 * 9, 6)), "E8 03 02 00 00 00");
-    // Track 1: start 0, key 36, length 4, volume 203, panning 6.
-    EXPECT_EQ(testkit::hex(org.substr(114, 8)), "00 00 00 00 24 04 CB 06");
+    // Track 1: start 0, key 36, length 4, volume 138 (velocity 100's 203, the piano's balance), panning 6.
+    EXPECT_EQ(testkit::hex(org.substr(114, 8)), "00 00 00 00 24 04 8A 06");
     EXPECT_EQ(testkit::hex(org.substr(122 + 4, 1)), "28");
     EXPECT_EQ(testkit::hex(org.substr(130 + 4, 1)), "2B");
 }

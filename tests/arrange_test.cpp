@@ -1,4 +1,5 @@
 #include "converter/Arranger.h"
+#include "converter/Balance.h"
 #include "converter/SongText.h"
 #include "support/StrTools.h"
 #include "tests/smfbytes.h"
@@ -65,6 +66,10 @@ SmfFile file(std::vector<std::vector<SmfEvent>> tracks, std::uint16_t division =
     }
     return smf;
 }
+
+// A note of velocity 100 on program 0 (piano): the velocity curve's 203, balanced against the
+// other parts by the measured levels.
+const std::int32_t piano = melodyVolume(203, 0);
 
 // The song text read back the way the compiler reads it.
 struct SongNote {
@@ -173,12 +178,12 @@ TEST(Arrange, ChordOfThreeGoesToThreeTracksAtOneStep) {
         "OrgVersion = 2\r\nTempo = 125\r\nTimeSignature = 4/4\r\nStartingMeasure = -1\r\n"
         "EndingMeasure = -1\r\nStartingBeat = 0\r\nEndingBeat = 16\r\n";
     for (int n = 1; n <= 16; ++n) expected += "Frequency" + std::to_string(n) + " = 1000\r\n";
-    const int instruments[16] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 5, 6, 11, 4, 7, 8};
+    const int wave = waveForProgram(0);
+    const int instruments[16] = {wave, wave, wave, wave, wave, wave, wave, wave, 0, 2, 5, 6, 11, 4, 7, 8};
     for (int n = 1; n <= 16; ++n) expected += "Instrument" + std::to_string(n) + " = " + std::to_string(instruments[n - 1]) + "\r\n";
     for (int n = 1; n <= 16; ++n) expected += "Pi" + std::to_string(n) + " = false\r\n";
-    expected += "track {\r\nC3 : 4 : 203 : 6\r\n}\r\n";
-    expected += "track {\r\nE3 : 4 : 203 : 6\r\n}\r\n";
-    expected += "track {\r\nG3 : 4 : 203 : 6\r\n}\r\n";
+    for (const char* key : {"C3", "E3", "G3"})
+        expected += std::string("track {\r\n") + key + " : 4 : " + std::to_string(piano) + " : 6\r\n}\r\n";
     for (int n = 4; n <= 16; ++n) expected += "track {\r\n}\r\n";
     EXPECT_EQ(text, expected);
     EXPECT_EQ(report.melodyPlaced, 3);
@@ -229,7 +234,7 @@ TEST(Arrange, SameKeyTwiceOnOneChannelAtOneStepIsOneNote) {
     const Song again = arrangeAndRead(file({events}), report);
     EXPECT_EQ(report.zeroLength, 0);
     EXPECT_EQ(report.droppedDoublings, 1);
-    const std::vector<SongNote> expected = {{0, 36, 4, 203, 6}};
+    const std::vector<SongNote> expected = {{0, 36, 4, piano, 6}};
     EXPECT_EQ(again.tracks[0], expected);
 }
 
@@ -240,7 +245,7 @@ TEST(Arrange, TracksWithDifferentShortestNotesStayAligned) {
     for (std::uint32_t e = 0; e < 8; ++e) note(eighths, e * 48, e * 48 + 48, 1, 72);
     ArrangeReport report;
     const Song song = arrangeAndRead(file({{tempo(0, 500000)}, quarters, eighths}), report);
-    const std::vector<SongNote> expectedLow = {{0, 24, 4, 203, 6}, {4, 24, 4, 203, 6}, {8, 24, 4, 203, 6}, {12, 24, 4, 203, 6}};
+    const std::vector<SongNote> expectedLow = {{0, 24, 4, piano, 6}, {4, 24, 4, piano, 6}, {8, 24, 4, piano, 6}, {12, 24, 4, piano, 6}};
     EXPECT_EQ(song.tracks[0], expectedLow);
     ASSERT_EQ(song.tracks[1].size(), 8U);
     for (std::size_t i = 0; i < 8; ++i) {
@@ -277,7 +282,7 @@ TEST(Arrange, TempoChangeKeepsLaterNotesAtTheirRealTime) {
     EXPECT_EQ(report.waitMs, 250);
     EXPECT_EQ(report.quarterMicros, 1000000);
     EXPECT_EQ(report.tempoSharePermille, 857);  // 12 s of 14 s
-    const std::vector<SongNote> expected = {{0, 36, 2, 203, 6}, {4, 38, 2, 203, 6}, {8, 40, 4, 203, 6}, {16, 41, 40, 203, 6}};
+    const std::vector<SongNote> expected = {{0, 36, 2, piano, 6}, {4, 38, 2, piano, 6}, {8, 40, 4, piano, 6}, {16, 41, 40, piano, 6}};
     EXPECT_EQ(song.tracks[0], expected);
     EXPECT_EQ(song.settings.at("EndingBeat"), "64");
 }
@@ -343,7 +348,7 @@ TEST(Arrange, LongNoteIsCappedAt255Steps) {
     ArrangeReport report;
     const Song song = arrangeAndRead(file({events}), report);
     EXPECT_EQ(report.capped, 1);
-    const std::vector<SongNote> expected = {{0, 36, 255, 203, 6}, {400, 38, 4, 203, 6}};
+    const std::vector<SongNote> expected = {{0, 36, 255, piano, 6}, {400, 38, 4, piano, 6}};
     EXPECT_EQ(song.tracks[0], expected);
     EXPECT_EQ(song.settings.at("EndingBeat"), "416");
 }
@@ -374,7 +379,7 @@ TEST(Arrange, ZeroLengthAndNeverEndedNotesArePlacedAndReported) {
     const Song song = arrangeAndRead(file({events}), report);
     EXPECT_EQ(report.zeroLength, 1);
     EXPECT_EQ(report.neverEnded, 1);
-    const std::vector<SongNote> expected = {{0, 36, 1, 203, 6}, {4, 38, 12, 203, 6}};
+    const std::vector<SongNote> expected = {{0, 36, 1, piano, 6}, {4, 38, 12, piano, 6}};
     EXPECT_EQ(song.tracks[0], expected);
     const std::string text = reportText(report);
     EXPECT_NE(text.find("\n1 zero-length note given one step\n1 never-ended note ended at the end of the file\n"),
@@ -383,11 +388,14 @@ TEST(Arrange, ZeroLengthAndNeverEndedNotesArePlacedAndReported) {
 
 TEST(Arrange, VolumeAndPanningFollowVelocityAndControllers) {
     struct Case { int velocity, volume, expression, pan; std::int32_t songVolume, songPan; };
+    // On a program that the balance leaves at the curve's volume.
+    std::int32_t atCurve = 0;
+    while (atCurve < 127 && melodyVolume(254, atCurve) != 254) ++atCurve;
     const Case cases[] = {{127, 127, 127, 64, 254, 6}, {100, -1, -1, -1, 203, 6}, {64, -1, -1, 0, 106, 0},
                           {100, 100, -1, 127, 151, 12}, {100, 127, 0, 32, 0, 3}, {1, 1, 1, -1, 0, 6}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.velocity);
-        std::vector<SmfEvent> events;
+        std::vector<SmfEvent> events{program(0, 3, atCurve)};
         if (c.volume >= 0) events.push_back(control(0, 3, 7, c.volume));
         if (c.expression >= 0) events.push_back(control(0, 3, 11, c.expression));
         if (c.pan >= 0) events.push_back(control(0, 3, 10, c.pan));
@@ -398,6 +406,21 @@ TEST(Arrange, VolumeAndPanningFollowVelocityAndControllers) {
         EXPECT_EQ(song.tracks[0][0].volume, c.songVolume);
         EXPECT_EQ(song.tracks[0][0].pan, c.songPan);
     }
+}
+
+TEST(Arrange, PartsAreBalancedByTheirMeasuredLevels) {
+    // The same velocity on a piano, a bass and the bass drum: each part moved by its own balance.
+    std::vector<SmfEvent> events{program(0, 1, 33)};
+    note(events, 0, 96, 0, 60);
+    note(events, 0, 96, 1, 40);
+    note(events, 0, 96, 9, 36);
+    ArrangeReport report;
+    const Song song = arrangeAndRead(file({events}), report);
+    std::map<std::int32_t, std::int32_t> volumeOfKey;
+    for (const SongNote& n : melodyNotes(song)) volumeOfKey[n.key] = n.volume;
+    EXPECT_EQ(volumeOfKey, (std::map<std::int32_t, std::int32_t>{{36, melodyVolume(203, 0)}, {16, melodyVolume(203, 33)}}));
+    ASSERT_EQ(song.tracks[8].size(), 1U);
+    EXPECT_EQ(song.tracks[8][0].volume, drumVolume(203, 36, 0));  // bass drum 1
 }
 
 TEST(Arrange, ChannelsKeepTheirTracksAndInstruments) {
@@ -431,7 +454,7 @@ TEST(Arrange, ANewNoteOnAFullSongCutsTheOldestNoteNeverMovesIt) {
     EXPECT_EQ(report.melodyPlaced, 9);
     EXPECT_EQ(report.cutShort, 1);
     // The note begun first (step 0) ends at step 16, where the new note takes its track.
-    const std::vector<SongNote> expected = {{0, 24, 16, 203, 6}, {16, 48, 4, 203, 6}};
+    const std::vector<SongNote> expected = {{0, 24, 16, piano, 6}, {16, 48, 4, piano, 6}};
     EXPECT_EQ(song.tracks[0], expected);
 }
 
@@ -659,7 +682,7 @@ TEST(Arrange, FramesPerSecondDivisionUsesRealTime) {
     ArrangeReport report;
     const Song song = arrangeAndRead(file({events}, static_cast<std::uint16_t>(0xE728)), report);
     EXPECT_EQ(report.waitMs, 125);
-    const std::vector<SongNote> expected = {{0, 36, 2, 203, 6}, {8, 38, 1, 203, 6}};
+    const std::vector<SongNote> expected = {{0, 36, 2, piano, 6}, {8, 38, 1, piano, 6}};
     EXPECT_EQ(song.tracks[0], expected);
 }
 
@@ -720,7 +743,7 @@ TEST(ArrangeMidiFile, ChordFromATempoTrackAndANoteTrackWithRunningStatus) {
     EXPECT_EQ(song.settings.at("EndingBeat"), "12");
     const std::int32_t keys[3] = {36, 40, 43};
     for (std::size_t t = 0; t < 3; ++t) {
-        const std::vector<SongNote> expected = {{0, keys[t], 4, 203, 6}};
+        const std::vector<SongNote> expected = {{0, keys[t], 4, piano, 6}};
         EXPECT_EQ(song.tracks[t], expected);
     }
     EXPECT_EQ(report.melodyPlaced, 3);

@@ -1,0 +1,133 @@
+#!/usr/bin/env bash
+# How close arrangements sound to their MIDI songs. Arranges each song with Scorewright, compiles
+# it with Tonepress, checks every .org with orgrender (no unreachable event, bad pitch or bad
+# instrument) and compares the first 60 s of each with the General MIDI rendering through
+# audio_compare.py, beside its ceiling (the song through a second sound font). A measurement, not
+# a test: it needs fluidsynth, sound fonts and real songs.
+#
+#   bash bench/fidelity.sh              # the song set of bench/fidelity/songs.txt (fetched once)
+#   bash bench/fidelity.sh MIDI_DIR     # every *.mid / *.midi in MIDI_DIR
+#   SCOREWRIGHT=path TONEPRESS=path bash bench/fidelity.sh    # other builds of the programs
+#
+# FIDELITY_BUILD (default build/fidelity, Release) is where the programs are built;
+# FIDELITY_CACHE (default ~/.cache/organya-fidelity) keeps the unpacked packages, the songs and
+# the ceilings measured;
+# FIDELITY_SECONDS (default 60) is how much of each song is compared; FIDELITY_KEEP=DIR keeps the
+# .song and .org files written there. Exits 1 when a song fails to arrange, compile or check.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+export LC_ALL=C
+root=$PWD
+build=${FIDELITY_BUILD:-build/fidelity}
+cache=${FIDELITY_CACHE:-$HOME/.cache/organya-fidelity}
+seconds=${FIDELITY_SECONDS:-60}
+tools=$root/../shared/tools
+[ -d "$tools" ] || tools=/work/shared/tools
+python=/usr/bin/python3
+
+asRoot() { if [ "$(id -u)" = 0 ]; then "$@"; else sudo "$@"; fi; }
+
+# The synthesizer, the two sound fonts and Python's numpy and mido, installed when missing.
+needPackages() {
+    local missing=()
+    for p in fluidsynth fluid-soundfont-gm timgm6mb-soundfont python3-numpy python3-mido; do
+        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing+=("$p")
+    done
+    [ ${#missing[@]} = 0 ] && return
+    echo "installing ${missing[*]}" >&2
+    asRoot apt-get -o DPkg::Lock::Timeout=600 install -y "${missing[@]}" >&2
+}
+
+# The songs of songs.txt, copied into $cache/songs as PACKAGE-NAME.mid; each package's .deb is
+# downloaded and unpacked into the cache, not installed.
+fetchSongs() {
+    local songs=$cache/songs
+    mkdir -p "$songs" "$cache/debs"
+    while read -r package path member; do
+        case $package in ''|'#'*) continue ;; esac
+        local name=${member:-$path}
+        name=$package-$(basename "$name")
+        [ -f "$songs/$name" ] && continue
+        local unpacked=$cache/debs/$package
+        if [ ! -d "$unpacked" ]; then
+            (cd "$cache/debs" && rm -f "$package"_*.deb && apt-get download "$package" >&2) ||
+                { echo "error: cannot download the package $package" >&2; exit 1; }
+            dpkg -x "$cache/debs/$package"_*.deb "$unpacked"
+        fi
+        if [ -n "$member" ]; then
+            "$python" -c 'import sys, zipfile; sys.stdout.buffer.write(zipfile.ZipFile(sys.argv[1]).read(sys.argv[2]))' \
+                "$unpacked/$path" "$member" >"$songs/$name.tmp"
+        else
+            cp "$unpacked/$path" "$songs/$name.tmp"
+        fi
+        mv "$songs/$name.tmp" "$songs/$name"
+    done <"$root/bench/fidelity/songs.txt"
+    echo "$songs"
+}
+
+needPackages
+midiDir=${1:-}
+[ -n "$midiDir" ] || midiDir=$(fetchSongs)
+[ -d "$midiDir" ] || { echo "error: no folder $midiDir" >&2; exit 1; }
+
+targets=()
+[ -n "${SCOREWRIGHT:-}" ] || targets+=(Scorewright)
+[ -n "${TONEPRESS:-}" ] || targets+=(Tonepress)
+if [ ${#targets[@]} -gt 0 ]; then
+    log=$(cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DORG_TESTS=OFF 2>&1 &&
+          cmake --build "$build" -j2 --target "${targets[@]}" 2>&1) || { echo "$log" >&2; exit 1; }
+fi
+sw=$(realpath "${SCOREWRIGHT:-$build/converter/Scorewright}")
+tp=$(realpath "${TONEPRESS:-$build/compiler/Tonepress}")
+orgrender=$("$tools/organya-render/build.sh")
+
+work=${FIDELITY_KEEP:-}
+if [ -z "$work" ]; then
+    work=$(mktemp -d "${TMPDIR:-/tmp}/organya-fidelity.XXXXXX")
+    trap 'rm -rf "$work"' EXIT
+fi
+mkdir -p "$work/mid" "$work/org"
+
+# Each song: arranged (its summary kept for the notes placed), compiled and checked.
+failed=0
+for mid in "$midiDir"/*.mid "$midiDir"/*.midi; do
+    [ -f "$mid" ] || continue
+    base=$(basename "$mid")
+    base=${base%.*}
+    cp "$mid" "$work/mid/$base.mid"
+    if ! "$sw" --arrange "$work/mid/$base.mid" >"$work/mid/$base.summary" 2>"$work/mid/$base.err" ||
+       [ ! -f "$work/mid/$base.song" ]; then
+        echo "FAILED: Scorewright --arrange $base.mid: $(head -c 300 "$work/mid/$base.err")" >&2
+        failed=1; continue
+    fi
+    if ! "$tp" "$work/mid/$base.song" compile >"$work/mid/$base.tp" 2>&1 || [ ! -f "$work/mid/$base.org" ]; then
+        echo "FAILED: Tonepress $base.song: $(head -c 300 "$work/mid/$base.tp")" >&2
+        failed=1; continue
+    fi
+    mv "$work/mid/$base.org" "$work/org/$base.org"
+    check=$("$orgrender" "$work/org/$base.org" 2>&1) || true
+    if ! grep -q " ok .*unreachable=0 badpitch=0 badinstr=0" <<<"$check"; then
+        echo "FAILED: orgrender $base.org: $check" >&2
+        failed=1
+    fi
+done
+
+# The ceiling depends only on the song: measured once per song and length, then kept in the cache.
+ceilings=$cache/ceilings
+mkdir -p "$ceilings"
+fresh=()
+known=()
+for org in "$work/org"/*.org; do
+    [ -f "$org" ] || continue
+    mid=$work/mid/$(basename "${org%.org}").mid
+    if [ -f "$ceilings/$(md5sum <"$mid" | cut -c1-32)-$seconds" ]; then known+=("$mid" "$org"); else fresh+=("$mid" "$org"); fi
+done
+: >"$work/compare.txt"
+compare() { "$python" "$tools/audio_compare.py" --seconds "$seconds" --orgrender "$orgrender" "$@" >>"$work/compare.txt" || true; }
+[ ${#fresh[@]} = 0 ] || compare --ceiling "${fresh[@]}"
+[ ${#known[@]} = 0 ] || compare "${known[@]}"
+"$python" "$root/bench/fidelity/table.py" "$work/mid" "$work/compare.txt" "$ceilings" "$seconds" || failed=1
+if [ "$failed" != 0 ]; then
+    echo "FAILED: see the lines above" >&2
+    exit 1
+fi

@@ -1,0 +1,18 @@
+#pragma once
+// Loudness of the parts against each other: a note's Organya volume from the velocity curve, moved
+// toward the balance the General MIDI synthesizer gives the parts, by the measured levels of
+// converter/ProgramWaves.h.
+
+#include <cstdint>
+
+namespace converter {
+
+// The volume (0..254) of a melody note of the given volume and General MIDI program (0..127),
+// played on the program's wave.
+std::int32_t melodyVolume(std::int32_t volume, std::int32_t program);
+
+// The volume (0..254) of a drum note of the given volume and MIDI drum key (0..127), played on
+// Organya percussion sample (0..42).
+std::int32_t drumVolume(std::int32_t volume, std::int32_t midiKey, std::int32_t sample);
+
+}  // namespace converter
