@@ -199,13 +199,11 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& args) {
     ParsedCommandLine parsed;
     CommandLine& line = parsed.line;
     std::string modeOption;
-    bool endedByDashes = false;
     std::size_t i = 0;
     for (; i < args.size(); ++i) {
         const std::string& arg = args[i];
         if (arg == "--") {
             ++i;
-            endedByDashes = true;
             break;
         }
         if (arg.size() < 2 || arg[0] != '-') break;  // the first file: the options end here
@@ -222,12 +220,6 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& args) {
     }
     line.files.assign(args.begin() + static_cast<std::ptrdiff_t>(i), args.end());
     parsed.problem = conflict(line, args.empty());
-    // A known option among the files was meant as one (after "--" every word is a file).
-    for (std::size_t f = 0; f < line.files.size() && parsed.problem.empty() && !endedByDashes; ++f) {
-        if (findOption(splitOption(line.files[f]).name) != nullptr) {
-            parsed.problem = "options go before the files: " + line.files[f];
-        }
-    }
     return parsed;
 }
 

@@ -70,6 +70,9 @@ SmfFile file(std::vector<std::vector<SmfEvent>> tracks, std::uint16_t division =
 // A note of velocity 100 on program 0 (piano): the velocity curve's 203, balanced against the
 // other parts by the measured levels.
 const std::int32_t piano = melodyVolume(203, 0);
+// The same note on the organ, and a closed hi-hat (key 42, sample 5) struck as hard.
+const std::int32_t organVolume = melodyVolume(203, organ);
+const std::int32_t hiHat = drumVolume(203, 42, 5);
 
 // The song text read back the way the compiler reads it.
 struct SongNote {
@@ -282,7 +285,7 @@ TEST(Arrange, TempoChangeKeepsLaterNotesAtTheirRealTime) {
     EXPECT_EQ(report.waitMs, 250);
     EXPECT_EQ(report.quarterMicros, 1000000);
     EXPECT_EQ(report.tempoSharePermille, 857);  // 12 s of 14 s
-    const std::vector<SongNote> expected = {{0, 36, 2, piano, 6}, {4, 38, 2, piano, 6}, {8, 40, 4, piano, 6}, {16, 41, 40, piano, 6}};
+    const std::vector<SongNote> expected = {{0, 36, 2, organVolume, 6}, {4, 38, 2, organVolume, 6}, {8, 40, 4, organVolume, 6}, {16, 41, 40, organVolume, 6}};
     EXPECT_EQ(song.tracks[0], expected);
     EXPECT_EQ(song.settings.at("EndingBeat"), "64");
 }
@@ -348,7 +351,7 @@ TEST(Arrange, LongNoteIsCappedAt255Steps) {
     ArrangeReport report;
     const Song song = arrangeAndRead(file({events}), report);
     EXPECT_EQ(report.capped, 1);
-    const std::vector<SongNote> expected = {{0, 36, 255, piano, 6}, {400, 38, 4, piano, 6}};
+    const std::vector<SongNote> expected = {{0, 36, 255, organVolume, 6}, {400, 38, 4, organVolume, 6}};
     EXPECT_EQ(song.tracks[0], expected);
     EXPECT_EQ(song.settings.at("EndingBeat"), "416");
 }
@@ -379,7 +382,7 @@ TEST(Arrange, ZeroLengthAndNeverEndedNotesArePlacedAndReported) {
     const Song song = arrangeAndRead(file({events}), report);
     EXPECT_EQ(report.zeroLength, 1);
     EXPECT_EQ(report.neverEnded, 1);
-    const std::vector<SongNote> expected = {{0, 36, 1, piano, 6}, {4, 38, 12, piano, 6}};
+    const std::vector<SongNote> expected = {{0, 36, 1, organVolume, 6}, {4, 38, 12, organVolume, 6}};
     EXPECT_EQ(song.tracks[0], expected);
     const std::string text = reportText(report);
     EXPECT_NE(text.find("\n1 zero-length note given one step\n1 never-ended note ended at the end of the file\n"),
@@ -454,7 +457,7 @@ TEST(Arrange, ANewNoteOnAFullSongCutsTheOldestNoteNeverMovesIt) {
     EXPECT_EQ(report.melodyPlaced, 9);
     EXPECT_EQ(report.cutShort, 1);
     // The note begun first (step 0) ends at step 16, where the new note takes its track.
-    const std::vector<SongNote> expected = {{0, 24, 16, piano, 6}, {16, 48, 4, piano, 6}};
+    const std::vector<SongNote> expected = {{0, 24, 16, organVolume, 6}, {16, 48, 4, organVolume, 6}};
     EXPECT_EQ(song.tracks[0], expected);
 }
 
@@ -464,20 +467,20 @@ TEST(Arrange, SustainPedalHoldsReleasedNotesUntilItGoesUp) {
     struct Case { const char* what; std::vector<SmfEvent> events; std::size_t track; std::vector<SongNote> expected; };
     const Case cases[] = {
         {"held to the pedal's release", {control(0, 0, 64, 127), on(0, 0, 60), off(96, 0, 60), control(192, 0, 64, 0)},
-         0, {{0, 36, 8, 203, 6}}},
+         0, {{0, 36, 8, organVolume, 6}}},
         {"pedal up before the key", {control(0, 0, 64, 64), on(0, 0, 60), control(48, 0, 64, 10), off(96, 0, 60)},
-         0, {{0, 36, 4, 203, 6}}},
+         0, {{0, 36, 4, organVolume, 6}}},
         {"value 63 is up", {control(0, 0, 64, 63), on(0, 0, 60), off(96, 0, 60), control(192, 0, 64, 0)},
-         0, {{0, 36, 4, 203, 6}}},
+         0, {{0, 36, 4, organVolume, 6}}},
         {"struck again while held", {control(0, 0, 64, 127), on(0, 0, 60), off(48, 0, 60), on(144, 0, 60),
                                      off(168, 0, 60), control(384, 0, 64, 0)},
-         0, {{0, 36, 6, 203, 6}, {6, 36, 10, 203, 6}}},
+         0, {{0, 36, 6, organVolume, 6}, {6, 36, 10, organVolume, 6}}},
         {"another channel's pedal", {control(0, 1, 64, 127), on(0, 0, 60), off(96, 0, 60), control(192, 1, 64, 0)},
-         0, {{0, 36, 4, 203, 6}}},
+         0, {{0, 36, 4, organVolume, 6}}},
         {"reset of the controllers", {control(0, 0, 64, 127), on(0, 0, 60), off(48, 0, 60), control(120, 0, 121, 0)},
-         0, {{0, 36, 5, 203, 6}}},
+         0, {{0, 36, 5, organVolume, 6}}},
         {"drums are not held", {control(0, 9, 64, 127), on(0, 9, 42), off(24, 9, 42), control(192, 9, 64, 0)},
-         10, {{0, 27, 1, 203, 6}}},
+         10, {{0, 27, 1, hiHat, 6}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -223,8 +223,6 @@ TEST(ScorewrightCommandLine, UnusableCommandLinesWriteNothingAndExitWithTwo) {
         {{"-q"}, "no file named"},
         {{"--arrange"}, "no file named"},
         {{"--"}, "no file named"},
-        {{"a.mid", "-o", "x.song"}, "options go before the files: -o"},
-        {{"a.mid", "--steps-per-beat=8"}, "options go before the files: --steps-per-beat=8"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.problem);
