@@ -1,5 +1,7 @@
 #include "converter/Drums.h"
 
+#include "converter/Balance.h"
+#include "converter/ProgramWaves.h"
 #include "converter/Timing.h"
 
 #include <algorithm>
@@ -25,7 +27,7 @@ const std::array<DrumGroup, drumTrackCount>& drumGroups() {
         {11, {{41, 23}, {43, 26}, {45, 29}}},                         // low toms: tom 2
         {4, {{47, 25}, {48, 28}, {50, 31}}},                          // high toms: tom 1
         {7, {{49, 27}, {57, 30}, {52, 24}, {55, 34}, {51, 36}, {59, 36}, {53, 40}}},  // cymbals: crash
-        {8, {}},                                                      // everything else: percussion 1
+        {8, {}},  // everything else: the measured sound of the song's most struck key
     }};
     return groups;
 }
@@ -82,13 +84,40 @@ PerKey clashes(const std::vector<GridNote>& drums, const PerKey& trackOfKey) {
     return clashes;
 }
 
-}  // namespace
+struct TrackSound {
+    std::int32_t sample;
+    std::int32_t shift;  // Organya keys added to the keys of drumSound
+};
+using TrackSounds = std::array<TrackSound, drumTrackCount>;
 
-std::int32_t drumKey(std::int32_t midiKey) { return drumSound(midiKey).key; }
-
-std::int32_t drumSample(std::int32_t midiKey) {
-    return drumGroups()[static_cast<std::size_t>(drumSound(midiKey).group)].instrument;
+// A track that holds only keys of the other percussion plays the measured sample of its most
+// struck key, its keys moved together so that the most struck one plays at its measured key;
+// a track holding a key of the seven groups keeps its instrument and keys.
+TrackSounds trackSounds(const std::vector<GridNote>& drums, const PerKey& trackOfKey, const DrumInstruments& instruments) {
+    PerKey hits{};
+    for (const GridNote& note : drums) ++hits[note.midiKey];
+    PerTrack most{};
+    most.fill(-1);
+    std::array<bool, drumTrackCount> onlyOther{};
+    onlyOther.fill(true);
+    for (std::size_t k = 0; k < hits.size(); ++k) {
+        if (hits[k] == 0) continue;
+        const auto t = static_cast<std::size_t>(trackOfKey[k]);
+        const auto key = static_cast<std::int32_t>(k);
+        if (drumSound(key).group != otherPercussion) onlyOther[t] = false;
+        if (most[t] < 0 || hits[k] > hits[static_cast<std::size_t>(most[t])]) most[t] = key;
+    }
+    TrackSounds sounds{};
+    for (std::size_t t = 0; t < sounds.size(); ++t) {
+        sounds[t] = {instruments[t], 0};
+        if (most[t] < 0 || !onlyOther[t]) continue;
+        const DrumKeySound& measured = drumKeySamples[static_cast<std::size_t>(most[t])];
+        sounds[t] = {measured.sample, measured.key - drumSound(most[t]).key};
+    }
+    return sounds;
 }
+
+}  // namespace
 
 DrumInstruments planDrumTracks(std::vector<GridNote>& drums) {
     PerKey trackOfKey{};
@@ -106,7 +135,15 @@ DrumInstruments planDrumTracks(std::vector<GridNote>& drums) {
         instruments[static_cast<std::size_t>(spare)] = instruments[static_cast<std::size_t>(track)];
         track = static_cast<std::int32_t>(spare);
     }
-    for (GridNote& note : drums) note.group = static_cast<std::uint8_t>(trackOfKey[note.midiKey]);
+    const TrackSounds sounds = trackSounds(drums, trackOfKey, instruments);
+    for (GridNote& note : drums) {
+        const auto& sound = sounds[static_cast<std::size_t>(trackOfKey[note.midiKey])];
+        const std::int32_t key = std::clamp(drumSound(note.midiKey).key + sound.shift, 0, keyCount - 1);
+        note.group = static_cast<std::uint8_t>(trackOfKey[note.midiKey]);
+        note.key = static_cast<std::uint8_t>(key);
+        note.volume = static_cast<std::uint8_t>(drumVolume(note.volume, note.midiKey, sound.sample));
+    }
+    for (std::size_t t = 0; t < sounds.size(); ++t) instruments[t] = sounds[t].sample;
     return instruments;
 }
 

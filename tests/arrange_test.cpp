@@ -1,5 +1,6 @@
 #include "converter/Arranger.h"
 #include "converter/Balance.h"
+#include "converter/ProgramWaves.h"
 #include "converter/SongText.h"
 #include "support/StrTools.h"
 #include "tests/smfbytes.h"
@@ -293,7 +294,7 @@ TEST(Arrange, TempoChangeKeepsLaterNotesAtTheirRealTime) {
 TEST(Arrange, DrumsGoToTheirGroupsTracksWithPercussionInstruments) {
     struct Case { int midiKey; std::size_t track; std::int32_t key; };
     const Case cases[] = {{36, 8, 27},  {35, 8, 24}, {38, 9, 27},  {42, 10, 27}, {46, 11, 27},
-                          {45, 12, 29}, {48, 13, 28}, {49, 14, 27}, {75, 15, 34}};
+                          {45, 12, 29}, {48, 13, 28}, {49, 14, 27}, {75, 15, drumKeySamples[75].key}};
     std::vector<SmfEvent> events;
     std::uint32_t tick = 0;
     for (const Case& c : cases) {
@@ -312,7 +313,8 @@ TEST(Arrange, DrumsGoToTheirGroupsTracksWithPercussionInstruments) {
         EXPECT_TRUE(found);
         step += 4;
     }
-    const int instruments[8] = {0, 2, 5, 6, 11, 4, 7, 8};
+    // The claves, alone on the last track, play their measured sound.
+    const int instruments[8] = {0, 2, 5, 6, 11, 4, 7, drumKeySamples[75].sample};
     for (int t = 0; t < 8; ++t) EXPECT_EQ(song.settings.at("Instrument" + std::to_string(t + 9)), std::to_string(instruments[t]));
 }
 
@@ -331,6 +333,51 @@ TEST(Arrange, DrumsStruckTogetherInOneGroupSpreadToAnEmptyTrack) {
     EXPECT_EQ(song.tracks[12], stayed);
     EXPECT_EQ(song.settings.at("Instrument9"), "11");
     EXPECT_EQ(song.settings.at("Instrument13"), "11");
+}
+
+// The Organya key of a drum outside the seven groups before its track moves it: half a key per
+// MIDI key around key 27.
+std::int32_t otherKey(int midiKey) { return 27 + (midiKey - 60) / 2; }
+
+TEST(Arrange, AnOtherPercussionTrackPlaysTheMeasuredSoundOfItsMostStruckKey) {
+    constexpr int cowbell = 56;
+    constexpr int cabasa = 69;
+    struct Case {
+        const char* what;
+        std::vector<std::vector<int>> beats;  // the keys struck at each beat
+        std::size_t track;
+        int most;                // the key whose measured sound the track takes
+        std::vector<int> played;  // the keys of the track's notes, in order
+    };
+    const std::vector<std::vector<int>> together = {{cowbell, cabasa}, {cowbell, cabasa}, {cabasa}};
+    const Case cases[] = {
+        {"cabasa most struck", {{cabasa}, {cowbell}, {cabasa}, {cabasa}}, 15, cabasa, {cabasa, cowbell, cabasa, cabasa}},
+        {"cowbell most struck", {{cowbell}, {cabasa}, {cowbell}, {cowbell}}, 15, cowbell, {cowbell, cabasa, cowbell, cowbell}},
+        {"a tie goes to the lower key", {{cabasa}, {cowbell}, {cabasa}, {cowbell}}, 15, cowbell, {cabasa, cowbell, cabasa, cowbell}},
+        {"struck together, the cowbell moves to an empty track", together, 8, cowbell, {cowbell, cowbell}},
+        {"struck together, the cabasa keeps the last track", together, 15, cabasa, {cabasa, cabasa, cabasa}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<SmfEvent> events;
+        for (std::size_t b = 0; b < c.beats.size(); ++b)
+            for (const int key : c.beats[b]) note(events, static_cast<std::uint32_t>(b * 96), static_cast<std::uint32_t>(b * 96 + 24), 9, key);
+        ArrangeReport report;
+        const Song song = arrangeAndRead(file({events}), report);
+        const DrumKeySound& measured = drumKeySamples[static_cast<std::size_t>(c.most)];
+        EXPECT_EQ(song.settings.at("Instrument" + std::to_string(c.track + 1)), std::to_string(measured.sample));
+        std::vector<std::int32_t> keys, volumes, expectedKeys, expectedVolumes;
+        for (const SongNote& n : song.tracks[c.track]) {
+            keys.push_back(n.key);
+            volumes.push_back(n.volume);
+        }
+        for (const int key : c.played) {
+            expectedKeys.push_back(measured.key + otherKey(key) - otherKey(c.most));
+            expectedVolumes.push_back(drumVolume(203, key, measured.sample));  // balanced for the sample played
+        }
+        EXPECT_EQ(keys, expectedKeys);
+        EXPECT_EQ(volumes, expectedVolumes);
+    }
 }
 
 TEST(Arrange, OneDrumStruckTwiceWithinAStepKeepsTheLouderHit) {
