@@ -181,67 +181,67 @@ inline constexpr std::array<DrumKeySound, 128> drumKeySamples = {{
     {8, 27},  // 24
     {8, 27},  // 25
     {8, 27},  // 26
-    {0, 15},  // 27 High Q
-    {21, 33},  // 28 Slap
-    {25, 21},  // 29 Scratch Push
-    {2, 15},  // 30 Scratch Pull
-    {26, 21},  // 31 Sticks
-    {36, 15},  // 32 Square Click
-    {6, 21},  // 33 Metronome Click
-    {17, 33},  // 34 Metronome Bell
-    {0, 15},  // 35 Acoustic Bass Drum
-    {13, 21},  // 36 Bass Drum 1
+    {24, 21},  // 27 High Q
+    {31, 27},  // 28 Slap
+    {32, 15},  // 29 Scratch Push
+    {32, 15},  // 30 Scratch Pull
+    {30, 21},  // 31 Sticks
+    {25, 39},  // 32 Square Click
+    {31, 15},  // 33 Metronome Click
+    {7, 27},  // 34 Metronome Bell
+    {28, 27},  // 35 Acoustic Bass Drum
+    {28, 27},  // 36 Bass Drum 1
     {31, 15},  // 37 Side Stick
-    {15, 27},  // 38 Acoustic Snare
-    {31, 15},  // 39 Hand Clap
-    {15, 27},  // 40 Electric Snare
+    {33, 39},  // 38 Acoustic Snare
+    {36, 39},  // 39 Hand Clap
+    {33, 39},  // 40 Electric Snare
     {24, 15},  // 41 Low Floor Tom
-    {34, 27},  // 42 Closed Hi-Hat
-    {24, 15},  // 43 High Floor Tom
-    {7, 21},  // 44 Pedal Hi-Hat
-    {13, 21},  // 45 Low Tom
-    {34, 27},  // 46 Open Hi-Hat
-    {33, 21},  // 47 Low-Mid Tom
-    {33, 21},  // 48 Hi-Mid Tom
-    {21, 27},  // 49 Crash Cymbal 1
+    {31, 33},  // 42 Closed Hi-Hat
+    {24, 21},  // 43 High Floor Tom
+    {31, 39},  // 44 Pedal Hi-Hat
+    {24, 15},  // 45 Low Tom
+    {22, 39},  // 46 Open Hi-Hat
+    {33, 15},  // 47 Low-Mid Tom
+    {33, 15},  // 48 Hi-Mid Tom
+    {20, 33},  // 49 Crash Cymbal 1
     {13, 15},  // 50 High Tom
-    {21, 21},  // 51 Ride Cymbal 1
-    {6, 27},  // 52 Chinese Cymbal
-    {21, 21},  // 53 Ride Bell
-    {21, 33},  // 54 Tambourine
-    {6, 27},  // 55 Splash Cymbal
-    {22, 39},  // 56 Cowbell
-    {21, 27},  // 57 Crash Cymbal 2
-    {6, 27},  // 58 Vibraslap
-    {21, 33},  // 59 Ride Cymbal 2
-    {36, 27},  // 60 Hi Bongo
-    {36, 21},  // 61 Low Bongo
-    {36, 27},  // 62 Mute Hi Conga
-    {25, 39},  // 63 Open Hi Conga
-    {25, 39},  // 64 Low Conga
-    {36, 21},  // 65 High Timbale
-    {36, 15},  // 66 Low Timbale
-    {6, 27},  // 67 High Agogo
-    {34, 27},  // 68 Low Agogo
-    {21, 33},  // 69 Cabasa
-    {34, 27},  // 70 Maracas
-    {26, 33},  // 71 Short Whistle
-    {26, 27},  // 72 Long Whistle
-    {6, 27},  // 73 Short Guiro
+    {34, 15},  // 51 Ride Cymbal 1
+    {34, 21},  // 52 Chinese Cymbal
+    {34, 15},  // 53 Ride Bell
+    {31, 33},  // 54 Tambourine
+    {34, 21},  // 55 Splash Cymbal
+    {2, 33},  // 56 Cowbell
+    {20, 27},  // 57 Crash Cymbal 2
+    {34, 15},  // 58 Vibraslap
+    {34, 15},  // 59 Ride Cymbal 2
+    {36, 39},  // 60 Hi Bongo
+    {8, 21},  // 61 Low Bongo
+    {2, 21},  // 62 Mute Hi Conga
+    {15, 39},  // 63 Open Hi Conga
+    {33, 39},  // 64 Low Conga
+    {2, 15},  // 65 High Timbale
+    {2, 15},  // 66 Low Timbale
+    {31, 27},  // 67 High Agogo
+    {34, 39},  // 68 Low Agogo
+    {31, 33},  // 69 Cabasa
+    {31, 39},  // 70 Maracas
+    {31, 33},  // 71 Short Whistle
+    {26, 33},  // 72 Long Whistle
+    {31, 21},  // 73 Short Guiro
     {31, 15},  // 74 Long Guiro
-    {26, 21},  // 75 Claves
-    {6, 21},  // 76 Hi Wood Block
-    {31, 15},  // 77 Low Wood Block
-    {36, 21},  // 78 Mute Cuica
-    {36, 15},  // 79 Open Cuica
-    {34, 33},  // 80 Mute Triangle
-    {6, 27},  // 81 Open Triangle
-    {6, 27},  // 82 Shaker
+    {26, 27},  // 75 Claves
+    {2, 39},  // 76 Hi Wood Block
+    {2, 33},  // 77 Low Wood Block
+    {2, 15},  // 78 Mute Cuica
+    {25, 39},  // 79 Open Cuica
+    {31, 33},  // 80 Mute Triangle
+    {34, 21},  // 81 Open Triangle
+    {31, 27},  // 82 Shaker
     {26, 27},  // 83 Jingle Bell
     {20, 33},  // 84 Belltree
-    {7, 15},  // 85 Castanets
-    {24, 15},  // 86 Mute Surdo
-    {24, 15},  // 87 Open Surdo
+    {20, 33},  // 85 Castanets
+    {13, 15},  // 86 Mute Surdo
+    {13, 15},  // 87 Open Surdo
     {8, 27},  // 88
     {8, 27},  // 89
     {8, 27},  // 90

@@ -13,7 +13,11 @@ over the pitches measured.
 
 Drums: each drum key takes the percussion sample, and the key of SAMPLE_KEYS it plays at, whose
 spectrum shape is closest to the drum's over the frames where the drum sounds (the frames
-audio_compare.py compares, aligned from the hit).
+audio_compare.py compares, aligned from the hit, over the first 1.5 s), less the mean over those
+frames of how far the sample rings above the drum's envelope (decibels below the loudest frame),
+over RINGING_DB. A sample that rings longer than a short hit fills the frames between hits and
+blurs the rhythm (measured with bench/fidelity.sh on a song of 4,000 cabasa hits: on shape alone
+its onset fell from 0.78 to 0.19; at RINGING_DB 10 to 0.70, at 5 likewise, with the best means).
 
 Levels are the energy of the loudest frame of a note at full volume (the frames audio_compare.py
 mixes parts in; a drum's hit fills one or two of them), in hundredths of a decibel: programs and
@@ -31,6 +35,8 @@ from gm_names import DRUMS, PROGRAMS
 
 CLEAR = 0.85
 LIVE = 1e-4          # a frame of a drum is compared while its energy is at least this share of its loudest
+FLOOR_DB = 40        # a drum's envelope is compared down to this far below its loudest frame
+RINGING_DB = 5       # decibels a sample rings above the drum's envelope that cost as much as the whole shape
 DEFAULT_DRUM = (8, 27)  # keys the sound font leaves out: percussion 1 at its recorded rate
 PERCENTILE = 50
 A4 = 69  # audio_compare.py's pitch class 0 is A
@@ -70,9 +76,16 @@ def choose(data):
     return table, programs, clear
 
 
+def envelope(note):
+    """A note's frame energies in decibels below its loudest frame, down to FLOOR_DB."""
+    db = 10.0 * np.log10(np.maximum(np.asarray(note["energy"]), 1e-12))
+    return np.maximum(db - db.max(), -FLOOR_DB)
+
+
 def drum_closeness(drum, sample):
     live = np.asarray(drum["energy"]) >= LIVE * max(max(drum["energy"]), 1e-12)
-    return float(cosine_rows(drum["shape"], sample["shape"])[live].mean())
+    shape = float(cosine_rows(drum["shape"], sample["shape"])[live].mean())
+    return shape - float(np.maximum(envelope(sample) - envelope(drum), 0).mean()) / RINGING_DB
 
 
 def choose_drums(data):
@@ -80,7 +93,7 @@ def choose_drums(data):
     keys = data["sample_keys"]
     candidates = [(s, k, notes[i]) for s, notes in enumerate(data["pitched_samples"]) for i, k in enumerate(keys)]
     table = [DEFAULT_DRUM] * 128
-    for drum_key, drum in zip(data["drum_keys"], data["drums"]):
+    for drum_key, drum in zip(data["drum_keys"], data["drum_hits"]):
         best = max(candidates, key=lambda c: drum_closeness(drum, c[2]))
         table[drum_key] = best[:2]
     return table
