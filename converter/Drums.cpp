@@ -17,7 +17,9 @@ struct DrumGroup {
 };
 
 // The eight percussion tracks. Key 27 plays a sample at about its recorded rate (27 x 800 + 100
-// samples per second against 22,050); drums of one group differ by a few keys around it.
+// samples per second against 22,050); drums of one group differ by a few keys around it. These
+// samples are kept only where a track's most struck key is a closed or pedal hi-hat; any other
+// track plays the measured sound of its most struck key (see trackSounds).
 const std::array<DrumGroup, drumTrackCount>& drumGroups() {
     static const std::array<DrumGroup, drumTrackCount> groups = {{
         {0, {{35, 24}, {36, 27}}},                                    // bass drums: bass drum 1
@@ -27,11 +29,14 @@ const std::array<DrumGroup, drumTrackCount>& drumGroups() {
         {11, {{41, 23}, {43, 26}, {45, 29}}},                         // low toms: tom 2
         {4, {{47, 25}, {48, 28}, {50, 31}}},                          // high toms: tom 1
         {7, {{49, 27}, {57, 30}, {52, 24}, {55, 34}, {51, 36}, {59, 36}, {53, 40}}},  // cymbals: crash
-        {8, {}},  // everything else: the measured sound of the song's most struck key
+        {8, {}},                                                      // everything else: percussion 1
     }};
     return groups;
 }
 
+// The group whose sample stays: the measured hi-hat sample sharpened the rhythm but, over the
+// songs of bench/fidelity.sh, sounded less like the hi-hat than sample 5.
+constexpr std::int32_t closedHiHats = 2;
 constexpr std::int32_t otherPercussion = 7;
 constexpr std::int32_t recordedRateKey = 27;
 constexpr std::int32_t middleMidiKey = 60;
@@ -90,27 +95,23 @@ struct TrackSound {
 };
 using TrackSounds = std::array<TrackSound, drumTrackCount>;
 
-// A track that holds only keys of the other percussion plays the measured sample of its most
-// struck key, its keys moved together so that the most struck one plays at its measured key;
-// a track holding a key of the seven groups keeps its instrument and keys.
+// A track plays the measured sample of its most struck key (ties: the lower key), its keys moved
+// together so that that key plays at its measured key; one whose most struck key is a closed or
+// pedal hi-hat keeps its instrument and keys.
 TrackSounds trackSounds(const std::vector<GridNote>& drums, const PerKey& trackOfKey, const DrumInstruments& instruments) {
     PerKey hits{};
     for (const GridNote& note : drums) ++hits[note.midiKey];
     PerTrack most{};
     most.fill(-1);
-    std::array<bool, drumTrackCount> onlyOther{};
-    onlyOther.fill(true);
     for (std::size_t k = 0; k < hits.size(); ++k) {
         if (hits[k] == 0) continue;
         const auto t = static_cast<std::size_t>(trackOfKey[k]);
-        const auto key = static_cast<std::int32_t>(k);
-        if (drumSound(key).group != otherPercussion) onlyOther[t] = false;
-        if (most[t] < 0 || hits[k] > hits[static_cast<std::size_t>(most[t])]) most[t] = key;
+        if (most[t] < 0 || hits[k] > hits[static_cast<std::size_t>(most[t])]) most[t] = static_cast<std::int32_t>(k);
     }
     TrackSounds sounds{};
     for (std::size_t t = 0; t < sounds.size(); ++t) {
         sounds[t] = {instruments[t], 0};
-        if (most[t] < 0 || !onlyOther[t]) continue;
+        if (most[t] < 0 || drumSound(most[t]).group == closedHiHats) continue;
         const DrumKeySound& measured = drumKeySamples[static_cast<std::size_t>(most[t])];
         sounds[t] = {measured.sample, measured.key - drumSound(most[t]).key};
     }

@@ -17,8 +17,9 @@ using DrumInstruments = std::array<std::int32_t, drumTrackCount>;
 // volume on the velocity curve, balanced for the sample it plays), and gives the instrument of
 // each track. Every key starts on its group's track; while a track stays empty, the key most often
 // struck at the same step as another key of its track moves there, with the same instrument.
-// A track holding only keys outside the seven groups then takes the measured sample of its most
-// struck key, at that key's measured pitch, the other keys keeping their distance from it.
+// Each track then takes the measured sample of its most struck key, at that key's measured pitch,
+// the other keys keeping their distance from it; a track led by a closed or pedal hi-hat keeps
+// the hi-hat sample.
 DrumInstruments planDrumTracks(std::vector<GridNote>& drums);
 
 // Places the drum notes (in order of their start) on their groups' tracks, counting in report
