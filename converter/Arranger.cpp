@@ -67,8 +67,7 @@ GridNote gridNote(const SourceNote& source, std::int32_t index, double stepMicro
     note.midiKey = source.midiKey;
     note.index = index;
     if (source.channel == drumChannel) {
-        note.key = static_cast<std::uint8_t>(drumKey(source.midiKey));
-        note.volume = static_cast<std::uint8_t>(drumVolume(source.volume, source.midiKey, drumSample(source.midiKey)));
+        note.volume = source.volume;  // keyed and balanced by planDrumTracks
         return note;
     }
     const Ending ending = endingForProgram(source.program);

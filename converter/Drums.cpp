@@ -1,5 +1,7 @@
 #include "converter/Drums.h"
 
+#include "converter/Balance.h"
+#include "converter/ProgramWaves.h"
 #include "converter/Timing.h"
 
 #include <algorithm>
@@ -15,7 +17,9 @@ struct DrumGroup {
 };
 
 // The eight percussion tracks. Key 27 plays a sample at about its recorded rate (27 x 800 + 100
-// samples per second against 22,050); drums of one group differ by a few keys around it.
+// samples per second against 22,050); drums of one group differ by a few keys around it. These
+// samples are kept only where a track's most struck key is a closed or pedal hi-hat; any other
+// track plays the measured sound of its most struck key (see trackSounds).
 const std::array<DrumGroup, drumTrackCount>& drumGroups() {
     static const std::array<DrumGroup, drumTrackCount> groups = {{
         {0, {{35, 24}, {36, 27}}},                                    // bass drums: bass drum 1
@@ -30,6 +34,9 @@ const std::array<DrumGroup, drumTrackCount>& drumGroups() {
     return groups;
 }
 
+// The group whose sample stays: the measured hi-hat sample sharpened the rhythm but, over the
+// songs of bench/fidelity.sh, sounded less like the hi-hat than sample 5.
+constexpr std::int32_t closedHiHats = 2;
 constexpr std::int32_t otherPercussion = 7;
 constexpr std::int32_t recordedRateKey = 27;
 constexpr std::int32_t middleMidiKey = 60;
@@ -82,13 +89,36 @@ PerKey clashes(const std::vector<GridNote>& drums, const PerKey& trackOfKey) {
     return clashes;
 }
 
-}  // namespace
+struct TrackSound {
+    std::int32_t sample;
+    std::int32_t shift;  // Organya keys added to the keys of drumSound
+};
+using TrackSounds = std::array<TrackSound, drumTrackCount>;
 
-std::int32_t drumKey(std::int32_t midiKey) { return drumSound(midiKey).key; }
-
-std::int32_t drumSample(std::int32_t midiKey) {
-    return drumGroups()[static_cast<std::size_t>(drumSound(midiKey).group)].instrument;
+// A track plays the measured sample of its most struck key (ties: the lower key), its keys moved
+// together so that that key plays at its measured key; one whose most struck key is a closed or
+// pedal hi-hat keeps its instrument and keys.
+TrackSounds trackSounds(const std::vector<GridNote>& drums, const PerKey& trackOfKey, const DrumInstruments& instruments) {
+    PerKey hits{};
+    for (const GridNote& note : drums) ++hits[note.midiKey];
+    PerTrack most{};
+    most.fill(-1);
+    for (std::size_t k = 0; k < hits.size(); ++k) {
+        if (hits[k] == 0) continue;
+        const auto t = static_cast<std::size_t>(trackOfKey[k]);
+        if (most[t] < 0 || hits[k] > hits[static_cast<std::size_t>(most[t])]) most[t] = static_cast<std::int32_t>(k);
+    }
+    TrackSounds sounds{};
+    for (std::size_t t = 0; t < sounds.size(); ++t) {
+        sounds[t] = {instruments[t], 0};
+        if (most[t] < 0 || drumSound(most[t]).group == closedHiHats) continue;
+        const DrumKeySound& measured = drumKeySamples[static_cast<std::size_t>(most[t])];
+        sounds[t] = {measured.sample, measured.key - drumSound(most[t]).key};
+    }
+    return sounds;
 }
+
+}  // namespace
 
 DrumInstruments planDrumTracks(std::vector<GridNote>& drums) {
     PerKey trackOfKey{};
@@ -106,7 +136,15 @@ DrumInstruments planDrumTracks(std::vector<GridNote>& drums) {
         instruments[static_cast<std::size_t>(spare)] = instruments[static_cast<std::size_t>(track)];
         track = static_cast<std::int32_t>(spare);
     }
-    for (GridNote& note : drums) note.group = static_cast<std::uint8_t>(trackOfKey[note.midiKey]);
+    const TrackSounds sounds = trackSounds(drums, trackOfKey, instruments);
+    for (GridNote& note : drums) {
+        const auto& sound = sounds[static_cast<std::size_t>(trackOfKey[note.midiKey])];
+        const std::int32_t key = std::clamp(drumSound(note.midiKey).key + sound.shift, 0, keyCount - 1);
+        note.group = static_cast<std::uint8_t>(trackOfKey[note.midiKey]);
+        note.key = static_cast<std::uint8_t>(key);
+        note.volume = static_cast<std::uint8_t>(drumVolume(note.volume, note.midiKey, sound.sample));
+    }
+    for (std::size_t t = 0; t < sounds.size(); ++t) instruments[t] = sounds[t].sample;
     return instruments;
 }
 

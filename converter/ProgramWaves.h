@@ -146,6 +146,144 @@ inline constexpr std::array<ProgramSound, 128> programSounds = {{
     {91, -247},  // 127 Gunshot
 }};
 
+struct DrumKeySound {
+    std::int32_t sample;  // Organya percussion sample 0..42
+    std::int32_t key;     // the Organya key it plays at (27: its recorded rate)
+};
+
+// The sound of each drum key 0..127: the percussion sample and key whose spectrum shape is
+// closest to the drum's while it sounds (keys the sound font leaves out: 8 at key 27).
+inline constexpr std::array<DrumKeySound, 128> drumKeySamples = {{
+    {8, 27},  // 0
+    {8, 27},  // 1
+    {8, 27},  // 2
+    {8, 27},  // 3
+    {8, 27},  // 4
+    {8, 27},  // 5
+    {8, 27},  // 6
+    {8, 27},  // 7
+    {8, 27},  // 8
+    {8, 27},  // 9
+    {8, 27},  // 10
+    {8, 27},  // 11
+    {8, 27},  // 12
+    {8, 27},  // 13
+    {8, 27},  // 14
+    {8, 27},  // 15
+    {8, 27},  // 16
+    {8, 27},  // 17
+    {8, 27},  // 18
+    {8, 27},  // 19
+    {8, 27},  // 20
+    {8, 27},  // 21
+    {8, 27},  // 22
+    {8, 27},  // 23
+    {8, 27},  // 24
+    {8, 27},  // 25
+    {8, 27},  // 26
+    {24, 21},  // 27 High Q
+    {31, 27},  // 28 Slap
+    {32, 15},  // 29 Scratch Push
+    {32, 15},  // 30 Scratch Pull
+    {30, 21},  // 31 Sticks
+    {25, 39},  // 32 Square Click
+    {31, 15},  // 33 Metronome Click
+    {7, 27},  // 34 Metronome Bell
+    {28, 27},  // 35 Acoustic Bass Drum
+    {28, 27},  // 36 Bass Drum 1
+    {31, 15},  // 37 Side Stick
+    {33, 39},  // 38 Acoustic Snare
+    {36, 39},  // 39 Hand Clap
+    {33, 39},  // 40 Electric Snare
+    {24, 15},  // 41 Low Floor Tom
+    {31, 33},  // 42 Closed Hi-Hat
+    {24, 21},  // 43 High Floor Tom
+    {31, 39},  // 44 Pedal Hi-Hat
+    {24, 15},  // 45 Low Tom
+    {22, 39},  // 46 Open Hi-Hat
+    {33, 15},  // 47 Low-Mid Tom
+    {33, 15},  // 48 Hi-Mid Tom
+    {20, 33},  // 49 Crash Cymbal 1
+    {13, 15},  // 50 High Tom
+    {34, 15},  // 51 Ride Cymbal 1
+    {34, 21},  // 52 Chinese Cymbal
+    {34, 15},  // 53 Ride Bell
+    {31, 33},  // 54 Tambourine
+    {34, 21},  // 55 Splash Cymbal
+    {2, 33},  // 56 Cowbell
+    {20, 27},  // 57 Crash Cymbal 2
+    {34, 15},  // 58 Vibraslap
+    {34, 15},  // 59 Ride Cymbal 2
+    {36, 39},  // 60 Hi Bongo
+    {8, 21},  // 61 Low Bongo
+    {2, 21},  // 62 Mute Hi Conga
+    {15, 39},  // 63 Open Hi Conga
+    {33, 39},  // 64 Low Conga
+    {2, 15},  // 65 High Timbale
+    {2, 15},  // 66 Low Timbale
+    {31, 27},  // 67 High Agogo
+    {34, 39},  // 68 Low Agogo
+    {31, 33},  // 69 Cabasa
+    {31, 39},  // 70 Maracas
+    {31, 33},  // 71 Short Whistle
+    {26, 33},  // 72 Long Whistle
+    {31, 21},  // 73 Short Guiro
+    {31, 15},  // 74 Long Guiro
+    {26, 27},  // 75 Claves
+    {2, 39},  // 76 Hi Wood Block
+    {2, 33},  // 77 Low Wood Block
+    {2, 15},  // 78 Mute Cuica
+    {25, 39},  // 79 Open Cuica
+    {31, 33},  // 80 Mute Triangle
+    {34, 21},  // 81 Open Triangle
+    {31, 27},  // 82 Shaker
+    {26, 27},  // 83 Jingle Bell
+    {20, 33},  // 84 Belltree
+    {20, 33},  // 85 Castanets
+    {13, 15},  // 86 Mute Surdo
+    {13, 15},  // 87 Open Surdo
+    {8, 27},  // 88
+    {8, 27},  // 89
+    {8, 27},  // 90
+    {8, 27},  // 91
+    {8, 27},  // 92
+    {8, 27},  // 93
+    {8, 27},  // 94
+    {8, 27},  // 95
+    {8, 27},  // 96
+    {8, 27},  // 97
+    {8, 27},  // 98
+    {8, 27},  // 99
+    {8, 27},  // 100
+    {8, 27},  // 101
+    {8, 27},  // 102
+    {8, 27},  // 103
+    {8, 27},  // 104
+    {8, 27},  // 105
+    {8, 27},  // 106
+    {8, 27},  // 107
+    {8, 27},  // 108
+    {8, 27},  // 109
+    {8, 27},  // 110
+    {8, 27},  // 111
+    {8, 27},  // 112
+    {8, 27},  // 113
+    {8, 27},  // 114
+    {8, 27},  // 115
+    {8, 27},  // 116
+    {8, 27},  // 117
+    {8, 27},  // 118
+    {8, 27},  // 119
+    {8, 27},  // 120
+    {8, 27},  // 121
+    {8, 27},  // 122
+    {8, 27},  // 123
+    {8, 27},  // 124
+    {8, 27},  // 125
+    {8, 27},  // 126
+    {8, 27},  // 127
+}};
+
 // Levels of the drum keys 0..127, as those of the programs (keys the sound font leaves out:
 // the median).
 inline constexpr std::array<std::int32_t, 128> drumKeyLevels = {{

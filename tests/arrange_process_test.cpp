@@ -2,6 +2,7 @@
 
 #include "converter/Arranger.h"
 #include "converter/MidiFile.h"
+#include "converter/ProgramWaves.h"
 #include "support/StrTools.h"
 #include "tests/fixtures.h"
 #include "tests/smfbytes.h"
@@ -125,13 +126,15 @@ TEST(ScorewrightArrange, TempoChangeAndDrumsThroughBothPrograms) {
     EXPECT_EQ(tracks[0].starts, (std::vector<std::uint32_t>{0, 2, 4, 6, 8, 12, 16, 20}));
     EXPECT_EQ(tracks[0].keys, (std::vector<int>{16, 17, 18, 19, 20, 21, 22, 23}));
     EXPECT_EQ(org[18 + 2], char(converter::waveForProgram(33)));
-    // Bass drum and snare alternate on their own tracks, the hi-hat on a third, each with its sample.
+    // Bass drum and snare alternate on their own tracks, each with its measured sound, the hi-hat
+    // on a third with the hi-hat sample.
     EXPECT_EQ(tracks[8].starts, (std::vector<std::uint32_t>{0, 4, 8, 16}));
     EXPECT_EQ(tracks[9].starts, (std::vector<std::uint32_t>{2, 6, 12, 20}));
     EXPECT_EQ(tracks[10].starts.size(), 8U);
-    EXPECT_EQ(tracks[8].keys, (std::vector<int>{27, 27, 27, 27}));
-    EXPECT_EQ(org[18 + 6 * 8 + 2], char(0));
-    EXPECT_EQ(org[18 + 6 * 9 + 2], char(2));
+    const int bassKey = converter::drumKeySamples[36].key;
+    EXPECT_EQ(tracks[8].keys, (std::vector<int>{bassKey, bassKey, bassKey, bassKey}));
+    EXPECT_EQ(org[18 + 6 * 8 + 2], char(converter::drumKeySamples[36].sample));
+    EXPECT_EQ(org[18 + 6 * 9 + 2], char(converter::drumKeySamples[38].sample));
     EXPECT_EQ(org[18 + 6 * 10 + 2], char(5));
 }
 

@@ -1,5 +1,6 @@
 #include "converter/Arranger.h"
 #include "converter/Balance.h"
+#include "converter/ProgramWaves.h"
 #include "converter/SongText.h"
 #include "support/StrTools.h"
 #include "tests/smfbytes.h"
@@ -290,10 +291,16 @@ TEST(Arrange, TempoChangeKeepsLaterNotesAtTheirRealTime) {
     EXPECT_EQ(song.settings.at("EndingBeat"), "64");
 }
 
-TEST(Arrange, DrumsGoToTheirGroupsTracksWithPercussionInstruments) {
+// The measured sound of a drum key.
+const DrumKeySound& measured(int midiKey) { return drumKeySamples[static_cast<std::size_t>(midiKey)]; }
+
+TEST(Arrange, DrumsGoToTheirGroupsTracksWithTheMeasuredSoundOfTheirMostStruckKey) {
     struct Case { int midiKey; std::size_t track; std::int32_t key; };
-    const Case cases[] = {{36, 8, 27},  {35, 8, 24}, {38, 9, 27},  {42, 10, 27}, {46, 11, 27},
-                          {45, 12, 29}, {48, 13, 28}, {49, 14, 27}, {75, 15, 34}};
+    // Struck once each: of the two bass drums the lower key leads its track, 36 keeping its
+    // distance of three keys; the closed hi-hat keeps sample 5 at key 27.
+    const Case cases[] = {{36, 8, measured(35).key + 3}, {35, 8, measured(35).key}, {38, 9, measured(38).key},
+                          {42, 10, 27}, {46, 11, measured(46).key}, {45, 12, measured(45).key},
+                          {48, 13, measured(48).key}, {49, 14, measured(49).key}, {75, 15, measured(75).key}};
     std::vector<SmfEvent> events;
     std::uint32_t tick = 0;
     for (const Case& c : cases) {
@@ -312,25 +319,85 @@ TEST(Arrange, DrumsGoToTheirGroupsTracksWithPercussionInstruments) {
         EXPECT_TRUE(found);
         step += 4;
     }
-    const int instruments[8] = {0, 2, 5, 6, 11, 4, 7, 8};
+    const int instruments[8] = {measured(35).sample, measured(38).sample, 5, measured(46).sample,
+                                measured(45).sample, measured(48).sample, measured(49).sample, measured(75).sample};
     for (int t = 0; t < 8; ++t) EXPECT_EQ(song.settings.at("Instrument" + std::to_string(t + 9)), std::to_string(instruments[t]));
 }
 
 TEST(Arrange, DrumsStruckTogetherInOneGroupSpreadToAnEmptyTrack) {
-    std::vector<SmfEvent> events;
-    note(events, 0, 24, 9, 41, 60);
-    note(events, 0, 24, 9, 43, 110);
-    note(events, 96, 120, 9, 41, 60);
-    ArrangeReport report;
-    const Song song = arrangeAndRead(file({events}), report);
-    EXPECT_EQ(report.droppedDrums, 0);
-    // Key 41 moves to the first empty percussion track (the unused bass drum's), as tom 2.
-    const std::vector<SongNote> moved = {{0, 23, 1, 92, 6}, {4, 23, 1, 92, 6}};
-    const std::vector<SongNote> stayed = {{0, 26, 1, 224, 6}};
-    EXPECT_EQ(song.tracks[8], moved);
-    EXPECT_EQ(song.tracks[12], stayed);
-    EXPECT_EQ(song.settings.at("Instrument9"), "11");
-    EXPECT_EQ(song.settings.at("Instrument13"), "11");
+    struct Case {
+        const char* what;
+        int low, high;  // struck together, then low alone: low moves to the first empty track
+        std::size_t track;  // the group's track
+        std::int32_t lowSample, lowKey, highSample, highKey;
+    };
+    const Case cases[] = {
+        {"toms take their own measured sounds", 41, 43, 12, measured(41).sample, measured(41).key, measured(43).sample, measured(43).key},
+        {"hi-hats keep the hi-hat sample and keys", 42, 44, 10, 5, 27, 5, 25},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<SmfEvent> events;
+        note(events, 0, 24, 9, c.low);
+        note(events, 0, 24, 9, c.high);
+        note(events, 96, 120, 9, c.low);
+        ArrangeReport report;
+        const Song song = arrangeAndRead(file({events}), report);
+        EXPECT_EQ(report.droppedDrums, 0);
+        // The first empty track is the unused bass drums'.
+        const std::int32_t lowVolume = drumVolume(203, c.low, c.lowSample);
+        const std::vector<SongNote> moved = {{0, c.lowKey, 1, lowVolume, 6}, {4, c.lowKey, 1, lowVolume, 6}};
+        const std::vector<SongNote> stayed = {{0, c.highKey, 1, drumVolume(203, c.high, c.highSample), 6}};
+        EXPECT_EQ(song.tracks[8], moved);
+        EXPECT_EQ(song.tracks[c.track], stayed);
+        EXPECT_EQ(song.settings.at("Instrument9"), std::to_string(c.lowSample));
+        EXPECT_EQ(song.settings.at("Instrument" + std::to_string(c.track + 1)), std::to_string(c.highSample));
+    }
+}
+
+// The Organya key of a drum outside the seven groups before its track moves it: half a key per
+// MIDI key around key 27.
+std::int32_t otherKey(int midiKey) { return 27 + (midiKey - 60) / 2; }
+
+TEST(Arrange, TheOtherPercussionTrackPlaysTheMeasuredSoundOfItsMostStruckKey) {
+    constexpr int cowbell = 56;
+    constexpr int cabasa = 69;
+    struct Case {
+        const char* what;
+        std::vector<std::vector<int>> beats;  // the keys struck at each beat
+        std::size_t track;
+        int most;                // the key whose measured sound the track takes
+        std::vector<int> played;  // the keys of the track's notes, in order
+    };
+    const std::vector<std::vector<int>> together = {{cowbell, cabasa}, {cowbell, cabasa}, {cabasa}};
+    const Case cases[] = {
+        {"cabasa most struck", {{cabasa}, {cowbell}, {cabasa}, {cabasa}}, 15, cabasa, {cabasa, cowbell, cabasa, cabasa}},
+        {"cowbell most struck", {{cowbell}, {cabasa}, {cowbell}, {cowbell}}, 15, cowbell, {cowbell, cabasa, cowbell, cowbell}},
+        {"a tie goes to the lower key", {{cabasa}, {cowbell}, {cabasa}, {cowbell}}, 15, cowbell, {cabasa, cowbell, cabasa, cowbell}},
+        {"struck together, the cowbell moves to an empty track", together, 8, cowbell, {cowbell, cowbell}},
+        {"struck together, the cabasa keeps the last track", together, 15, cabasa, {cabasa, cabasa, cabasa}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<SmfEvent> events;
+        for (std::size_t b = 0; b < c.beats.size(); ++b)
+            for (const int key : c.beats[b]) note(events, static_cast<std::uint32_t>(b * 96), static_cast<std::uint32_t>(b * 96 + 24), 9, key);
+        ArrangeReport report;
+        const Song song = arrangeAndRead(file({events}), report);
+        const DrumKeySound& sound = measured(c.most);
+        EXPECT_EQ(song.settings.at("Instrument" + std::to_string(c.track + 1)), std::to_string(sound.sample));
+        std::vector<std::int32_t> keys, volumes, expectedKeys, expectedVolumes;
+        for (const SongNote& n : song.tracks[c.track]) {
+            keys.push_back(n.key);
+            volumes.push_back(n.volume);
+        }
+        for (const int key : c.played) {
+            expectedKeys.push_back(sound.key + otherKey(key) - otherKey(c.most));
+            expectedVolumes.push_back(drumVolume(203, key, sound.sample));  // balanced for the sample played
+        }
+        EXPECT_EQ(keys, expectedKeys);
+        EXPECT_EQ(volumes, expectedVolumes);
+    }
 }
 
 TEST(Arrange, OneDrumStruckTwiceWithinAStepKeepsTheLouderHit) {
@@ -423,7 +490,7 @@ TEST(Arrange, PartsAreBalancedByTheirMeasuredLevels) {
     for (const SongNote& n : melodyNotes(song)) volumeOfKey[n.key] = n.volume;
     EXPECT_EQ(volumeOfKey, (std::map<std::int32_t, std::int32_t>{{36, melodyVolume(203, 0)}, {16, melodyVolume(203, 33)}}));
     ASSERT_EQ(song.tracks[8].size(), 1U);
-    EXPECT_EQ(song.tracks[8][0].volume, drumVolume(203, 36, 0));  // bass drum 1
+    EXPECT_EQ(song.tracks[8][0].volume, drumVolume(203, 36, measured(36).sample));  // bass drum 1, as measured
 }
 
 TEST(Arrange, ChannelsKeepTheirTracksAndInstruments) {

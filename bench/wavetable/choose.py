@@ -11,6 +11,14 @@ program takes the one whose spectrum shape (audio_compare.py's timbre: the cosin
 spectra, frame by frame over the first 0.6 s of each note) is closest to the program's, on average
 over the pitches measured.
 
+Drums: each drum key takes the percussion sample, and the key of SAMPLE_KEYS it plays at, whose
+spectrum shape is closest to the drum's over the frames where the drum sounds (the frames
+audio_compare.py compares, aligned from the hit, over the first 1.5 s), less the mean over those
+frames of how far the sample rings above the drum's envelope (decibels below the loudest frame),
+over RINGING_DB. A sample that rings longer than a short hit fills the frames between hits and
+blurs the rhythm (measured with bench/fidelity.sh on a song of 4,000 cabasa hits: on shape alone
+its onset fell from 0.78 to 0.19; at RINGING_DB 10 to 0.70, at 5 likewise, with the best means).
+
 Levels are the energy of the loudest frame of a note at full volume (the frames audio_compare.py
 mixes parts in; a drum's hit fills one or two of them), in hundredths of a decibel: programs and
 drum keys through the synthesizer, waves and percussion samples through the decoder.
@@ -23,9 +31,13 @@ import sys
 
 import numpy as np
 
-from gm_names import PROGRAMS
+from gm_names import DRUMS, PROGRAMS
 
 CLEAR = 0.85
+LIVE = 1e-4          # a frame of a drum is compared while its energy is at least this share of its loudest
+FLOOR_DB = 40        # a drum's envelope is compared down to this far below its loudest frame
+RINGING_DB = 5       # decibels a sample rings above the drum's envelope that cost as much as the whole shape
+DEFAULT_DRUM = (8, 27)  # keys the sound font leaves out: percussion 1 at its recorded rate
 PERCENTILE = 50
 A4 = 69  # audio_compare.py's pitch class 0 is A
 
@@ -64,6 +76,44 @@ def choose(data):
     return table, programs, clear
 
 
+def envelope(note):
+    """A note's frame energies in decibels below its loudest frame, down to FLOOR_DB."""
+    db = 10.0 * np.log10(np.maximum(np.asarray(note["energy"]), 1e-12))
+    return np.maximum(db - db.max(), -FLOOR_DB)
+
+
+def drum_closeness(drum, sample):
+    live = np.asarray(drum["energy"]) >= LIVE * max(max(drum["energy"]), 1e-12)
+    shape = float(cosine_rows(drum["shape"], sample["shape"])[live].mean())
+    return shape - float(np.maximum(envelope(sample) - envelope(drum), 0).mean()) / RINGING_DB
+
+
+def choose_drums(data):
+    """(sample, key) of each drum key 0..127."""
+    keys = data["sample_keys"]
+    candidates = [(s, k, notes[i]) for s, notes in enumerate(data["pitched_samples"]) for i, k in enumerate(keys)]
+    table = [DEFAULT_DRUM] * 128
+    for drum_key, drum in zip(data["drum_keys"], data["drum_hits"]):
+        best = max(candidates, key=lambda c: drum_closeness(drum, c[2]))
+        table[drum_key] = best[:2]
+    return table
+
+
+def drums_text(drums):
+    rows = ["    {%d, %d},  // %d%s" % (s, k, key, (" " + DRUMS[key]) if key in DRUMS else "")
+            for key, (s, k) in enumerate(drums)]
+    return "\n".join([
+        "struct DrumKeySound {",
+        "    std::int32_t sample;  // Organya percussion sample 0..42",
+        "    std::int32_t key;     // the Organya key it plays at (27: its recorded rate)",
+        "};",
+        "",
+        "// The sound of each drum key 0..127: the percussion sample and key whose spectrum shape is",
+        "// closest to the drum's while it sounds (keys the sound font leaves out: %d at key %d)." % DEFAULT_DRUM,
+        "inline constexpr std::array<DrumKeySound, 128> drumKeySamples = {{",
+    ] + rows + ["}};"])
+
+
 def levels(data, programs):
     program_levels = [level(notes) for notes in programs]
     wave_levels = [level(notes) for notes in data["waves"]]
@@ -87,7 +137,7 @@ def rows_text(name, values, doc, per_row=10):
     return "\n".join(lines)
 
 
-def header(table, clear, data, program_levels, drum_levels, wave_levels, sample_levels):
+def header(table, clear, drums, data, program_levels, drum_levels, wave_levels, sample_levels):
     gains = sorted(program_levels[p] - wave_levels[table[p]] for p in range(128))
     reference = int(round(np.percentile(gains, PERCENTILE)))
     sounds = ["    {%d, %d},  // %d %s" % (table[p], program_levels[p], p, PROGRAMS[p]) for p in range(128)]
@@ -113,6 +163,8 @@ def header(table, clear, data, program_levels, drum_levels, wave_levels, sample_
         "inline constexpr std::array<ProgramSound, 128> programSounds = {{",
     ] + sounds + [
         "}};",
+        "",
+        drums_text(drums),
         "",
         rows_text("drumKeyLevels", drum_levels, [
             "Levels of the drum keys 0..127, as those of the programs (keys the sound font leaves out:",
@@ -140,7 +192,7 @@ def main():
     with open(sys.argv[1]) as f:
         data = json.load(f)
     table, programs, clear = choose(data)
-    text = header(table, clear, data, *levels(data, programs))
+    text = header(table, clear, choose_drums(data), data, *levels(data, programs))
     with open(sys.argv[2], "w") as f:
         f.write(text)
     return 0

@@ -30,3 +30,19 @@ PROGRAMS = [
     "Applause", "Gunshot",
 ]
 assert len(PROGRAMS) == 128
+
+# The General MIDI drum keys 35..81, with the keys around them that GS sound fonts such as
+# FluidR3 also sound (27..34, 82..87).
+DRUMS = dict(enumerate([
+    "High Q", "Slap", "Scratch Push", "Scratch Pull", "Sticks", "Square Click", "Metronome Click",
+    "Metronome Bell", "Acoustic Bass Drum", "Bass Drum 1", "Side Stick", "Acoustic Snare", "Hand Clap",
+    "Electric Snare", "Low Floor Tom", "Closed Hi-Hat", "High Floor Tom", "Pedal Hi-Hat", "Low Tom",
+    "Open Hi-Hat", "Low-Mid Tom", "Hi-Mid Tom", "Crash Cymbal 1", "High Tom", "Ride Cymbal 1",
+    "Chinese Cymbal", "Ride Bell", "Tambourine", "Splash Cymbal", "Cowbell", "Crash Cymbal 2",
+    "Vibraslap", "Ride Cymbal 2", "Hi Bongo", "Low Bongo", "Mute Hi Conga", "Open Hi Conga",
+    "Low Conga", "High Timbale", "Low Timbale", "High Agogo", "Low Agogo", "Cabasa", "Maracas",
+    "Short Whistle", "Long Whistle", "Short Guiro", "Long Guiro", "Claves", "Hi Wood Block",
+    "Low Wood Block", "Mute Cuica", "Open Cuica", "Mute Triangle", "Open Triangle", "Shaker",
+    "Jingle Bell", "Belltree", "Castanets", "Mute Surdo", "Open Surdo",
+], start=27))
+assert DRUMS[35] == "Acoustic Bass Drum" and DRUMS[69] == "Cabasa" and DRUMS[81] == "Open Triangle"

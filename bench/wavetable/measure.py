@@ -9,7 +9,9 @@ Usage: measure.py TONEPRESS ORGRENDER OUT.json
 Every program plays the notes of PITCHES at full velocity, channel volume and expression; every
 wave plays the same pitches at Organya volume 254 on a tiny song text compiled by Tonepress, so the
 one .org writer is used. Drums: every General MIDI drum key at full velocity, every Organya
-percussion sample at the key that plays it at its recorded rate.
+percussion sample at the key that plays it at its recorded rate (its level) and at the keys of
+SAMPLE_KEYS (its sound at other pitches, for choosing a sample and key per drum key); drums and
+samples played at those keys are measured over HIT_SECONDS, to compare how long they ring.
 """
 import json
 import os
@@ -32,8 +34,10 @@ SAMPLES = 43
 NOTE_SECONDS = 1.0
 GAP_SECONDS = 1.0
 WINDOW_SECONDS = 0.6            # what is measured of each note, from its start
+HIT_SECONDS = 1.5               # what is measured of a drum or sample to compare how long it rings
 KEY_BELOW_MIDI = 24             # Organya key k sounds like MIDI key k + 24
 RECORDED_RATE_KEY = 27          # the key that plays a percussion sample at its recorded rate
+SAMPLE_KEYS = [15, 21, 27, 33, 39]  # the keys each percussion sample is measured at besides
 STEP_MS = 100
 NOTE_NAMES = ["C", "C#", "D", "Eb", "E", "F", "F#", "G", "G#", "A", "Bb", "B"]
 
@@ -80,10 +84,10 @@ def render_org(tonepress, orgrender, song_path, wav_path, seconds):
     subprocess.run([orgrender, "--wav", wav_path, "%.2f" % seconds, org], check=True, stdout=subprocess.DEVNULL)
 
 
-def note_features(audio, index):
-    """Per frame chroma, shape and energy of the note played index-th in audio."""
+def note_features(audio, index, seconds=WINDOW_SECONDS):
+    """Per frame chroma, shape and energy of the first seconds of the note played index-th in audio."""
     start = int(index * (NOTE_SECONDS + GAP_SECONDS) * ac.RATE)
-    x = audio[start: start + int(WINDOW_SECONDS * ac.RATE)]
+    x = audio[start: start + int(seconds * ac.RATE)]
     chroma, energy, _, shape = ac.features(x)
     return {"chroma": chroma.tolist(), "shape": shape.tolist(), "energy": energy.tolist()}
 
@@ -98,13 +102,15 @@ def measure_gm(tmp):
         ac.render_midi(mid, wav, ac.SOUND_FONT)
         audio = ac.read_wav(wav)
         result[name] = [note_features(audio, i) for i in range(len(notes))]
+        if name == "drums":
+            result["drum_hits"] = [note_features(audio, i, HIT_SECONDS) for i in range(len(notes))]
     return result
 
 
 def measure_org(tmp, tonepress, orgrender):
     org_keys = [p - KEY_BELOW_MIDI for p in PITCHES]
     seconds = len(org_keys) * (NOTE_SECONDS + GAP_SECONDS)
-    waves, samples = [], []
+    waves, samples, pitched = [], [], []
     for wave in range(WAVES):
         song, wav = os.path.join(tmp, "wave%d.song" % wave), os.path.join(tmp, "wave%d.wav" % wave)
         org_song(song, {1: wave}, 1, org_keys)
@@ -116,7 +122,11 @@ def measure_org(tmp, tonepress, orgrender):
         org_song(song, {9: sample}, 9, [RECORDED_RATE_KEY])
         render_org(tonepress, orgrender, song, wav, NOTE_SECONDS + GAP_SECONDS)
         samples.append(note_features(ac.read_wav(wav), 0))
-    return {"waves": waves, "samples": samples}
+        org_song(song, {9: sample}, 9, SAMPLE_KEYS)
+        render_org(tonepress, orgrender, song, wav, len(SAMPLE_KEYS) * (NOTE_SECONDS + GAP_SECONDS))
+        audio = ac.read_wav(wav)
+        pitched.append([note_features(audio, i, HIT_SECONDS) for i in range(len(SAMPLE_KEYS))])
+    return {"waves": waves, "samples": samples, "sample_keys": SAMPLE_KEYS, "pitched_samples": pitched}
 
 
 def main():
