@@ -6,6 +6,7 @@
 #include "support/console.h"
 #include "support/fileio.h"
 
+#include <cstddef>
 #include <iostream>
 #include <string>
 #include <utility>
@@ -56,14 +57,16 @@ void convertFile(const CommandLine& line, const std::string& input, std::string 
 }
 
 // Every file converted in turn; a failed one is reported and the rest go on. Whoever reads the
-// reports on a console gets one wait at the end, not one per file.
-int convertEach(const CommandLine& line) {
+// reports on a console gets one wait at the end, not one per file. firstBytes holds the first
+// file when firstRead, so that it is not read twice.
+int convertEach(const CommandLine& line, std::string firstBytes, bool firstRead) {
     bool failed = false;
     {
         const support::ContinueAfterErrors continuing;
-        for (const std::string& input : line.files) {
+        for (std::size_t i = 0; i < line.files.size(); ++i) {
+            const std::string& input = line.files[i];
             try {
-                convertFile(line, input, readInput(input));
+                convertFile(line, input, i == 0 && firstRead ? std::move(firstBytes) : readInput(input));
             } catch (const support::Failure&) {
                 failed = true;
             }
@@ -88,13 +91,13 @@ int convertFiles(const CommandLine& line) {
         return 0;
     }
     std::string first;
-    if (line.mode == Mode::byKind && support::readWholeFile(line.files[0], first) && !looksLikeSmf(first) &&
-        whyNotAListing(first).empty()) {
+    const bool firstRead = line.mode == Mode::byKind && support::readWholeFile(line.files[0], first);
+    if (firstRead && !looksLikeSmf(first) && whyNotAListing(first).empty()) {
         noteIgnored(line.files);
         convertFile(line, line.files[0], std::move(first));
         return 0;
     }
-    return convertEach(line);
+    return convertEach(line, std::move(first), firstRead);
 }
 
 // The listing of one file on standard output; reports go to standard error, apart from the data.

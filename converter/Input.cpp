@@ -59,8 +59,4 @@ std::string readListing(const std::string& fileName, bool rewrite) {
     return listingOf(readInput(fileName), fileName, rewrite);
 }
 
-SmfFile readMidiFile(const std::string& fileName) {
-    return midiFileOf(readInput(fileName), fileName);
-}
-
 }  // namespace converter

@@ -28,8 +28,7 @@ SmfFile midiFileOf(std::string bytes, const std::string& fileName);
 // when they may be one.
 std::string whyNotAListing(const std::string& bytes);
 
-// listingOf and midiFileOf of the file as readInput reads it.
+// listingOf of the file as readInput reads it.
 std::string readListing(const std::string& fileName, bool rewrite);
-SmfFile readMidiFile(const std::string& fileName);
 
 }  // namespace converter
