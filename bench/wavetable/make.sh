@@ -25,4 +25,5 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/organya-wavetable.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 /usr/bin/python3 bench/wavetable/measure.py "$tp" "$orgrender" "$work/measurements.json"
 /usr/bin/python3 bench/wavetable/choose.py "$work/measurements.json" converter/ProgramWaves.h
-echo "converter/ProgramWaves.h written"
+/usr/bin/python3 bench/wavetable/describe.py "$work/measurements.json" converter/ProgramWaves.h converter/WaveNames.h "$build/wave-table.md"
+echo "converter/ProgramWaves.h, converter/WaveNames.h and $build/wave-table.md (the README's table of waves) written"
