@@ -12,7 +12,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <utility>
 
 namespace converter {
 
@@ -26,18 +25,16 @@ constexpr std::int32_t quartersPerWhole = 4;
 constexpr std::int32_t frequency = 1000;
 constexpr std::int32_t maxWaitMs = 2000;  // the game refuses a longer wait
 
-// Grids tried when none is asked for. Notes go to the step of their place in the beat, so the
-// bars of the song text stay on the music's bars, and the song plays at the rounded wait: a wait
-// rounded far from the beat plays the notes early or late. The coarsest of candidateGrids whose
-// steps lie on average within startToleranceMicros of the notes' starts sets how fine the grid
-// must be (a grid that misses swing and triplets gives way to a finer one; when none comes that
-// close, the closest); of it and the finer grids up to maxStepsPerBeat that lie as close, the one
-// whose wait plays a note half a minute in closest to its time is taken (of equals, the coarsest).
-// 20 steps per beat at 120 beats per minute, say, keep sixteenth notes at a wait of exactly
-// 25 ms, where 16 would run 0.8% fast.
-constexpr std::array<std::int32_t, 7> candidateGrids = {4, 6, 8, 12, 16, 24, 32};
+// Grids tried when none is asked for: 4 to maxStepsPerBeat steps per quarter note. Every note
+// goes to the step nearest to the time it sounds, and the bars of the song text stay on the
+// music's bars as far as the wait in whole milliseconds keeps to the beat. Of the grids whose
+// steps lie on average within startToleranceMicros of the notes' starts (a grid that misses swing
+// and triplets gives way to a finer one), the one whose wait keeps closest to the beat is taken
+// (of equals, the coarsest); when none comes that close, the closest. 20 steps per beat at 120
+// beats per minute, say, keep sixteenth notes at a wait of exactly 25 ms, where 16 would drift
+// 0.8% from the beat.
+constexpr std::int32_t coarsestGrid = 4;
 constexpr double startToleranceMicros = 5000;
-constexpr double driftWeighedMicros = 30e6;
 
 // The loop in steps: notes at or after its end are left out, the others cut at it.
 struct StepLoop {
@@ -134,7 +131,7 @@ Arrangement placeOnGrid(const Performance& song, double quarterMicros, std::int3
     Arrangement result;
     result.stepsPerBeat = stepsPerBeat;
     result.waitMs = waitOf(quarterMicros, stepsPerBeat);
-    const double stepMicros = quarterMicros / stepsPerBeat;
+    const double stepMicros = result.waitMs * 1000.0;
     StepLoop steps{stepOf(loop.startMicros, stepMicros), loop.endMicros < 0 ? -1 : stepOf(loop.endMicros, stepMicros)};
     if (steps.end >= 0) steps.end = std::max(steps.end, steps.start + 1);
     std::vector<GridNote> melody;
@@ -158,44 +155,28 @@ Arrangement placeOnGrid(const Performance& song, double quarterMicros, std::int3
     return result;
 }
 
-// How far, in microseconds, the rounded wait of a grid plays a note driftWeighedMicros in.
-double driftMicros(double quarterMicros, std::int32_t grid) {
-    const double exact = quarterMicros / 1000.0 / grid;
-    return std::fabs(waitOf(quarterMicros, grid) / exact - 1.0) * driftWeighedMicros;
-}
-
-// The coarsest candidate grid whose steps lie close enough to the starts, or the closest, and
-// its mean distance from them.
-std::pair<std::int32_t, double> finestNeeded(const Performance& song, double quarterMicros) {
-    std::int32_t best = candidateGrids.front();
-    double bestError = -1;
-    for (const std::int32_t grid : candidateGrids) {
-        const double error = meanStartErrorMicros(song, quarterMicros / grid);
-        if (error <= startToleranceMicros) return {grid, error};
-        if (bestError < 0 || error < bestError) {
-            best = grid;
-            bestError = error;
-        }
-    }
-    return {best, bestError};
+// How far the rounded wait of a grid runs from the beat, as a share of the beat.
+double driftShare(double quarterMicros, std::int32_t grid) {
+    return std::fabs(waitOf(quarterMicros, grid) * 1000.0 * grid / quarterMicros - 1.0);
 }
 
 // The grid asked for, or else the one chosen by how close its steps lie to the starts and how
 // close its wait keeps to the beat.
 std::int32_t chooseGrid(const Performance& song, double quarterMicros, std::int32_t stepsPerBeat) {
     if (stepsPerBeat > 0) return std::min(stepsPerBeat, maxStepsPerBeat);
-    const auto [needed, neededError] = finestNeeded(song, quarterMicros);
-    const double allowed = std::max(startToleranceMicros, neededError);
-    std::int32_t best = needed;
-    double bestDrift = driftMicros(quarterMicros, needed);
-    for (std::int32_t grid = needed + 1; grid <= maxStepsPerBeat; ++grid) {
-        const double drift = driftMicros(quarterMicros, grid);
-        if (drift < bestDrift && meanStartErrorMicros(song, quarterMicros / grid) <= allowed) {
-            best = grid;
-            bestDrift = drift;
+    std::int32_t best = 0;
+    std::int32_t closest = coarsestGrid;
+    double closestError = -1;
+    for (std::int32_t grid = coarsestGrid; grid <= maxStepsPerBeat; ++grid) {
+        const double error = meanStartErrorMicros(song, waitOf(quarterMicros, grid) * 1000.0);
+        if (closestError < 0 || error < closestError) {
+            closest = grid;
+            closestError = error;
         }
+        if (error <= startToleranceMicros && (best == 0 || driftShare(quarterMicros, grid) < driftShare(quarterMicros, best)))
+            best = grid;
     }
-    return best;
+    return best > 0 ? best : closest;
 }
 
 // "TimeSignature = A/B": A beats of the signature's unit per bar, B steps per such beat; 4/4
@@ -238,7 +219,7 @@ ArrangeReport reportOf(const Performance& song, const MainTempo& tempo, const Ar
     const double exactStepMicros = tempo.quarterMicros / chosen.stepsPerBeat;
     const double drift = songEndMicros(song) * (chosen.waitMs * 1000.0 / exactStepMicros - 1.0) / 1000.0;
     report.driftMs = static_cast<std::int32_t>(std::clamp(std::floor(drift + 0.5), -1e9, 1e9));
-    report.startErrorMicros = static_cast<std::int32_t>(meanStartErrorMicros(song, exactStepMicros) + 0.5);
+    report.startErrorMicros = static_cast<std::int32_t>(meanStartErrorMicros(song, chosen.waitMs * 1000.0) + 0.5);
     return report;
 }
 
@@ -329,7 +310,7 @@ std::string arrange(const SmfFile& smf, const ArrangeOptions& options, ArrangeRe
     report.cutAtLoopEnd = cuts.cut;
     report.afterLoop += cuts.after;
     report.loopNote = loop.note;
-    const double stepMicros = tempo.quarterMicros / chosen.stepsPerBeat;
+    const double stepMicros = chosen.waitMs * 1000.0;
     report.loopPlace = musicPlace(song, report.loopStart * stepMicros) + " to " +
                        musicPlace(song, report.loopEnd * stepMicros) + " (" + loop.source + ")";
     return songText(chosen, report, options.target);
@@ -379,8 +360,8 @@ std::string reportText(const ArrangeReport& r) {
     countLine(text, r.neverEnded, "never-ended note", "never-ended notes", " ended at the end of the file");
     countLine(text, r.otherInstrument, "melody note", "melody notes", " on a track with another program's wave");
     if (r.driftMs != 0)
-        text += "Tempo rounding: the last note plays " + toString(r.driftMs) + " ms " +
-                (r.driftMs > 0 ? "later" : "earlier") + " than in the music; the bars keep to the music's bars\n";
+        text += "Tempo rounding: the steps run " + tenthsText(r.driftMs * 10LL, r.waitMs) + " steps (" +
+                toString(r.driftMs) + " ms) from the beats by the end; notes keep their real time\n";
     if (r.startErrorMicros != 0)
         text += "Note starts lie " + tenthsText(r.startErrorMicros, 100) + " ms from their steps on average\n";
     countLine(text, r.heldByPedal, "note", "notes", " held on by the sustain pedal");

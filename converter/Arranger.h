@@ -19,8 +19,8 @@ enum class Target {
 };
 
 struct ArrangeOptions {
-    // Grid steps per quarter note, 1 to maxStepsPerBeat; 0 chooses: of 4, 6, 8, 12, 16, 24 and 32
-    // whose steps lie within 5 ms of the notes' starts on average, the one whose rounded wait runs
+    // Grid steps per quarter note, 1 to maxStepsPerBeat; 0 chooses: of 4 to 32 whose steps lie
+    // within 5 ms of the notes' starts on average, the one whose wait in whole milliseconds runs
     // closest to the beat (of equals, the coarsest).
     std::int32_t stepsPerBeat = 0;
     Target target = Target::game;
@@ -62,8 +62,8 @@ struct ArrangeReport {
     std::string loopPlace;               // "bar 9 to bar 41 (loopStart/loopEnd markers)"
     std::string loopNote;                // a loop mark that could not be used, or ""
     std::string problem;                 // a loop asked for that the song cannot have, or ""
-    std::int32_t driftMs = 0;            // how far the rounded wait plays the last note from its real
-                                         // time (+ = later); the steps keep to the beats
+    std::int32_t driftMs = 0;            // how far the rounded wait's steps run from the beats of
+                                         // the main tempo by the end of the last note (+ = later)
     std::int32_t startErrorMicros = 0;   // mean distance of the notes' starts from their steps
     std::int32_t heldByPedal = 0;        // released while the sustain pedal was down: sounded on
     std::int32_t endedEarly = 0;         // melody notes of a decaying family cut to its sounding time

@@ -141,6 +141,13 @@ Song read(const std::string& text) {
 }
 
 // Arranges and reads back, checking what every arrangement must hold.
+// Options asking for a grid of stepsPerBeat steps per quarter note.
+ArrangeOptions grid(std::int32_t stepsPerBeat) {
+    ArrangeOptions options;
+    options.stepsPerBeat = stepsPerBeat;
+    return options;
+}
+
 Song arrangeAndRead(const SmfFile& smf, ArrangeReport& report, ArrangeOptions options = {}) {
     const std::string text = arrange(smf, options, report);
     Song song = read(text);
@@ -228,7 +235,7 @@ TEST(Arrange, SameKeyTwiceOnOneChannelAtOneStepIsOneNote) {
     note(events, 0, 96, 0, 60);
     note(events, 10, 96, 0, 60);  // under half a step later: ends the first, same step
     ArrangeReport report;
-    const Song song = arrangeAndRead(file({events}), report, {4});
+    const Song song = arrangeAndRead(file({events}), report, grid(4));
     EXPECT_EQ(report.melodyPlaced, 1);
     EXPECT_EQ(report.droppedDoublings, 1);
     // A note-on repeated at the same tick is the same note again, not a zero-length one.
@@ -267,7 +274,7 @@ TEST(Arrange, WaitComesFromTempoAndStepsPerBeat) {
         std::vector<SmfEvent> events{tempo(0, c.quarterMicros)};
         note(events, 0, 96, 0, 60);
         ArrangeReport report;
-        const Song song = arrangeAndRead(file({events}), report, {c.stepsPerBeat});
+        const Song song = arrangeAndRead(file({events}), report, grid(c.stepsPerBeat));
         EXPECT_EQ(song.settings.at("Tempo"), std::to_string(c.wait));
         EXPECT_EQ(report.waitMs, c.wait);
         EXPECT_EQ(song.settings.at("TimeSignature"), "4/" + std::to_string(c.stepsPerBeat));
@@ -405,7 +412,7 @@ TEST(Arrange, OneDrumStruckTwiceWithinAStepKeepsTheLouderHit) {
     note(events, 0, 5, 9, 42, 60);
     note(events, 10, 15, 9, 42, 110);
     ArrangeReport report;
-    const Song song = arrangeAndRead(file({events}), report, {4});
+    const Song song = arrangeAndRead(file({events}), report, grid(4));
     EXPECT_EQ(report.droppedDrums, 1);
     const std::vector<SongNote> expected = {{0, 27, 1, 224, 6}};
     EXPECT_EQ(song.tracks[10], expected);
@@ -554,7 +561,7 @@ TEST(Arrange, SustainPedalHoldsReleasedNotesUntilItGoesUp) {
         std::vector<SmfEvent> events{tempo(0, 500000), program(0, 0, organ), program(0, 9, organ)};
         events.insert(events.end(), c.events.begin(), c.events.end());
         ArrangeReport report;
-        const Song song = arrangeAndRead(file({events}), report, {4});
+        const Song song = arrangeAndRead(file({events}), report, grid(4));
         EXPECT_EQ(song.tracks[c.track], c.expected);
         EXPECT_EQ(report.neverEnded, 0);
     }
@@ -571,7 +578,7 @@ TEST(Arrange, PianoNotesEndWhenTheyHaveDiedAwayOthersSoundTheirLength) {
         note(events, 0, c.ticks, 0, 60);
         note(events, 384, 480, 0, 62);
         ArrangeReport report;
-        const Song song = arrangeAndRead(file({events}), report, {4});
+        const Song song = arrangeAndRead(file({events}), report, grid(4));
         ASSERT_EQ(song.tracks[0].size(), 2U);
         EXPECT_EQ(song.tracks[0][0].length, c.length);
         EXPECT_EQ(song.tracks[0][1].start, 16);
@@ -614,7 +621,7 @@ TEST(Arrange, GridOfSixIsChosenForTripletsAndFourOtherwise) {
     EXPECT_EQ(report.stepsPerBeat, 4);
     EXPECT_EQ(report.faithful, 12);
     // Forced to four steps per beat, triplets that fall on one step are one sound.
-    song = arrangeAndRead(file({triplets}), report, {4});
+    song = arrangeAndRead(file({triplets}), report, grid(4));
     EXPECT_EQ(report.stepsPerBeat, 4);
     EXPECT_EQ(report.melodyPlaced, 8);
     EXPECT_EQ(report.droppedDoublings, 4);
@@ -648,7 +655,7 @@ TEST(Arrange, GridIsTheCoarsestWhoseStepsLieCloseToTheStarts) {
             }
         }
         ArrangeReport report;
-        const Song song = arrangeAndRead(file({events}), report, {c.asked});
+        const Song song = arrangeAndRead(file({events}), report, grid(c.asked));
         EXPECT_EQ(report.stepsPerBeat, c.grid);
         EXPECT_EQ(report.waitMs, c.wait);
         EXPECT_EQ(report.driftMs, c.driftMs);
@@ -738,7 +745,7 @@ TEST(Arrange, TimeSignatureSetsTheBarAndTheLoop) {
         std::vector<SmfEvent> events{signature(0, c.beats, c.unitPower), program(0, 0, organ)};
         note(events, 0, 96 * 4 + 48, 0, 60);  // four and a half quarters
         ArrangeReport report;
-        const Song song = arrangeAndRead(file({events}), report, {c.stepsPerBeat});
+        const Song song = arrangeAndRead(file({events}), report, grid(c.stepsPerBeat));
         EXPECT_EQ(song.settings.at("TimeSignature"), c.signature);
         EXPECT_EQ(song.settings.at("EndingBeat"), c.loopEnd);
     }
@@ -784,7 +791,7 @@ TEST(Arrange, RandomSongsKeepEveryTrackPlayable) {
             if (next(20) != 0) events.push_back(off(start + next(3000), channel, key));
         }
         ArrangeReport report;
-        arrangeAndRead(file(tracks, static_cast<std::uint16_t>(24 + round * 10)), report, {1 + round % 8});
+        arrangeAndRead(file(tracks, static_cast<std::uint16_t>(24 + round * 10)), report, grid(1 + round % 8));
     }
 }
 
