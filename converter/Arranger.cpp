@@ -29,10 +29,11 @@ constexpr std::int32_t maxWaitMs = 2000;  // the game refuses a longer wait
 // goes to the step nearest to the time it sounds, and the bars of the song text stay on the
 // music's bars as far as the wait in whole milliseconds keeps to the beat. Of the grids whose
 // steps lie on average within startToleranceMicros of the notes' starts (a grid that misses swing
-// and triplets gives way to a finer one), the one whose wait keeps closest to the beat is taken
-// (of equals, the coarsest); when none comes that close, the closest. 20 steps per beat at 120
-// beats per minute, say, keep sixteenth notes at a wait of exactly 25 ms, where 16 would drift
-// 0.8% from the beat.
+// and triplets gives way to a finer one), the coarsest whose steps stay within one step of the
+// beats to the end of the song is taken, else the one whose wait keeps closest to the beat (of
+// equals, the coarsest); when none comes that close to the starts, the closest. 20 steps per beat
+// at 120 beats per minute, say, keep sixteenth notes at a wait of exactly 25 ms, where 16 would
+// drift 0.8% from the beat.
 constexpr std::int32_t coarsestGrid = 4;
 constexpr double startToleranceMicros = 5000;
 
@@ -164,6 +165,7 @@ double driftShare(double quarterMicros, std::int32_t grid) {
 // close its wait keeps to the beat.
 std::int32_t chooseGrid(const Performance& song, double quarterMicros, std::int32_t stepsPerBeat) {
     if (stepsPerBeat > 0) return std::min(stepsPerBeat, maxStepsPerBeat);
+    const double songEnd = songEndMicros(song);
     std::int32_t best = 0;
     std::int32_t closest = coarsestGrid;
     double closestError = -1;
@@ -173,8 +175,10 @@ std::int32_t chooseGrid(const Performance& song, double quarterMicros, std::int3
             closest = grid;
             closestError = error;
         }
-        if (error <= startToleranceMicros && (best == 0 || driftShare(quarterMicros, grid) < driftShare(quarterMicros, best)))
-            best = grid;
+        if (error > startToleranceMicros) continue;
+        // Within a step of the beat by the end, the bars hold: the coarsest such grid is taken.
+        if (songEnd * driftShare(quarterMicros, grid) < waitOf(quarterMicros, grid) * 1000.0) return grid;
+        if (best == 0 || driftShare(quarterMicros, grid) < driftShare(quarterMicros, best)) best = grid;
     }
     return best > 0 ? best : closest;
 }

@@ -86,7 +86,8 @@ TEST(ScorewrightArrange, ChordBecomesASongTextThatTonepressCompiles) {
     EXPECT_EQ(result.output, dir.file("tune.mid") + " -> " + dir.file("tune.song") +
                                  ": 3 of 3 notes placed (100.0%)\n"
                                  "Grid: 4 steps per quarter note, 125 ms per step (120.0 bpm); bars of 4 beats, 4 "
-                                 "steps per beat\n");
+                                 "steps per beat\n"
+                  "Loop: bar 1 to bar 2 (the whole song)\n");
     EXPECT_EQ(result.errors, "");
     converter::SmfFile smf;
     std::string reason;
@@ -126,16 +127,25 @@ TEST(ScorewrightArrange, TempoChangeAndDrumsThroughBothPrograms) {
     EXPECT_EQ(tracks[0].starts, (std::vector<std::uint32_t>{0, 2, 4, 6, 8, 12, 16, 20}));
     EXPECT_EQ(tracks[0].keys, (std::vector<int>{16, 17, 18, 19, 20, 21, 22, 23}));
     EXPECT_EQ(org[18 + 2], char(converter::waveForProgram(33)));
-    // Bass drum and snare alternate on their own tracks, each with its measured sound, the hi-hat
-    // on a third with the hi-hat sample.
+    // Bass drum, snare and hi-hat on the tracks where the game plays those sounds, each track
+    // numbered with the game's sample.
     EXPECT_EQ(tracks[8].starts, (std::vector<std::uint32_t>{0, 4, 8, 16}));
     EXPECT_EQ(tracks[9].starts, (std::vector<std::uint32_t>{2, 6, 12, 20}));
     EXPECT_EQ(tracks[10].starts.size(), 8U);
-    const int bassKey = converter::drumKeySamples[36].key;
-    EXPECT_EQ(tracks[8].keys, (std::vector<int>{bassKey, bassKey, bassKey, bassKey}));
-    EXPECT_EQ(org[18 + 6 * 8 + 2], char(converter::drumKeySamples[36].sample));
-    EXPECT_EQ(org[18 + 6 * 9 + 2], char(converter::drumKeySamples[38].sample));
+    EXPECT_EQ(org[18 + 6 * 8 + 2], char(0));
+    EXPECT_EQ(org[18 + 6 * 9 + 2], char(2));
     EXPECT_EQ(org[18 + 6 * 10 + 2], char(5));
+    for (std::size_t t = 14; t < 16; ++t) EXPECT_TRUE(tracks[t].starts.empty());
+    // For the editors: the measured sounds by number.
+    const auto editor = run(scorewright, {"--target", "editor", "-q", "-o", dir.file("ed.song"), dir.file("band.mid")});
+    EXPECT_EQ(editor.status, 0);
+    EXPECT_EQ(editor.output, "");
+    EXPECT_EQ(run(tonepress, {dir.file("ed.song"), "x"}).status, 0);
+    const std::string edited = readFile(dir.file("ed.org"));
+    const int bassKey = converter::drumKeySamples[36].key;
+    EXPECT_EQ(orgTracks(edited)[8].keys, (std::vector<int>{bassKey, bassKey, bassKey, bassKey}));
+    EXPECT_EQ(edited[18 + 6 * 8 + 2], char(converter::drumKeySamples[36].sample));
+    EXPECT_EQ(edited[18 + 6 * 9 + 2], char(converter::drumKeySamples[38].sample));
 }
 
 TEST(ScorewrightArrange, StepsPerBeatOption) {

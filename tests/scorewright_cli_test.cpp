@@ -36,7 +36,8 @@ std::string chordSong() {
 // The summary that arranging chordSong prints.
 std::string chordSummary(const std::string& input, const std::string& output) {
     return input + " -> " + output + ": 3 of 3 notes placed (100.0%)\n"
-           "Grid: 4 steps per quarter note, 125 ms per step (120.0 bpm); bars of 4 beats, 4 steps per beat\n";
+           "Grid: 4 steps per quarter note, 125 ms per step (120.0 bpm); bars of 4 beats, 4 steps per beat\n"
+           "Loop: bar 1 to bar 2 (the whole song)\n";
 }
 
 const std::string organyaBytes = "Org-02\x7D\0\x04\x04"s + std::string(100, '\0');
