@@ -259,3 +259,68 @@ TEST(ScorewrightArrange, CrowdedSongCompilesWithEveryTrackInStrictlyIncreasingSt
 }
 
 }  // namespace
+
+TEST(ScorewrightArrange, LoopTargetAndLoopMarkOptions) {
+    testkit::TempDir dir;
+    writeFile(dir.file("band.mid"), bandSong());
+    // Bar 2 begins after four beats at 120 bpm: 2 s, step 8 of 250 ms.
+    struct Case { std::vector<std::string> args; const char* start; const char* loopLine; };
+    const Case cases[] = {
+        {{"--loop", "2-"}, nullptr, "Loop: bar 2 to bar 3 beat 3 (--loop; end: the whole song)\n"},
+        {{"--loop=1s-4s"}, "4", "Loop: bar 1 beat 3 to bar 2 beat 3 (--loop)\n"},
+        {{"--no-loop-marks", "--target", "editor"}, "0", "Loop: bar 1 to bar 3 beat 3 (the whole song)\n"},
+        {{"--target=game"}, "0", "Loop: bar 1 to bar 3 beat 3 (the whole song)\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.front());
+        std::vector<std::string> args = c.args;
+        args.push_back(dir.file("band.mid"));
+        const auto result = run(scorewright, args);
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(result.errors, "");
+        EXPECT_NE(result.output.find(c.loopLine), std::string::npos) << result.output;
+        EXPECT_TRUE(c.start == nullptr || readFile(dir.file("band.song")).find("StartingBeat = ") != std::string::npos);
+    }
+    struct Bad { std::vector<std::string> args; std::string problem; };
+    const Bad bad[] = {
+        {{"--loop", "99-"}, dir.file("band.mid") + ": --loop: the song ends at bar 3 (6.0 s)"},
+        {{"--loop", "2-1"}, dir.file("band.mid") + ": --loop: the loop end does not come after its start"},
+        {{"--loop", "x"}, "--loop takes START-END in bars (9-41, 9.3-41) or seconds (12.5s-70s), not \"x\""},
+        {{"--loop"}, "--loop needs a value"},
+        {{"--target", "nes"}, "--target takes game or editor, not \"nes\""},
+        {{"--no-loop-marks=yes"}, "--no-loop-marks takes no value"},
+        {{"--literal", "--loop", "1-2"}, "--steps-per-beat, --target, --loop and --no-loop-marks are for arranging, not --literal"},
+        {{"--listing", "--target", "editor"}, "--listing writes nothing: it takes no --target, --loop or --no-loop-marks"},
+    };
+    for (const Bad& c : bad) {
+        SCOPED_TRACE(c.problem);
+        testkit::TempDir empty;
+        writeFile(empty.file("band.mid"), bandSong());
+        std::vector<std::string> args = c.args;
+        if (c.args.size() > 1 || c.args.front() != "--loop") args.push_back(empty.file("band.mid"));
+        std::string problem = c.problem;
+        const std::string name = dir.file("band.mid");
+        if (problem.rfind(name, 0) == 0) problem = empty.file("band.mid") + problem.substr(name.size());
+        const auto result = run(scorewright, args);
+        EXPECT_EQ(result.status, 2);
+        EXPECT_EQ(result.output, "");
+        EXPECT_EQ(result.errors.rfind("Scorewright: " + problem + "\nUsage: Scorewright", 0), 0U) << result.errors;
+        EXPECT_EQ(empty.entries(), std::vector<std::string>{"band.mid"});
+    }
+}
+
+TEST(ScorewrightArrange, ABadLoopMarkGivesANoteAndTheWholeSong) {
+    testkit::TempDir dir;
+    // A loop end marked before its start.
+    const std::string events = smfbytes::meta(0, 0x06, "loopEnd") + smfbytes::meta(96, 0x06, "loopStart") +
+                               smfbytes::event(0, {0x90, 60, 100}) + smfbytes::event(384, {0x80, 60, 0}) +
+                               smfbytes::endOfTrack();
+    writeFile(dir.file("marks.mid"), smfbytes::file(0, 96, {events}));
+    const auto result = run(scorewright, {"-q", dir.file("marks.mid")});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.output, "");
+    EXPECT_EQ(result.errors, "Scorewright: " + dir.file("marks.mid") +
+                                 ": the loop end mark is not after the loop start (loopStart/loopEnd markers): the whole "
+                                 "song loops\n");
+    EXPECT_NE(readFile(dir.file("marks.song")).find("StartingBeat = 0\r\r\n"), std::string::npos);
+}
