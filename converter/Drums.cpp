@@ -135,7 +135,11 @@ struct GameDrum {
 // (bench/wavetable/game_drums.py: spectrum shape while the drum sounds, less how far the sound
 // rings on) at the key it is closest at, and the next closest sound on another track. Snares and
 // hi-hats keep their own sound, and toms keep their order of pitch on the tom, so that a fill
-// still climbs or falls. Keys not listed: percussion at key 27, else the snare.
+// still climbs or falls. Rides, tambourine, cabasa and shaker, struck many times a bar, play the
+// short closed hi-hat rather than the open one they measure closest to alone: on songs led by
+// them the open hi-hat rang into the next hit (the game onset of a tambourine song 0.76, on the
+// closed hi-hat 0.87; of a cabasa song 0.79 and 0.89). Keys not listed: percussion at key 27,
+// else the snare.
 constexpr std::array<GameDrum, 61> gameDrums = {{
     {27, gameSnare, 18, gameBass, 21},         {28, gameOpen, 42, gameSnare, 39},
     {29, gameBass, 21, gameSnare, 21},         {30, gameSnare, 21, gameBass, 30},
@@ -149,22 +153,22 @@ constexpr std::array<GameDrum, 61> gameDrums = {{
     {45, gameTom, 21, gameBass, 15},           {46, gameOpen, 39, gamePercussion, 42},
     {47, gameTom, 24, gameBass, 15},           {48, gameTom, 27, gameBass, 15},
     {49, gameOpen, 21, gameSnare, 39},         {50, gameTom, 30, gameBass, 21},
-    {51, gameOpen, 39, gameClosed, 36},        {52, gameOpen, 30, gameSnare, 36},
-    {53, gameOpen, 21, gameSnare, 36},         {54, gameOpen, 42, gameSnare, 39},
+    {51, gameClosed, 36, gameOpen, 39},        {52, gameOpen, 30, gameSnare, 36},
+    {53, gameClosed, 36, gameOpen, 21},         {54, gameClosed, 36, gameOpen, 42},
     {55, gameOpen, 42, gameSnare, 42},         {56, gameSnare, 36, gamePercussion, 42},
     {57, gameOpen, 21, gameSnare, 39},         {58, gameOpen, 21, gameSnare, 42},
-    {59, gameOpen, 39, gameSnare, 42},         {60, gameSnare, 21, gamePercussion, 33},
+    {59, gameClosed, 33, gameOpen, 39},         {60, gameSnare, 21, gamePercussion, 33},
     {61, gamePercussion, 21, gameSnare, 21},   {62, gameSnare, 18, gamePercussion, 21},
     {63, gameTom, 36, gameBass, 21},           {64, gameTom, 36, gameBass, 21},
     {65, gameSnare, 15, gamePercussion, 15},   {66, gameSnare, 15, gamePercussion, 15},
     {67, gameOpen, 39, gameSnare, 36},         {68, gameOpen, 39, gamePercussion, 33},
-    {69, gameOpen, 42, gameClosed, 42},        {70, gameClosed, 42, gameOpen, 42},
+    {69, gameClosed, 42, gameOpen, 42},        {70, gameClosed, 42, gameOpen, 42},
     {71, gameClosed, 30, gameSnare, 42},       {72, gameOpen, 30, gameSnare, 39},
     {73, gameSnare, 36, gamePercussion, 42},   {74, gameOpen, 24, gamePercussion, 39},
     {75, gameOpen, 42, gameSnare, 33},         {76, gamePercussion, 24, gameSnare, 36},
     {77, gameSnare, 33, gamePercussion, 21},   {78, gameSnare, 18, gamePercussion, 21},
     {79, gameSnare, 15, gameBass, 15},         {80, gamePercussion, 42, gameClosed, 36},
-    {81, gameOpen, 42, gamePercussion, 42},    {82, gameOpen, 42, gameSnare, 39},
+    {81, gameOpen, 42, gamePercussion, 42},    {82, gameClosed, 42, gameOpen, 42},
     {83, gameOpen, 33, gameSnare, 39},         {84, gamePercussion, 27, gameBass, 42},
     {85, gameOpen, 24, gameSnare, 39},         {86, gameTom, 27, gameBass, 21},
     {87, gameBass, 21, gameSnare, 15},
