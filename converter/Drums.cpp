@@ -135,11 +135,12 @@ struct GameDrum {
 // (bench/wavetable/game_drums.py: spectrum shape while the drum sounds, less how far the sound
 // rings on) at the key it is closest at, and the next closest sound on another track. Snares and
 // hi-hats keep their own sound, and toms keep their order of pitch on the tom, so that a fill
-// still climbs or falls. Rides, tambourine, cabasa and shaker, struck many times a bar, play the
-// short closed hi-hat rather than the open one they measure closest to alone: on songs led by
-// them the open hi-hat rang into the next hit (the game onset of a tambourine song 0.76, on the
-// closed hi-hat 0.87; of a cabasa song 0.79 and 0.89). Keys not listed: percussion at key 27,
-// else the snare.
+// still climbs or falls. Tambourine, cabasa and shaker, struck many times a bar, play the short
+// closed hi-hat rather than the open one they measure closest to alone, and the rides the
+// percussion: on songs led by them the open hi-hat rang into the next hit (the game onset of a
+// tambourine song 0.76, on the closed hi-hat 0.87; of a cabasa song 0.79 and 0.89), and rides
+// on the closed hi-hat met it at one step (three ride songs 0.80 there, 0.85 on the percussion).
+// Keys not listed: percussion at key 27, else the snare.
 constexpr std::array<GameDrum, 61> gameDrums = {{
     {27, gameSnare, 18, gameBass, 21},         {28, gameOpen, 42, gameSnare, 39},
     {29, gameBass, 21, gameSnare, 21},         {30, gameSnare, 21, gameBass, 30},
@@ -153,11 +154,11 @@ constexpr std::array<GameDrum, 61> gameDrums = {{
     {45, gameTom, 21, gameBass, 15},           {46, gameOpen, 39, gamePercussion, 42},
     {47, gameTom, 24, gameBass, 15},           {48, gameTom, 27, gameBass, 15},
     {49, gameOpen, 21, gameSnare, 39},         {50, gameTom, 30, gameBass, 21},
-    {51, gameClosed, 36, gameOpen, 39},        {52, gameOpen, 30, gameSnare, 36},
-    {53, gameClosed, 36, gameOpen, 21},         {54, gameClosed, 36, gameOpen, 42},
+    {51, gamePercussion, 42, gameClosed, 36},        {52, gameOpen, 30, gameSnare, 36},
+    {53, gamePercussion, 42, gameClosed, 36},         {54, gameClosed, 36, gameOpen, 42},
     {55, gameOpen, 42, gameSnare, 42},         {56, gameSnare, 36, gamePercussion, 42},
     {57, gameOpen, 21, gameSnare, 39},         {58, gameOpen, 21, gameSnare, 42},
-    {59, gameClosed, 33, gameOpen, 39},         {60, gameSnare, 21, gamePercussion, 33},
+    {59, gamePercussion, 42, gameClosed, 33},         {60, gameSnare, 21, gamePercussion, 33},
     {61, gamePercussion, 21, gameSnare, 21},   {62, gameSnare, 18, gamePercussion, 21},
     {63, gameTom, 36, gameBass, 21},           {64, gameTom, 36, gameBass, 21},
     {65, gameSnare, 15, gamePercussion, 15},   {66, gameSnare, 15, gamePercussion, 15},
