@@ -27,11 +27,24 @@ std::string outputFor(const CommandLine& line, const std::string& input) {
     return line.output.empty() ? support::outputFileName(input, 4, ".song") : line.output;
 }
 
+// A loop option that the song cannot have: a usage error, reported by runCommandLine.
+struct LoopUsage {
+    std::string problem;
+};
+
 void arrangeFile(const CommandLine& line, const std::string& input, std::string bytes) {
     const SmfFile smf = midiFileOf(std::move(bytes), input);
     ArrangeReport report;
     const std::string output = outputFor(line, input);
-    support::strToFile(arrange(smf, {line.stepsPerBeat}, report), output);
+    ArrangeOptions options;
+    options.stepsPerBeat = line.stepsPerBeat;
+    options.target = line.target;
+    options.loop = line.loop;
+    options.loopMarks = line.loopMarks;
+    const std::string text = arrange(smf, options, report);
+    if (!report.problem.empty()) throw LoopUsage{input + ": " + report.problem};
+    if (!report.loopNote.empty()) std::cerr << "Scorewright: " << input << ": " << report.loopNote << '\n';
+    support::strToFile(text, output);
     if (line.verbosity != Verbosity::quiet) std::cout << summaryText(report, input, output);
     if (line.verbosity == Verbosity::details) std::cout << reportText(report);
 }
@@ -107,9 +120,7 @@ int printListing(const std::string& input) {
     return std::cout ? 0 : 1;  // a listing that did not reach its reader is no success
 }
 
-}  // namespace
-
-int runCommandLine(const CommandLine& line) {
+int runLine(const CommandLine& line) {
     if (line.help) {
         std::cout << helpText();
     } else if (line.version) {
@@ -125,4 +136,18 @@ int runCommandLine(const CommandLine& line) {
     return 0;
 }
 
+}  // namespace
+
+int runCommandLine(const CommandLine& line) {
+    try {
+        return runLine(line);
+    } catch (const LoopUsage& usage) {
+        std::cout << std::flush;
+        std::cerr << "Scorewright: " << usage.problem << '\n'
+                  << usageText() << "Try \"Scorewright --help\" for more.\n";
+        return 2;
+    }
+}
+
 }  // namespace converter
+

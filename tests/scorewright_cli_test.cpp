@@ -36,7 +36,8 @@ std::string chordSong() {
 // The summary that arranging chordSong prints.
 std::string chordSummary(const std::string& input, const std::string& output) {
     return input + " -> " + output + ": 3 of 3 notes placed (100.0%)\n"
-           "Grid: 4 steps per quarter note, 125 ms per step (120.0 bpm); bars of 4 beats, 4 steps per beat\n";
+           "Grid: 4 steps per quarter note, 125 ms per step (120.0 bpm); bars of 4 beats, 4 steps per beat\n"
+           "Loop: bar 1 to bar 2 (the whole song)\n";
 }
 
 const std::string organyaBytes = "Org-02\x7D\0\x04\x04"s + std::string(100, '\0');
@@ -218,7 +219,9 @@ TEST(ScorewrightCommandLine, UnusableCommandLinesWriteNothingAndExitWithTwo) {
         {{"--output=", "a.mid"}, "-o needs a file name"},
         {{"--listing", "a.mid", "b.mid"}, "--listing shows one file"},
         {{"--listing", "-o", "x", "a.mid"}, "--listing writes nothing: it takes no -r, -o or --steps-per-beat"},
-        {{"--literal", "--steps-per-beat", "8", "a.mid"}, "--steps-per-beat is for arranging, not --literal"},
+        {{"--literal", "--steps-per-beat", "8", "a.mid"}, "--steps-per-beat, --target, --loop and --no-loop-marks are for arranging, not --literal"},
+        {{"--literal", "--loop", "1-2", "a.mid"}, "--steps-per-beat, --target, --loop and --no-loop-marks are for arranging, not --literal"},
+        {{"--target", "snes", "a.mid"}, "--target takes game or editor, not \"snes\""},
         {{"-r", "--arrange", "a.mid"}, "-r rewrites listings, which --arrange refuses"},
         {{"-q"}, "no file named"},
         {{"--arrange"}, "no file named"},
