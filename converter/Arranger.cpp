@@ -4,7 +4,7 @@
 #include "converter/Capacity.h"
 #include "converter/Drums.h"
 #include "converter/Melody.h"
-#include "converter/ProgramWaves.h"
+#include "converter/Signposts.h"
 #include "converter/SongText.h"
 #include "converter/Timing.h"
 #include "support/StrTools.h"
@@ -36,6 +36,7 @@ constexpr std::int32_t maxWaitMs = 2000;  // the game refuses a longer wait
 // drift 0.8% from the beat.
 constexpr std::int32_t coarsestGrid = 4;
 constexpr double startToleranceMicros = 5000;
+constexpr std::int32_t easyGrid = 8;  // the finest grid still easy to edit by hand
 
 // The loop in steps: notes at or after its end are left out, the others cut at it.
 struct StepLoop {
@@ -68,7 +69,7 @@ std::int32_t melodyKey(std::int32_t midiKey) {
 // A note at the step nearest to its time, at least one step and at most maxLength long, ending
 // by the loop's end.
 GridNote gridNote(const SourceNote& source, std::int32_t index, double stepMicros, const StepLoop& loop,
-                  ArrangeReport& report) {
+                  const ArrangeOptions& options, ArrangeReport& report) {
     GridNote note;
     note.start = stepOf(source.startMicros, stepMicros);
     note.length = std::max(1, stepOf(source.endMicros, stepMicros) - note.start);
@@ -82,7 +83,7 @@ GridNote gridNote(const SourceNote& source, std::int32_t index, double stepMicro
     note.program = source.program;
     note.midiKey = source.midiKey;
     note.index = index;
-    if (source.channel == drumChannel) {
+    if (source.drum) {
         note.volume = source.volume;  // keyed and balanced by planDrumTracks
         return note;
     }
@@ -94,9 +95,13 @@ GridNote gridNote(const SourceNote& source, std::int32_t index, double stepMicro
             ++report.endedEarly;
         }
     }
-    note.key = static_cast<std::uint8_t>(melodyKey(source.midiKey));
-    note.volume = static_cast<std::uint8_t>(melodyVolume(source.volume, source.program));
-    note.moved = note.key != source.midiKey - keyBelowMidi;
+    const std::int32_t chosenWave = options.waves[source.channel];
+    const std::int32_t wave = chosenWave == byPrograms ? waveForProgram(source.program) : chosenWave;
+    const std::int32_t sounding = source.midiKey + options.transpose;
+    note.wave = static_cast<std::uint8_t>(wave);
+    note.key = static_cast<std::uint8_t>(melodyKey(sounding));
+    note.volume = static_cast<std::uint8_t>(melodyVolume(source.volume, source.program, wave));
+    note.moved = note.key != sounding - keyBelowMidi;
     if (note.moved) ++report.movedByOctaves;
     return note;
 }
@@ -128,7 +133,7 @@ void capEvents(Arrangement& result, Target target) {
 // Places every note of the song on the grid of stepsPerBeat steps per quarter note of the main
 // tempo, for the players of target.
 Arrangement placeOnGrid(const Performance& song, double quarterMicros, std::int32_t stepsPerBeat,
-                        const SongLoop& loop, Target target) {
+                        const SongLoop& loop, const ArrangeOptions& options) {
     Arrangement result;
     result.stepsPerBeat = stepsPerBeat;
     result.waitMs = waitOf(quarterMicros, stepsPerBeat);
@@ -140,17 +145,17 @@ Arrangement placeOnGrid(const Performance& song, double quarterMicros, std::int3
     melody.reserve(song.notes.size());
     for (std::size_t i = 0; i < song.notes.size(); ++i) {
         const GridNote note =
-            gridNote(song.notes[i], static_cast<std::int32_t>(i), stepMicros, steps, result.counts);
+            gridNote(song.notes[i], static_cast<std::int32_t>(i), stepMicros, steps, options, result.counts);
         if (note.length <= 0) {
             ++result.counts.afterLoop;  // rounded onto the loop's end
             continue;
         }
-        (note.channel == drumChannel ? drums : melody).push_back(note);
+        (song.notes[i].drum ? drums : melody).push_back(note);
     }
     arrangeMelody(melody, result.melody, result.counts);
-    result.drumInstruments = target == Target::game ? planGameDrumTracks(drums) : planDrumTracks(drums);
+    result.drumInstruments = options.target == Target::game ? planGameDrumTracks(drums) : planDrumTracks(drums);
     arrangeDrums(drums, result.drums, result.counts);
-    capEvents(result, target);
+    capEvents(result, options.target);
     result.counts.loopStart = steps.start;
     result.counts.loopEnd = steps.end;
     return result;
@@ -227,6 +232,20 @@ ArrangeReport reportOf(const Performance& song, const MainTempo& tempo, const Ar
     return report;
 }
 
+// When the grid chosen is finer than easyGrid steps per beat, the next coarser of the grids
+// easiest to edit by hand, with the mean distance of the starts from its steps.
+void suggestEasierGrid(const Performance& song, double quarterMicros, ArrangeReport& report) {
+    constexpr std::array<std::int32_t, 4> easierGrids = {24, 16, 12, easyGrid};
+    if (report.stepsPerBeat <= easyGrid) return;
+    for (const std::int32_t grid : easierGrids) {
+        if (grid >= report.stepsPerBeat) continue;
+        report.easierGrid = grid;
+        report.easierErrorMicros =
+            static_cast<std::int32_t>(meanStartErrorMicros(song, waitOf(quarterMicros, grid) * 1000.0) + 0.5);
+        return;
+    }
+}
+
 const std::array<const char*, 12> noteNames = {"C", "C#", "D", "Eb", "E", "F", "F#", "G", "G#", "A", "Bb", "B"};
 
 void writeBlock(SongText& text, const TrackState& track) {
@@ -260,8 +279,16 @@ std::string songText(const Arrangement& chosen, ArrangeReport& report, Target ta
     for (std::size_t t = 0; t < chosen.drums.size(); ++t)
         settings.instruments[melodyTrackCount + t] = chosen.drumInstruments[t];
     SongText text(settings);
-    for (const TrackState& track : chosen.melody) writeBlock(text, track);
-    for (const TrackState& track : chosen.drums) writeBlock(text, track);
+    for (std::size_t t = 0; t < chosen.melody.size(); ++t) {
+        const auto number = static_cast<std::int32_t>(t) + 1;
+        text.comment(melodySignpost(number, chosen.melody[t], settings.instruments[t]));
+        writeBlock(text, chosen.melody[t]);
+    }
+    for (std::size_t t = 0; t < chosen.drums.size(); ++t) {
+        const auto number = melodyTrackCount + static_cast<std::int32_t>(t) + 1;
+        text.comment(drumSignpost(number, chosen.drums[t], chosen.drumInstruments[t], target == Target::game));
+        writeBlock(text, chosen.drums[t]);
+    }
     return std::move(text).text();
 }
 
@@ -292,14 +319,16 @@ std::string tenthsText(std::int64_t part, std::int64_t whole) {
            support::toString(static_cast<std::int32_t>(tenths % 10));
 }
 
-}  // namespace
-
-std::int32_t waveForProgram(std::int32_t program) {
-    return programSounds[static_cast<std::size_t>(std::clamp(program, 0, 127))].wave;
+// "11 ms" in whole milliseconds; "0.4 ms" below one.
+std::string millisecondsText(std::int32_t micros) {
+    if (micros >= 1000) return support::toString((micros + 500) / 1000) + " ms";
+    return tenthsText(micros, 100) + " ms";
 }
 
+}  // namespace
+
 std::string arrange(const SmfFile& smf, const ArrangeOptions& options, ArrangeReport& report) {
-    Performance song = perform(smf);
+    Performance song = perform(smf, options.channels, options.drums);
     report = ArrangeReport();
     const SongLoop loop = chooseLoop(song, options.loop, options.loopMarks, report.problem);
     if (!report.problem.empty()) return {};
@@ -307,8 +336,10 @@ std::string arrange(const SmfFile& smf, const ArrangeOptions& options, ArrangeRe
     const LoopCuts cuts = applyLoop(song, loop);
     const MainTempo tempo = mainTempo(song);
     const Arrangement chosen = placeOnGrid(song, tempo.quarterMicros,
-                                           chooseGrid(song, tempo.quarterMicros, options.stepsPerBeat), loop, options.target);
+                                           chooseGrid(song, tempo.quarterMicros, options.stepsPerBeat), loop, options);
     report = reportOf(song, tempo, chosen);
+    report.gridChosen = options.stepsPerBeat == 0;
+    if (report.gridChosen) suggestEasierGrid(song, tempo.quarterMicros, report);
     report.notesRead = notesRead;
     report.struckAgain = cuts.struckAgain;
     report.cutAtLoopEnd = cuts.cut;
@@ -331,6 +362,9 @@ std::string summaryText(const ArrangeReport& r, std::string_view input, std::str
             " ms per step (" + toString(bpmTenths / 10) + "." + toString(bpmTenths % 10) + " bpm); bars of " +
             counted(r.barBeats, "beat", "beats") + ", " + counted(r.signatureSteps, "step", "steps") +
             " per beat\n";
+    if (r.easierGrid > 0)
+        text += "--steps-per-beat " + toString(r.easierGrid) + " gives an easier grid, with notes " +
+                millisecondsText(r.easierErrorMicros) + " from their time on average\n";
     text += "Loop: " + r.loopPlace + "\n";
     if (r.movedOver + r.thinned > 0)
         text += "Tracks over 4096 events: " + counted(r.movedOver, "note", "notes") + " moved to an empty track, " +

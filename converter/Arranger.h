@@ -5,8 +5,11 @@
 
 #include "converter/Loops.h"
 #include "converter/MidiFile.h"
+#include "converter/Timing.h"
 
+#include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -18,6 +21,15 @@ enum class Target {
     editor,  // the editors and the decoders that follow them: numbered samples on all 8 tracks
 };
 
+// Per channel: the wave 0..99 its part plays, or byPrograms: that of each note's program.
+using ChannelWaves = std::array<std::int32_t, midiChannelCount>;
+constexpr std::int32_t byPrograms = -1;
+constexpr ChannelWaves byProgram() {
+    ChannelWaves waves{};
+    for (std::int32_t& wave : waves) wave = byPrograms;
+    return waves;
+}
+
 struct ArrangeOptions {
     // Grid steps per quarter note, 1 to maxStepsPerBeat; 0 chooses: of 4 to 32 whose steps lie
     // within 5 ms of the notes' starts on average, the one whose wait in whole milliseconds runs
@@ -26,6 +38,10 @@ struct ArrangeOptions {
     Target target = Target::game;
     LoopRequest loop;       // sides not given come from the loop marks, or the default
     bool loopMarks = true;  // false: the file's loop marks are ignored
+    std::int32_t transpose = 0;         // semitones added to every melodic note (drums keep theirs)
+    ChannelSet channels = allChannels;  // the channels arranged; the notes of the others are left out
+    std::optional<ChannelSet> drums;    // the channels played as drums; none: as the file says
+    ChannelWaves waves = byProgram();   // per channel: the wave of its part, or byPrograms
 };
 
 constexpr std::int32_t maxStepsPerBeat = 32;
@@ -68,6 +84,9 @@ struct ArrangeReport {
     std::int32_t heldByPedal = 0;        // released while the sustain pedal was down: sounded on
     std::int32_t endedEarly = 0;         // melody notes of a decaying family cut to its sounding time
     std::int32_t piTracks = 0;           // melody tracks with the pi flag
+    bool gridChosen = false;             // the grid was chosen, not asked for
+    std::int32_t easierGrid = 0;         // a coarser grid to suggest when the chosen one is fine; 0 = none
+    std::int32_t easierErrorMicros = 0;  // the mean distance of the notes' starts from its steps
 };
 
 // The song text (the arranged header, then 16 track blocks, as SongText writes them) of the
@@ -83,8 +102,5 @@ std::string summaryText(const ArrangeReport& report, std::string_view input, std
 // The details of the report, one line each ended by "\n": every count that is not 0, the share of
 // notes at their own time and pitch, the main tempo's share and the loop.
 std::string reportText(const ArrangeReport& report);
-
-// The Organya wave (0..99) that a melody track takes for a General MIDI program (0..127).
-std::int32_t waveForProgram(std::int32_t program);
 
 }  // namespace converter

@@ -33,9 +33,14 @@ const typename Array::value_type& at(const Array& values, std::int32_t index) {
 
 }  // namespace
 
+std::int32_t waveForProgram(std::int32_t program) { return at(programSounds, program).wave; }
+
 std::int32_t melodyVolume(std::int32_t volume, std::int32_t program) {
-    const ProgramSound& sound = at(programSounds, program);
-    return balanced(volume, sound.level - at(waveLevels, sound.wave));
+    return melodyVolume(volume, program, waveForProgram(program));
+}
+
+std::int32_t melodyVolume(std::int32_t volume, std::int32_t program, std::int32_t wave) {
+    return balanced(volume, at(programSounds, program).level - at(waveLevels, wave));
 }
 
 std::int32_t drumVolume(std::int32_t volume, std::int32_t midiKey, std::int32_t sample) {

@@ -7,9 +7,15 @@
 
 namespace converter {
 
+// The Organya wave (0..99) that a melody track takes for a General MIDI program (0..127).
+std::int32_t waveForProgram(std::int32_t program);
+
 // The volume (0..254) of a melody note of the given volume and General MIDI program (0..127),
 // played on the program's wave.
 std::int32_t melodyVolume(std::int32_t volume, std::int32_t program);
+
+// The same, played on the given wave (0..99).
+std::int32_t melodyVolume(std::int32_t volume, std::int32_t program, std::int32_t wave);
 
 // The volume (0..254) of a drum note of the given volume and MIDI drum key (0..127), played on
 // Organya percussion sample (0..42).

@@ -190,7 +190,7 @@ LoopCuts applyLoop(Performance& song, const SongLoop& loop) {
             inserted = true;
         }
         // A drum rings out on its own: struck again, it would be a hit the music does not have.
-        if (note.channel != drumChannel && note.startMicros < loop.startMicros && note.endMicros > loop.startMicros) {
+        if (!note.drum && note.startMicros < loop.startMicros && note.endMicros > loop.startMicros) {
             SourceNote repeat = note;
             repeat.startMicros = loop.startMicros;
             again.push_back(repeat);

@@ -1,5 +1,6 @@
 #include "converter/Melody.h"
 
+#include "converter/Balance.h"
 #include "converter/Timing.h"
 
 #include <algorithm>
@@ -12,6 +13,7 @@ namespace converter {
 namespace {
 
 constexpr std::int32_t programCount = 128;
+constexpr std::size_t waveCount = 100;
 constexpr std::int32_t pianoSoundsMs = 600;  // a piano note longer than this is heard as dying away
 
 using Group = std::vector<const GridNote*>;  // notes that start at one step
@@ -93,8 +95,7 @@ bool freeOfNoChannel(const TrackState& track, const GridNote&, std::int32_t step
 }
 
 bool freeWithItsWave(const TrackState& track, const GridNote& note, std::int32_t step) {
-    return isFree(track, step) && !track.notes.empty() &&
-           waveForProgram(track.notes.back().program) == waveForProgram(note.program);
+    return isFree(track, step) && !track.notes.empty() && track.notes.back().wave == note.wave;
 }
 
 bool anyFree(const TrackState& track, const GridNote&, std::int32_t step) { return isFree(track, step); }
@@ -226,9 +227,12 @@ Ending endingForProgram(std::int32_t program) {
 bool trackPi(const TrackState& track) { return endingForProgram(mainProgram(track)).pi; }
 
 std::int32_t trackWave(const TrackState& track, ArrangeReport& report) {
-    const std::int32_t wave = waveForProgram(mainProgram(track));
+    if (track.notes.empty()) return waveForProgram(0);  // notes written in later sound as a piano would
+    std::array<std::int32_t, waveCount> uses{};
+    for (const Placed& note : track.notes) ++uses[note.wave % waveCount];
+    const auto wave = static_cast<std::int32_t>(std::max_element(uses.begin(), uses.end()) - uses.begin());
     for (const Placed& note : track.notes)
-        if (waveForProgram(note.program) != wave) ++report.otherInstrument;
+        if (note.wave != wave) ++report.otherInstrument;
     return wave;
 }
 

@@ -29,8 +29,8 @@ Ending endingForProgram(std::int32_t program);
 // The pi flag of a track: that of the program most of its notes were played with.
 bool trackPi(const TrackState& track);
 
-// The wave of a track: that of the program most of its notes were played with. Its notes of a
-// program with another wave are counted in report.otherInstrument.
+// The wave of a track: the one most of its notes play (of equals, the lowest); a piano's for an
+// empty track. Its notes of another wave are counted in report.otherInstrument.
 std::int32_t trackWave(const TrackState& track, ArrangeReport& report);
 
 }  // namespace converter

@@ -60,6 +60,11 @@ SongText::SongText(const SongSettings& s, std::string storage) : out(std::move(s
     }
 }
 
+void SongText::comment(std::string_view text) {
+    out += "# ";
+    line(text);
+}
+
 void SongText::openBlock() { line("track {"); }
 
 void SongText::note(std::string_view symbol, std::int32_t length, std::int32_t volume, std::int32_t panning) {

@@ -35,6 +35,9 @@ public:
     // no longer needed takes the song text without new memory.
     SongText(const SongSettings& settings, std::string storage);
 
+    // "# text": a comment line, to stand outside the blocks, where no reader takes it for a note. text
+    // holds no line end and no brace, and so cannot open or close a block.
+    void comment(std::string_view text);
     // "track {"
     void openBlock();
     // "symbol : length : volume : panning"

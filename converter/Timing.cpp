@@ -21,6 +21,9 @@ constexpr std::uint8_t noteOff = 0x80;
 constexpr std::uint8_t noteOn = 0x90;
 constexpr std::uint8_t controlChange = 0xB0;
 constexpr std::uint8_t programChange = 0xC0;
+constexpr std::uint8_t bankSelect = 0;  // most significant byte of the bank
+constexpr std::int32_t drumBank = 127;    // the XG drum kits
+constexpr std::uint8_t sysexStatus = 0xF0;
 constexpr std::uint8_t volumeController = 7;
 constexpr std::uint8_t panController = 10;
 constexpr std::uint8_t expressionController = 11;
@@ -119,10 +122,13 @@ struct ChannelState {
     std::int32_t expression = fullController;
     std::int32_t pan = centreController;
     std::int32_t program = 0;
+    bool drumPart = false;             // set as a drum part by the GS message (channel 10 from the start)
+    bool drumBankChosen = false;       // bank 127 selected
     bool pedal = false;                // the sustain pedal is down
     std::vector<std::int32_t> held{};  // notes released while it is down, still sounding
 
     void control(std::int32_t number, std::int32_t value) {
+        if (number == bankSelect) drumBankChosen = value == drumBank;
         if (number == volumeController) volume = value;
         if (number == expressionController) expression = value;
         if (number == panController) pan = value;
@@ -137,7 +143,9 @@ struct ChannelState {
 // Plays the merged events in order, keeping the channels' state and the notes they sound.
 class Performer {
 public:
-    explicit Performer(std::uint16_t division) : clock_(division) {
+    Performer(std::uint16_t division, ChannelSet channels, std::optional<ChannelSet> drums)
+        : clock_(division), channelsPlayed_(channels), drums_(drums) {
+        channels_[drumChannel].drumPart = true;
         song_.timed = clock_.timed();
         song_.tempos.push_back({});
         song_.signatures.push_back({});
@@ -150,6 +158,7 @@ public:
         lastMicros_ = std::max(lastMicros_, now);
         lastTick_ = std::max(lastTick_, timed.tick);
         if (timed.event->status == metaStatus) meta(*timed.event, timed.tick, now);
+        else if (timed.event->status == sysexStatus) drumPartMessage(timed.event->payload);
         else channelEvent(*timed.event, timed.tick, now);
         if (timed.event->status == metaStatus) loopText(*timed.event, timed.tick, timed.track);
     }
@@ -184,6 +193,23 @@ private:
             song_.loopMarks.push_back({tick, LoopMarkKind::bracketStart});
         if (event.metaType == textType && track == 0 && event.payload == "]")
             song_.loopMarks.push_back({tick, LoopMarkKind::bracketEnd});
+    }
+
+    // The GS message that makes a part a drum part or a normal one: F0 41 dev 42 12 40 1x 15 mm
+    // sum F7, x the part (1..9 channels 1 to 9, 0 channel 10, A..F channels 11 to 16), mm 0 a
+    // normal part, 1 or 2 a drum map. The payload holds the bytes after F0.
+    void drumPartMessage(const std::string& payload) {
+        const auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(payload[i]); };
+        if (payload.size() < 8 || byte(0) != 0x41 || byte(2) != 0x42 || byte(3) != 0x12 || byte(4) != 0x40 ||
+            (byte(5) & 0xF0) != 0x10 || byte(6) != 0x15 || byte(7) > 2)
+            return;
+        const std::int32_t part = byte(5) & 0x0F;
+        const std::int32_t channel = part == 0 ? drumChannel : part <= 9 ? part - 1 : part;
+        channels_[static_cast<std::size_t>(channel)].drumPart = byte(7) != 0;
+    }
+
+    bool isDrum(const ChannelState& state, std::int32_t channel) const {
+        return drums_ ? inSet(*drums_, channel) : state.drumPart || state.drumBankChosen;
     }
 
     void loopController(std::int32_t number, std::int32_t value, std::uint64_t tick) {
@@ -231,11 +257,12 @@ private:
         const std::int32_t data2 = event.data2 & 0x7F;
         ChannelState& state = channels_[static_cast<std::size_t>(channel)];
         std::int32_t& playing = sounding_[static_cast<std::size_t>(channel * midiKeyCount + data1)];
+        if ((kind == noteOn || kind == noteOff) && !inSet(channelsPlayed_, channel)) return;
         if (kind == noteOn && data2 > 0) {
             if (playing >= 0) endNote(playing, tick, now, false);
             playing = startNote(state, channel, data1, data2, tick, now);
         } else if (kind == noteOff || kind == noteOn) {
-            release(state, channel, playing, tick, now);
+            release(state, playing, tick, now);
         } else if (kind == controlChange) {
             state.control(data1, data2);
             loopController(data1, data2, tick);
@@ -256,16 +283,17 @@ private:
         note.volume = static_cast<std::uint8_t>(noteVolume(velocity, state.volume, state.expression));
         note.pan = static_cast<std::uint8_t>(notePan(state.pan));
         note.program = static_cast<std::uint8_t>(state.program);
+        note.drum = isDrum(state, channel);
         song_.notes.push_back(note);
         return static_cast<std::int32_t>(song_.notes.size()) - 1;
     }
 
     // A key let go while the pedal is down keeps sounding, until the pedal goes up or the key
     // is struck again.
-    void release(ChannelState& state, std::int32_t channel, std::int32_t& playing, std::uint64_t tick, double now) {
+    void release(ChannelState& state, std::int32_t& playing, std::uint64_t tick, double now) {
         if (playing < 0) return;
-        if (state.pedal && channel != drumChannel) {
-            SourceNote& note = song_.notes[static_cast<std::size_t>(playing)];
+        SourceNote& note = song_.notes[static_cast<std::size_t>(playing)];
+        if (state.pedal && !note.drum) {
             if (!note.held) {
                 note.held = true;
                 state.held.push_back(playing);
@@ -299,6 +327,8 @@ private:
 
     Performance song_;
     Clock clock_;
+    ChannelSet channelsPlayed_;        // the notes of other channels are left out
+    std::optional<ChannelSet> drums_;  // the drum channels asked for; none: as the file says
     std::array<ChannelState, midiChannelCount> channels_{};
     // The index of the note sounding per channel and key; -1 = none.
     std::vector<std::int32_t> sounding_ = std::vector<std::int32_t>(midiChannelCount * midiKeyCount, -1);
@@ -309,8 +339,8 @@ private:
 
 }  // namespace
 
-Performance perform(const SmfFile& smf) {
-    Performer performer(smf.division);
+Performance perform(const SmfFile& smf, ChannelSet channels, std::optional<ChannelSet> drums) {
+    Performer performer(smf.division, channels, drums);
     for (const TimedEvent& timed : mergedEvents(smf)) performer.play(timed);
     return std::move(performer).finish();
 }

@@ -5,6 +5,7 @@
 #include "converter/MidiFile.h"
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace converter {
@@ -13,7 +14,7 @@ constexpr std::int32_t midiChannelCount = 16;
 constexpr std::int32_t midiKeyCount = 128;
 constexpr double defaultQuarterMicros = 500000.0;  // 120 beats per minute
 constexpr std::int32_t defaultBarBeats = 4;
-constexpr std::int32_t drumChannel = 9;  // MIDI channel 10; its notes ring out on their own, pedal or not
+constexpr std::int32_t drumChannel = 9;  // MIDI channel 10, a drum part unless the file says otherwise
 
 struct SourceNote {
     double startMicros = 0;
@@ -26,6 +27,7 @@ struct SourceNote {
     std::uint8_t program = 0;  // General MIDI program 0..127
     bool ended = false;
     bool held = false;  // released while the sustain pedal was down
+    bool drum = false;  // played on a drum part: it rings out on its own, pedal or not
 };
 
 struct TempoSpan {
@@ -76,9 +78,18 @@ struct Performance {
     std::uint64_t endTick = 0;              // the latest end of a track
 };
 
-// Every note of smf at the time it sounds, with the volume, panning and program its channel
-// gave it then.
-Performance perform(const SmfFile& smf);
+// The channels played as drum parts, one bit per channel (bit 0: MIDI channel 1).
+using ChannelSet = std::uint16_t;
+constexpr ChannelSet allChannels = 0xFFFF;
+constexpr bool inSet(ChannelSet set, std::int32_t channel) { return ((set >> channel) & 1U) != 0; }
+
+// Every note of smf on the given channels at the time it sounds, with the volume, panning and
+// program its channel gave it then. A note is a drum when its channel is in drums; without
+// drums, when its channel is a drum part then: channel 10, unless the GS drum-part message makes
+// it a normal part, and any channel made a drum part by that message or by bank select 127 (XG
+// drum kits).
+Performance perform(const SmfFile& smf, ChannelSet channels = allChannels,
+                    std::optional<ChannelSet> drums = std::nullopt);
 
 // The time in microseconds of a tick (a fraction of one allowed) through the tempo map.
 double microsAtTick(const Performance& song, double tick);

@@ -30,6 +30,7 @@ struct GridNote {
     std::uint8_t altKey = 0;
     std::uint8_t altVolume = 0;
     std::uint8_t midiKey = 0;
+    std::uint8_t wave = 0;  // melody: the wave its part plays
     bool moved = false;  // melody: moved by octaves into keys 0..95
 };
 
@@ -41,6 +42,9 @@ struct Placed {
     std::uint8_t volume;
     std::uint8_t pan;
     std::uint8_t program;
+    std::uint8_t channel;
+    std::uint8_t midiKey;
+    std::uint8_t wave;  // melody: the wave its part plays
 };
 
 struct TrackState {

@@ -1,6 +1,7 @@
 // Scorewright --arrange as a whole process, and its song texts compiled by the real Tonepress.
 
 #include "converter/Arranger.h"
+#include "converter/Balance.h"
 #include "converter/MidiFile.h"
 #include "converter/ProgramWaves.h"
 #include "support/StrTools.h"

@@ -84,6 +84,7 @@ struct SongNote {
 struct Song {
     std::map<std::string, std::string> settings;
     std::vector<std::vector<SongNote>> tracks;
+    std::vector<std::string> signposts;  // the comment line above each block, without its "# "
 };
 
 std::int32_t keyOf(const std::string& symbol) {
@@ -117,6 +118,8 @@ Song read(const std::string& text) {
             at = 0;
         } else if (line == "}") {
             block = nullptr;
+        } else if (block == nullptr && line.starts_with("# ")) {
+            song.signposts.push_back(line.substr(2));
         } else if (block == nullptr) {
             const auto parts = cut(line, " = ");
             EXPECT_EQ(parts.size(), 2U) << line;
@@ -200,9 +203,16 @@ TEST(Arrange, ChordOfThreeGoesToThreeTracksAtOneStep) {
     const int instruments[16] = {wave, wave, wave, wave, wave, wave, wave, wave, 0, 2, 5, 6, 4, 8, 0, 0};
     for (int n = 1; n <= 16; ++n) expected += "Instrument" + std::to_string(n) + " = " + std::to_string(instruments[n - 1]) + "\r\n";
     for (int n = 1; n <= 16; ++n) expected += "Pi" + std::to_string(n) + " = false\r\n";
+    // Each block has a signpost above it: what it holds, and the sound it plays.
+    int track = 0;
     for (const char* key : {"C3", "E3", "G3"})
-        expected += std::string("track {\r\n") + key + " : 4 : " + std::to_string(piano) + " : 6\r\n}\r\n";
-    for (int n = 4; n <= 16; ++n) expected += "track {\r\n}\r\n";
+        expected += "# Track " + std::to_string(++track) + ": channel 1 Acoustic Grand Piano; wave 49 (dull clear)\r\n" +
+                    "track {\r\n" + key + " : 4 : " + std::to_string(piano) + " : 6\r\n}\r\n";
+    while (track < 8) expected += "# Track " + std::to_string(++track) + ": empty; wave 49 (dull clear)\r\ntrack {\r\n}\r\n";
+    for (const char* sound : {"bass drum (sample 0)", "snare (sample 2)", "closed hi-hat (sample 5)",
+                              "open hi-hat (sample 6)", "tom (sample 4)", "percussion (sample 8)"})
+        expected += "# Track " + std::to_string(++track) + ": empty; the game's " + sound + "\r\ntrack {\r\n}\r\n";
+    while (track < 16) expected += "# Track " + std::to_string(++track) + ": empty; silent in the game\r\ntrack {\r\n}\r\n";
     EXPECT_EQ(text, expected);
     EXPECT_EQ(report.melodyPlaced, 3);
     EXPECT_EQ(report.faithful, 3);
