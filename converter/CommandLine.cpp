@@ -57,6 +57,15 @@ constexpr std::string_view help =
     "  --no-loop-marks      ignore the file's loop marks: markers loopStart and loopEnd, text\n"
     "                       events [ and ], controllers 111 and 116 to 119; without marks the\n"
     "                       whole song loops, to the end of the bar of its last note\n"
+    "  --transpose N        move the melodic parts by N semitones, -127 to 127 (-12: an octave\n"
+    "                       down); drums keep their keys\n"
+    "  --channels LIST      arrange only these MIDI channels, 1 to 16 (1,3-5)\n"
+    "  --mute LIST          leave these channels out\n"
+    "  --wave CHANNEL=WAVE  play a channel's part on this wave, 0 to 99, instead of the wave of\n"
+    "                       its program (the README lists the waves); give it once per channel\n"
+    "  --drums LIST         play these channels as drums, and only these (none: no drums); by\n"
+    "                       default channel 10 and every channel the file makes a drum part\n"
+    "                       (the GS drum-part message, XG bank 127)\n"
     "  -o, --output FILE    write the song text to FILE instead (one input file only)\n"
     "  -r                   first rewrite each listing file in place, turning every pair of\n"
     "                       carriage returns into one (a MIDI file is left as it is)\n"
@@ -81,7 +90,7 @@ struct Option {
     bool takesValue;
 };
 
-constexpr std::array<Option, 13> options = {{
+constexpr std::array<Option, 18> options = {{
     {"--arrange", "", false},
     {"--literal", "", false},
     {"--listing", "", false},
@@ -89,6 +98,11 @@ constexpr std::array<Option, 13> options = {{
     {"--target", "", true},
     {"--loop", "", true},
     {"--no-loop-marks", "", false},
+    {"--transpose", "", true},
+    {"--channels", "", true},
+    {"--mute", "", true},
+    {"--wave", "", true},
+    {"--drums", "", true},
     {"--output", "-o", true},
     {"-r", "", false},
     {"--quiet", "-q", false},
@@ -151,12 +165,78 @@ OptionWord splitOption(const std::string& arg) {
     return {arg, std::nullopt};
 }
 
+constexpr std::int32_t maxTranspose = 127;
+constexpr std::int32_t maxWave = 99;
+
 // A whole number 1 to maxStepsPerBeat, or 0.
 std::int32_t stepsPerBeatOf(std::string_view text) {
     std::int32_t value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (error != std::errc() || end != text.data() + text.size()) return 0;
     return value >= 1 && value <= maxStepsPerBeat ? value : 0;
+}
+
+// A whole number from lowest to highest, or nothing.
+std::optional<std::int32_t> numberIn(std::string_view text, std::int32_t lowest, std::int32_t highest) {
+    std::int32_t value = 0;
+    const char* const first = text.data() + (text.starts_with('+') ? 1 : 0);
+    const auto [end, error] = std::from_chars(first, text.data() + text.size(), value);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size() || value < lowest || value > highest)
+        return std::nullopt;
+    return value;
+}
+
+// The channels of a list such as "1,3-5", numbered 1 to 16; nothing when it is not one.
+std::optional<ChannelSet> channelList(std::string_view text) {
+    ChannelSet set = 0;
+    for (std::size_t from = 0; from <= text.size();) {
+        const std::size_t comma = std::min(text.find(',', from), text.size());
+        const std::string_view item = text.substr(from, comma - from);
+        const std::size_t dash = item.find('-');
+        const auto first = numberIn(item.substr(0, dash), 1, midiChannelCount);
+        const auto last = dash == std::string_view::npos ? first : numberIn(item.substr(dash + 1), 1, midiChannelCount);
+        if (!first || !last || *last < *first) return std::nullopt;
+        for (std::int32_t c = *first; c <= *last; ++c) set = static_cast<ChannelSet>(set | (1U << (c - 1)));
+        from = comma + 1;
+    }
+    return set;
+}
+
+// Sets the wave of a channel from "CHANNEL=WAVE"; false when it is not that.
+bool setWave(std::string_view text, ChannelWaves& waves) {
+    const std::size_t equals = text.find('=');
+    if (equals == std::string_view::npos) return false;
+    const auto channel = numberIn(text.substr(0, equals), 1, midiChannelCount);
+    const auto wave = numberIn(text.substr(equals + 1), 0, maxWave);
+    if (!channel || !wave) return false;
+    waves[static_cast<std::size_t>(*channel - 1)] = *wave;
+    return true;
+}
+
+// Applies one of the options that shape the parts; the problem it makes, or "".
+std::string applyParts(CommandLine& line, std::string_view name, const std::string& value) {
+    line.partsGiven = true;
+    const std::string quoted = ", not \"" + value + "\"";
+    if (name == "--transpose") {
+        const auto semitones = numberIn(value, -maxTranspose, maxTranspose);
+        if (!semitones) return "--transpose takes a whole number of semitones from -127 to 127" + quoted;
+        line.transpose = *semitones;
+        return {};
+    }
+    if (name == "--wave") {
+        if (!setWave(value, line.waves)) return "--wave takes CHANNEL=WAVE, a channel 1 to 16 and a wave 0 to 99" + quoted;
+        return {};
+    }
+    if (name == "--drums" && value == "none") {
+        line.drums = ChannelSet{0};
+        return {};
+    }
+    const auto list = channelList(value);
+    if (!list) return std::string(name) + " takes channels 1 to 16 such as 1,3-5" + (name == "--drums" ? " or none" : "") + quoted;
+    if (name == "--channels") line.channels = static_cast<ChannelSet>(line.channels | *list);
+    if (name == "--mute") line.muted = static_cast<ChannelSet>(line.muted | *list);
+    if (name == "--drums") line.drums = static_cast<ChannelSet>(line.drums.value_or(0) | *list);
+    return {};
 }
 
 // Sets the mode that option asks for; a problem when another mode was asked for already.
@@ -192,6 +272,8 @@ std::string apply(CommandLine& line, std::string_view name, const std::string& v
     if (name == "--loop" && !parseLoop(value, line.loop))
         return "--loop takes START-END in bars (9-41, 9.3-41) or seconds (12.5s-70s), not \"" + value + "\"";
     if (name == "--no-loop-marks") line.loopMarks = false;
+    if (name == "--transpose" || name == "--channels" || name == "--mute" || name == "--wave" || name == "--drums")
+        return applyParts(line, name, value);
     if (name == "--output") {
         line.output = value;
         if (value.empty()) return "-o needs a file name";
@@ -206,11 +288,15 @@ std::string conflict(const CommandLine& line, bool noArguments) {
                            line.loop.end.given || !line.loopMarks;
     if (line.mode == Mode::listing) {
         if (line.files.size() > 1) return "--listing shows one file";
+        if (line.partsGiven) return "--listing writes nothing: it takes no --transpose, --channels, --mute, --wave or --drums";
         if (arranging && line.stepsPerBeat == 0)
             return "--listing writes nothing: it takes no --target, --loop or --no-loop-marks";
         if (line.rewrite || !line.output.empty() || line.stepsPerBeat != 0)
             return "--listing writes nothing: it takes no -r, -o or --steps-per-beat";
     }
+    if (line.mode == Mode::literal && line.partsGiven)
+        return "--transpose, --channels, --mute, --wave and --drums are for arranging, not --literal";
+    if (arrangedChannels(line) == 0) return "--channels and --mute leave no channel to arrange";
     if (line.mode == Mode::literal && arranging)
         return "--steps-per-beat, --target, --loop and --no-loop-marks are for arranging, not --literal";
     if (line.mode == Mode::arrange && line.rewrite) return "-r rewrites listings, which --arrange refuses";
@@ -250,6 +336,10 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& args) {
     line.files.assign(args.begin() + static_cast<std::ptrdiff_t>(i), args.end());
     parsed.problem = conflict(line, args.empty());
     return parsed;
+}
+
+ChannelSet arrangedChannels(const CommandLine& line) {
+    return static_cast<ChannelSet>((line.channels == 0 ? allChannels : line.channels) & ~line.muted);
 }
 
 std::string_view usageText() { return usage; }

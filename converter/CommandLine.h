@@ -5,6 +5,7 @@
 #include "converter/Arranger.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,6 +30,12 @@ struct CommandLine {
     bool targetGiven = false;
     LoopRequest loop;                 // --loop; sides not given: from the marks or the default
     bool loopMarks = true;            // false: --no-loop-marks
+    std::int32_t transpose = 0;       // --transpose: semitones for the melodic parts
+    ChannelSet channels = 0;          // --channels: the channels kept; 0 = not given, all
+    ChannelSet muted = 0;             // --mute: the channels left out
+    ChannelWaves waves = byProgram(); // --wave: the wave of a channel's part
+    std::optional<ChannelSet> drums;  // --drums: the channels played as drums; none: as the file says
+    bool partsGiven = false;          // one of --transpose, --channels, --mute, --wave, --drums
     std::string output;               // -o; empty: the name rule beside each input
     Verbosity verbosity = Verbosity::summary;
     bool help = false;                // --help: everything else is ignored
@@ -43,6 +50,9 @@ struct ParsedCommandLine {
     std::string problem;
 };
 ParsedCommandLine parseCommandLine(const std::vector<std::string>& args);
+
+// The channels to arrange: those of --channels (all without it), less those of --mute.
+ChannelSet arrangedChannels(const CommandLine& line);
 
 // The usage lines, each ended by "\n", and the whole help text.
 std::string_view usageText();

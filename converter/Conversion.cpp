@@ -41,6 +41,10 @@ void arrangeFile(const CommandLine& line, const std::string& input, std::string 
     options.target = line.target;
     options.loop = line.loop;
     options.loopMarks = line.loopMarks;
+    options.transpose = line.transpose;
+    options.channels = arrangedChannels(line);
+    options.drums = line.drums;
+    options.waves = line.waves;
     const std::string text = arrange(smf, options, report);
     if (!report.problem.empty()) throw LoopUsage{input + ": " + report.problem};
     if (!report.loopNote.empty()) std::cerr << "Scorewright: " << input << ": " << report.loopNote << '\n';
