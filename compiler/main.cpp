@@ -2,15 +2,18 @@
 
 #include "compiler/CommandLine.h"
 #include "compiler/SongFile.h"
+#include "support/console.h"
+#include "support/fileio.h"
+#include "support/platform.h"
 
 #include <iostream>
 #include <string>
 #include <vector>
 
-int main(int argc, char* argv[]) {
+namespace {
+
+int run(const std::vector<std::string>& args) {
     using Action = compiler::Command::Action;
-    const std::vector<std::string> args = argc > 1 ? std::vector<std::string>(argv + 1, argv + argc)
-                                                   : std::vector<std::string>{};
     const compiler::Command command = compiler::parseCommandLine(args);
     switch (command.action) {
         case Action::help: std::cout << compiler::helpText(); return 0;
@@ -21,7 +24,17 @@ int main(int argc, char* argv[]) {
         case Action::compile: break;
     }
     const std::string orgFile = command.output.empty() ? compiler::orgNameFor(command.input) : command.output;
+    // An Organya file on standard output must not have a report mixed into it.
+    if (support::writesToStandardOutput(orgFile)) support::reportErrorsOnStandardError();
     compiler::compileSongFile(command.input, orgFile);
     std::cerr << compiler::secondArgumentNote(command, orgFile);
     return 0;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    const int status = run(support::platform::startProgram(argc, argv));
+    support::pauseBeforeWindowCloses();
+    return status;
 }

@@ -45,7 +45,8 @@ constexpr std::string_view help =
     "                       listing that --listing shows\n"
     "  --steps-per-beat N   arrange on N grid steps per quarter note, 1 to 32 (by default the\n"
     "                       coarsest of 4, 6, 8, 12, 16, 24, 32 within 5 ms of the notes' starts)\n"
-    "  -o, --output FILE    write the song text to FILE instead (one input file only)\n"
+    "  -o, --output FILE    write the song text to FILE instead (one input file only); -o -\n"
+    "                       writes it to standard output and the summary to standard error\n"
     "  -r                   first rewrite each listing file in place, turning every pair of\n"
     "                       carriage returns into one (a MIDI file is left as it is)\n"
     "  -q, --quiet          print nothing when all goes well\n"
@@ -60,8 +61,8 @@ constexpr std::string_view help =
     "Exit status: 0 on success; 1 when a file cannot be read or written, is not a valid MIDI file\n"
     "or is no event listing (an Organya file, or binary data holding NUL bytes), and with several\n"
     "files when any of them failed; 2 for a usage error, which writes nothing.\n"
-    "Error reports go to standard output, to standard error with --listing. After one, Scorewright\n"
-    "waits for a key only when standard input is a terminal.\n";
+    "Error reports go to standard output, to standard error with --listing or -o -. Started from\n"
+    "Explorer, in a window of its own, Scorewright waits for Enter before the window closes.\n";
 
 struct Option {
     std::string_view name;

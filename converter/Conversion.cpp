@@ -32,8 +32,10 @@ void arrangeFile(const CommandLine& line, const std::string& input, std::string 
     ArrangeReport report;
     const std::string output = outputFor(line, input);
     support::strToFile(arrange(smf, {line.stepsPerBeat}, report), output);
-    if (line.verbosity != Verbosity::quiet) std::cout << summaryText(report, input, output);
-    if (line.verbosity == Verbosity::details) std::cout << reportText(report);
+    // A song text sent to standard output keeps it to itself.
+    std::ostream& summary = support::writesToStandardOutput(output) ? std::cerr : std::cout;
+    if (line.verbosity != Verbosity::quiet) summary << summaryText(report, input, output);
+    if (line.verbosity == Verbosity::details) summary << reportText(report);
 }
 
 void convertListing(const CommandLine& line, const std::string& input, std::string bytes) {
@@ -56,9 +58,8 @@ void convertFile(const CommandLine& line, const std::string& input, std::string 
     }
 }
 
-// Every file converted in turn; a failed one is reported and the rest go on. Whoever reads the
-// reports on a console gets one wait at the end, not one per file. firstBytes holds the first
-// file when firstRead, so that it is not read twice.
+// Every file converted in turn; a failed one is reported and the rest go on. firstBytes holds
+// the first file when firstRead, so that it is not read twice.
 int convertEach(const CommandLine& line, std::string firstBytes, bool firstRead) {
     bool failed = false;
     {
@@ -72,9 +73,7 @@ int convertEach(const CommandLine& line, std::string firstBytes, bool firstRead)
             }
         }
     }
-    if (!failed) return 0;
-    support::pauseIfTerminal();
-    return 1;
+    return failed ? 1 : 0;
 }
 
 // A listing named first without a mode option is the only file converted, as it always was; the
@@ -110,6 +109,8 @@ int printListing(const std::string& input) {
 }  // namespace
 
 int runCommandLine(const CommandLine& line) {
+    // Reports must not be mixed into a song text on standard output.
+    if (!line.output.empty() && support::writesToStandardOutput(line.output)) support::reportErrorsOnStandardError();
     if (line.help) {
         std::cout << helpText();
     } else if (line.version) {

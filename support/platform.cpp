@@ -1,14 +1,16 @@
 #include "support/platform.h"
 
 #include <cerrno>
-#include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
 
 #ifdef _WIN32
 #include <io.h>
 #include <windows.h>
+#include <shellapi.h>
 #else
+#include <climits>
 #include <csignal>
 #include <unistd.h>
 #endif
@@ -17,10 +19,93 @@ namespace support::platform {
 
 #ifdef _WIN32
 
+namespace {
+
+std::wstring wide(const std::string& text) {
+    if (text.empty()) return {};
+    const int size = static_cast<int>(text.size());
+    const int count = ::MultiByteToWideChar(CP_UTF8, 0, text.data(), size, nullptr, 0);
+    std::wstring result(static_cast<std::size_t>(count), L'\0');
+    ::MultiByteToWideChar(CP_UTF8, 0, text.data(), size, result.data(), count);
+    return result;
+}
+
+std::string utf8(const wchar_t* text) {
+    const int count = ::WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
+    if (count <= 1) return {};
+    std::string result(static_cast<std::size_t>(count), '\0');
+    ::WideCharToMultiByte(CP_UTF8, 0, text, -1, result.data(), count, nullptr, nullptr);
+    result.pop_back();  // the terminating NUL
+    return result;
+}
+
+UINT consoleCodePageBefore = 0;
+
+void restoreConsoleCodePage() { ::SetConsoleOutputCP(consoleCodePageBefore); }
+
+// The console shows the UTF-8 that the programs print. It is shared with the shell that started
+// the program, so its code page is given back at the end.
+void showUtf8OnConsole() {
+    const UINT before = ::GetConsoleOutputCP();
+    if (before == 0 || before == CP_UTF8 || !::SetConsoleOutputCP(CP_UTF8)) return;
+    consoleCodePageBefore = before;
+    std::atexit(restoreConsoleCodePage);
+}
+
+// The file a link (or other reparse point) leads to, or "" when it is none or cannot be told.
+std::string finalPathOf(const std::string& fileName, HANDLE handle) {
+    const DWORD attributes = ::GetFileAttributesW(wide(fileName).c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) return {};
+    wchar_t path[32768];
+    const DWORD length = ::GetFinalPathNameByHandleW(handle, path, 32768, FILE_NAME_NORMALIZED);
+    return length == 0 || length >= 32768 ? std::string() : utf8(path);
+}
+
+}  // namespace
+
+std::vector<std::string> startProgram(int argc, char** argv) {
+    showUtf8OnConsole();
+    int count = 0;
+    wchar_t** const arguments = ::CommandLineToArgvW(::GetCommandLineW(), &count);
+    if (arguments == nullptr) return argc > 1 ? std::vector<std::string>(argv + 1, argv + argc) : std::vector<std::string>{};
+    std::vector<std::string> result;
+    for (int i = 1; i < count; ++i) result.push_back(utf8(arguments[i]));
+    ::LocalFree(arguments);
+    return result;
+}
+
+std::FILE* openForReading(const std::string& fileName) { return ::_wfopen(wide(fileName).c_str(), L"rb"); }
+
+bool removeFile(const std::string& fileName) { return ::_wremove(wide(fileName).c_str()) == 0; }
+
 Created createFile(const std::string& fileName, const std::string&) {
-    const int fd = ::_open(fileName.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
+    const int fd = ::_wopen(wide(fileName).c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
     if (fd < 0) return {errno == EEXIST ? Created::Result::nameTaken : Created::Result::failed};
     return {Created::Result::created, fd};
+}
+
+OutputTarget outputTarget(const std::string& fileName) {
+    if (fileName == "-") return {OutputTarget::Kind::standardOutput, fileName};
+    const HANDLE handle = ::CreateFileW(wide(fileName).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                       nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return {OutputTarget::Kind::file, fileName};
+    OutputTarget target{OutputTarget::Kind::file, fileName};
+    if (::GetFileType(handle) != FILE_TYPE_DISK) {
+        target.kind = OutputTarget::Kind::direct;  // NUL, CON, a named pipe
+    } else if (std::string final = finalPathOf(fileName, handle); !final.empty()) {
+        target.path = final;
+    }
+    ::CloseHandle(handle);
+    return target;
+}
+
+int openExisting(const std::string& fileName) { return ::_wopen(wide(fileName).c_str(), _O_WRONLY | _O_BINARY); }
+
+int standardOutputHandle() {
+    std::fflush(stdout);
+    const int handle = ::_fileno(stdout);
+    ::_setmode(handle, _O_BINARY);
+    return handle;
 }
 
 bool writeAll(int handle, std::string_view data) {
@@ -37,16 +122,24 @@ bool writeAll(int handle, std::string_view data) {
 bool closeFile(int handle) { return ::_close(handle) == 0; }
 
 bool replaceFile(const std::string& from, const std::string& to) {
-    return ::MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+    return ::MoveFileExW(wide(from).c_str(), wide(to).c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
 }
 
 std::int64_t fileSize(const std::string& fileName) {
     struct _stat64 st {};
-    if (::_stat64(fileName.c_str(), &st) != 0) return -1;
+    if (::_wstat64(wide(fileName).c_str(), &st) != 0) return -1;
     return static_cast<std::int64_t>(st.st_size);
 }
 
-bool standardInputIsTerminal() { return ::_isatty(::_fileno(stdin)) != 0; }
+bool standardInputIsTerminal() {
+    DWORD mode = 0;
+    return ::GetConsoleMode(::GetStdHandle(STD_INPUT_HANDLE), &mode) != 0;
+}
+
+int consoleProcessCount() {
+    DWORD processes[4];
+    return static_cast<int>(::GetConsoleProcessList(processes, 4));
+}
 
 #else
 
@@ -60,7 +153,34 @@ bool keepPermissions(int fd, const std::string& replaced) {
     return ::fchmod(fd, st.st_mode & 07777) == 0;
 }
 
+bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// The name that fileName leads to through symbolic links, each read relative to its folder; the
+// last name reached when a link leads nowhere readable.
+std::string followLinks(std::string path) {
+    constexpr int mostLinks = 40;  // as the system allows before it reports a loop
+    for (int hop = 0; hop < mostLinks; ++hop) {
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+        std::string target(PATH_MAX, '\0');
+        const ssize_t length = ::readlink(path.c_str(), target.data(), target.size());
+        if (length <= 0 || static_cast<std::size_t>(length) >= target.size()) return path;
+        target.resize(static_cast<std::size_t>(length));
+        const auto slash = path.find_last_of('/');
+        path = target[0] == '/' || slash == std::string::npos ? target : path.substr(0, slash + 1) + target;
+    }
+    return path;
+}
+
 }  // namespace
+
+std::vector<std::string> startProgram(int argc, char** argv) {
+    return argc > 1 ? std::vector<std::string>(argv + 1, argv + argc) : std::vector<std::string>{};
+}
+
+std::FILE* openForReading(const std::string& fileName) { return std::fopen(fileName.c_str(), "rb"); }
+
+bool removeFile(const std::string& fileName) { return std::remove(fileName.c_str()) == 0; }
 
 Created createFile(const std::string& fileName, const std::string& replaced) {
     // A file size limit must come back as a failed write, not end the program by a signal.
@@ -71,6 +191,36 @@ Created createFile(const std::string& fileName, const std::string& replaced) {
     ::close(fd);
     ::unlink(fileName.c_str());
     return {Created::Result::failed};
+}
+
+OutputTarget outputTarget(const std::string& fileName) {
+    if (fileName == "-") return {OutputTarget::Kind::standardOutput, fileName};
+    struct stat atName {};
+    if (::stat(fileName.c_str(), &atName) != 0) return {OutputTarget::Kind::file, followLinks(fileName)};
+    struct stat output {};
+    // /dev/stdout, or the file that standard output was sent to: written through standard output
+    // itself, which keeps its place (and an appending redirection appends).
+    if (::fstat(STDOUT_FILENO, &output) == 0 && sameFile(atName, output)) {
+        return {OutputTarget::Kind::standardOutput, fileName};
+    }
+    if (!S_ISREG(atName.st_mode)) return {OutputTarget::Kind::direct, fileName};
+    // A link that leads to a regular file: that file is replaced, beside itself. Where its name
+    // cannot be found (a file already deleted), it is written in place.
+    const std::string path = followLinks(fileName);
+    struct stat atPath {};
+    if (::stat(path.c_str(), &atPath) != 0 || !sameFile(atName, atPath)) return {OutputTarget::Kind::direct, fileName};
+    return {OutputTarget::Kind::file, path};
+}
+
+int openExisting(const std::string& fileName) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    return ::open(fileName.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+}
+
+int standardOutputHandle() {
+    std::fflush(stdout);
+    std::signal(SIGXFSZ, SIG_IGN);
+    return STDOUT_FILENO;
 }
 
 bool writeAll(int handle, std::string_view data) {
@@ -96,6 +246,8 @@ std::int64_t fileSize(const std::string& fileName) {
 }
 
 bool standardInputIsTerminal() { return ::isatty(STDIN_FILENO) != 0; }
+
+int consoleProcessCount() { return 0; }
 
 #endif
 
