@@ -136,7 +136,16 @@ bool standardInputIsTerminal() {
     return ::GetConsoleMode(::GetStdHandle(STD_INPUT_HANDLE), &mode) != 0;
 }
 
+// True when Wine runs the program in the Linux terminal it was started from: that console has
+// only a hidden window, and the terminal stays open when the program ends.
+bool wineTerminal() {
+    const HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
+    const bool wine = ntdll != nullptr && ::GetProcAddress(ntdll, "wine_get_version") != nullptr;
+    return wine && !::IsWindowVisible(::GetConsoleWindow());
+}
+
 int consoleProcessCount() {
+    if (::GetConsoleWindow() == nullptr || wineTerminal()) return 0;
     DWORD processes[4];
     return static_cast<int>(::GetConsoleProcessList(processes, 4));
 }
