@@ -12,8 +12,34 @@
 
 namespace {
 
+// Song files dropped on Tonepress.exe in Explorer arrive without the second argument that the
+// command line asks for, and nobody can add one there: each file is compiled beside itself, and
+// the window shows what was written.
+bool droppedInOwnWindow(const std::vector<std::string>& args) {
+    if (args.empty() || !support::startedInOwnWindow()) return false;
+    for (const std::string& arg : args)
+        if (arg.starts_with("-")) return false;
+    return true;
+}
+
+int compileDropped(const std::vector<std::string>& songFiles) {
+    bool failed = false;
+    const support::ContinueAfterErrors continuing;
+    for (const std::string& songFile : songFiles) {
+        try {
+            const std::string orgFile = compiler::orgNameFor(songFile);
+            compiler::compileSongFile(songFile, orgFile);
+            std::cout << songFile << " -> " << orgFile << '\n';
+        } catch (const support::Failure&) {
+            failed = true;
+        }
+    }
+    return failed ? 1 : 0;
+}
+
 int run(const std::vector<std::string>& args) {
     using Action = compiler::Command::Action;
+    if (droppedInOwnWindow(args)) return compileDropped(args);
     const compiler::Command command = compiler::parseCommandLine(args);
     switch (command.action) {
         case Action::help: std::cout << compiler::helpText(); return 0;

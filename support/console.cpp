@@ -41,8 +41,12 @@ bool windowClosesAtExit(int processesInConsole, bool inputIsConsole) {
     return processesInConsole == 1 && inputIsConsole;
 }
 
+bool startedInOwnWindow() {
+    return windowClosesAtExit(platform::consoleProcessCount(), platform::standardInputIsTerminal());
+}
+
 void pauseBeforeWindowCloses() {
-    if (!windowClosesAtExit(platform::consoleProcessCount(), platform::standardInputIsTerminal())) return;
+    if (!startedInOwnWindow()) return;
     std::cout.flush();
     *reportStream << "\nPress Enter to close this window.\n" << std::flush;
     std::string line;

@@ -44,6 +44,9 @@ void pause();
 // script or a pipe has nobody to answer: no wait there.
 bool windowClosesAtExit(int processesInConsole, bool inputIsConsole);
 
+// windowClosesAtExit for what this program's console reports now.
+bool startedInOwnWindow();
+
 // Where windowClosesAtExit holds, says "Press Enter to close this window." and waits for a
 // line, so that what the program printed can be read; elsewhere does nothing. Every way out of a
 // program passes here once.

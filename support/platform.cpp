@@ -3,10 +3,12 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
+#include <iostream>
 #include <sys/stat.h>
 
 #ifdef _WIN32
 #include <io.h>
+#include <streambuf>
 #include <windows.h>
 #include <shellapi.h>
 #else
@@ -39,17 +41,93 @@ std::string utf8(const wchar_t* text) {
     return result;
 }
 
-UINT consoleCodePageBefore = 0;
+// Text for a console window, handed to it as UTF-16 so that the window shows every character
+// whatever its code page. Whole lines are written as they end; a character cut between two
+// writes waits for its last bytes.
+class ConsoleOutput : public std::streambuf {
+public:
+    explicit ConsoleOutput(HANDLE console) : console_(console) {}
 
-void restoreConsoleCodePage() { ::SetConsoleOutputCP(consoleCodePageBefore); }
+protected:
+    int_type overflow(int_type c) override {
+        if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+        pending_.push_back(traits_type::to_char_type(c));
+        if (c == '\n' && sync() != 0) return traits_type::eof();
+        return c;
+    }
+    std::streamsize xsputn(const char* text, std::streamsize count) override {
+        pending_.append(text, static_cast<std::size_t>(count));
+        if (pending_.find('\n') != std::string::npos && sync() != 0) return 0;
+        return count;
+    }
+    int sync() override {
+        const std::size_t complete = completeLength(pending_);
+        const std::wstring text = wide(pending_.substr(0, complete));
+        pending_.erase(0, complete);
+        DWORD written = 0;
+        return text.empty() || ::WriteConsoleW(console_, text.data(), static_cast<DWORD>(text.size()), &written, nullptr)
+                   ? 0
+                   : -1;
+    }
 
-// The console shows the UTF-8 that the programs print. It is shared with the shell that started
-// the program, so its code page is given back at the end.
-void showUtf8OnConsole() {
-    const UINT before = ::GetConsoleOutputCP();
-    if (before == 0 || before == CP_UTF8 || !::SetConsoleOutputCP(CP_UTF8)) return;
-    consoleCodePageBefore = before;
-    std::atexit(restoreConsoleCodePage);
+private:
+    // The length of text without a UTF-8 character whose last bytes are still to come.
+    static std::size_t completeLength(const std::string& text) {
+        for (std::size_t back = 1; back <= 3 && back <= text.size(); ++back) {
+            const auto byte = static_cast<unsigned char>(text[text.size() - back]);
+            if (byte < 0x80) return text.size();
+            if (byte < 0xC0) continue;  // a continuation byte
+            const std::size_t length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : 2;
+            return length > back ? text.size() - back : text.size();
+        }
+        return text.size();
+    }
+
+    HANDLE console_;
+    std::string pending_;
+};
+
+// What is typed in a console window, read as UTF-16 and handed on as UTF-8.
+class ConsoleInput : public std::streambuf {
+public:
+    explicit ConsoleInput(HANDLE console) : console_(console) {}
+
+protected:
+    int_type underflow() override {
+        wchar_t typed[1024];
+        DWORD count = 0;
+        if (!::ReadConsoleW(console_, typed, 1024, &count, nullptr) || count == 0) return traits_type::eof();
+        std::string text = utf8(std::wstring(typed, count).c_str());
+        // A Ctrl-Z typed at the start of a line ends the input, as it does for text-mode reading.
+        const auto endMark = text.find('\x1A');
+        if (endMark != std::string::npos) text.resize(endMark);
+        // Enter gives CR LF; the programs read lines ended by LF, as from a text-mode stream.
+        got_.clear();
+        for (std::size_t i = 0; i < text.size(); ++i)
+            if (text[i] != '\r' || i + 1 == text.size() || text[i + 1] != '\n') got_.push_back(text[i]);
+        if (got_.empty()) return traits_type::eof();
+        setg(got_.data(), got_.data(), got_.data() + got_.size());
+        return traits_type::to_int_type(got_[0]);
+    }
+
+private:
+    HANDLE console_;
+    std::string got_;
+};
+
+// Standard output, error and input that are a console window go through the wide calls. The
+// buffers are never freed: the streams use them until the very end of the program.
+void useWideConsole() {
+    DWORD mode = 0;
+    if (const HANDLE out = ::GetStdHandle(STD_OUTPUT_HANDLE); ::GetConsoleMode(out, &mode)) {
+        std::cout.rdbuf(new ConsoleOutput(out));
+    }
+    if (const HANDLE err = ::GetStdHandle(STD_ERROR_HANDLE); ::GetConsoleMode(err, &mode)) {
+        std::cerr.rdbuf(new ConsoleOutput(err));
+    }
+    if (const HANDLE in = ::GetStdHandle(STD_INPUT_HANDLE); ::GetConsoleMode(in, &mode)) {
+        std::cin.rdbuf(new ConsoleInput(in));
+    }
 }
 
 // The file a link (or other reparse point) leads to, or "" when it is none or cannot be told.
@@ -64,7 +142,7 @@ std::string finalPathOf(const std::string& fileName, HANDLE handle) {
 }  // namespace
 
 std::vector<std::string> startProgram(int argc, char** argv) {
-    showUtf8OnConsole();
+    useWideConsole();
     int count = 0;
     wchar_t** const arguments = ::CommandLineToArgvW(::GetCommandLineW(), &count);
     if (arguments == nullptr) return argc > 1 ? std::vector<std::string>(argv + 1, argv + argc) : std::vector<std::string>{};

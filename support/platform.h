@@ -6,8 +6,8 @@
 // else in the library is portable C++.
 //
 // File names are UTF-8 everywhere. On Windows they reach the system through its wide-character
-// calls, so that any name (Japanese, Cyrillic, emoji) works whatever the code page, and the
-// console is set to show UTF-8 while the program runs.
+// calls, so that any name (Japanese, Cyrillic, emoji) works whatever the code page, and so does
+// the text shown in a console window.
 
 #include <cstdint>
 #include <cstdio>
@@ -25,8 +25,9 @@ inline constexpr std::string_view pathSeparators = "/";
 #endif
 
 // To be called first by every program: the arguments after the program's name, as UTF-8 (on
-// Windows taken from the wide command line, not argv). On Windows the console also shows UTF-8
-// until the program ends.
+// Windows taken from the wide command line, not argv). On Windows std::cout, std::cerr and
+// std::cin, where they are a console window, then write and read it through the wide calls, so
+// that UTF-8 text shows and is typed correctly whatever the console's code page.
 std::vector<std::string> startProgram(int argc, char** argv);
 
 // Opens fileName for reading bytes unchanged, as std::fopen with "rb"; nullptr when it cannot.
