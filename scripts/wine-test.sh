@@ -247,6 +247,12 @@ same "Tonepress --version" "" Tonepress --version
 same "Scorewright unknown option" "" Scorewright --arange x.mid
 same "Tonepress without files" "" Tonepress
 
+# The device NUL takes the output as it is; nothing is made or replaced.
+windows_only "-o NUL" tune 0 Scorewright -o NUL tune.mid
+expect_files "tune.mid"
+windows_only "-o NUL, Tonepress" song 0 Tonepress -o nul tune.song
+expect_files "tune.song"
+
 # Standard output as the output.
 raw_output=1
 same "Scorewright -o -" tune Scorewright -o - tune.mid
