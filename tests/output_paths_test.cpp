@@ -191,28 +191,35 @@ TEST(OutputPaths, TheNameOfStandardOutputWritesThroughIt) {
     }
 }
 
-// The case that once replaced /dev/stdout itself for every process on the machine. As root the
-// programs run as nobody, so that a mistake could not do that again.
-TEST(OutputPaths, DevStdoutStaysALink) {
+// The names of the machine's own devices, which a wrong write once replaced for every process on
+// the machine. As root the programs run as nobody, so that a mistake could not do that again.
+TEST(OutputPaths, DevStdoutAndDevNullStayAsTheyAre) {
     const bool root = ::geteuid() == 0;
     if (root && !testkit::exists("/usr/bin/setpriv")) GTEST_SKIP() << "no setpriv to run the programs as nobody";
+    struct Case { std::string name; mode_t kind; bool dataOnStandardOutput; };
+    const Case cases[] = {{"/dev/stdout", S_IFLNK, true}, {"/dev/null", S_IFCHR, false}};
     for (const Program& program : programs) {
-        SCOPED_TRACE(program.name);
         const std::string expected = expectedOutput(program);
-        TempDir dir;
-        writeFile(dir.file(program.input), program.inputFile);
-        ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
-        ASSERT_EQ(::chmod(dir.file(program.input).c_str(), 0644), 0);
-        const std::vector<std::string> asNobody = {"--reuid=65534", "--regid=65534", "--clear-groups"};
-        std::vector<std::string> args = root ? asNobody : std::vector<std::string>{};
-        args.insert(args.end(), {program.path, "-o", "/dev/stdout", program.input});
-        const auto result = testkit::run(root ? "/usr/bin/setpriv" : program.path,
-                                         root ? args : std::vector<std::string>(args.begin() + 1, args.end()),
-                                         {"", dir.path(), {}});
-        EXPECT_EQ(result.status, 0) << result.errors;
-        EXPECT_EQ(result.output, expected);
-        EXPECT_EQ(kindAt("/dev/stdout"), S_IFLNK);
-        EXPECT_EQ(dir.entries(), (std::vector<std::string>{program.input}));
+        for (const Case& c : cases) {
+            SCOPED_TRACE(program.name + " -o " + c.name);
+            TempDir dir;
+            writeFile(dir.file(program.input), program.inputFile);
+            ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
+            ASSERT_EQ(::chmod(dir.file(program.input).c_str(), 0644), 0);
+            std::vector<std::string> args = {"--reuid=65534", "--regid=65534", "--clear-groups", program.path};
+            args.insert(args.end(), {"-o", c.name, program.input});
+            const auto result = root ? testkit::run("/usr/bin/setpriv", args, {"", dir.path(), {}})
+                                     : testkit::run(program.path, {args.begin() + 4, args.end()}, {"", dir.path(), {}});
+            EXPECT_EQ(result.status, 0) << result.errors;
+            if (c.dataOnStandardOutput) {
+                EXPECT_EQ(result.output, expected);
+                EXPECT_EQ(result.errors.substr(0, program.summary.size()), program.summary);
+            } else {
+                EXPECT_EQ(result.output.substr(0, program.summary.size()), program.summary);
+            }
+            EXPECT_EQ(kindAt(c.name), c.kind);
+            EXPECT_EQ(dir.entries(), (std::vector<std::string>{program.input}));
+        }
     }
 }
 
