@@ -192,6 +192,9 @@ for n in "${unicode_names[@]}"; do
     same "unicode name $n, second argument" unicode Tonepress "$n.song" x
 done
 same "-o with a space and unicode" unicode Scorewright -o "曲 出力.song" "Пісня.mid"
+same "a song text never replaced by its own Organya file" unicode Tonepress -o "曲ソング.song" "曲ソング.song"
+windows_only "the song text under another spelling" unicode 1 Tonepress -o '.\曲ソング.SONG' "曲ソング.song"
+cmp -s "$base.win/曲ソング.song" "$examples/tune.song" || fail "the song text was replaced"
 
 # Backslashes and drive letters, which only Windows reads as folder separators.
 windows_only "backslash path" sub 0 Scorewright 'sub\tune.mid'

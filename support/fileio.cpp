@@ -135,6 +135,8 @@ bool writeWholeFile(const std::string& fileName, std::string_view data, bool tex
     return platform::closeFile(handle) && written;
 }
 
+bool sameFile(const std::string& a, const std::string& b) { return platform::sameFile(a, b); }
+
 bool writesToStandardOutput(const std::string& fileName) {
     return platform::outputTarget(fileName).kind == platform::OutputTarget::Kind::standardOutput;
 }

@@ -32,6 +32,10 @@ bool writeWholeFile(const std::string& fileName, std::string_view data, bool tex
 // True when writeWholeFile(fileName, ...) writes to standard output: "-", /dev/stdout and the like.
 bool writesToStandardOutput(const std::string& fileName);
 
+// True when both names lead to one existing file, whatever the spelling (links, "./", case on
+// Windows): an output that would replace an input.
+bool sameFile(const std::string& a, const std::string& b);
+
 // Whole file in binary mode, bytes unchanged. Fatal "Cannot read file: <name>" when it cannot be
 // read.
 std::string fileToBinaryStr(const std::string& fileName);

@@ -77,6 +77,9 @@ bool closeFile(int handle);
 // Renames from over to, replacing a file that to names; false (nothing changed) on failure.
 bool replaceFile(const std::string& from, const std::string& to);
 
+// True when both names lead to one existing file (through links, other spellings of a path).
+bool sameFile(const std::string& a, const std::string& b);
+
 // Size in bytes that the file system gives for fileName, without opening it; -1 without status.
 std::int64_t fileSize(const std::string& fileName);
 
