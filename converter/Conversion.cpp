@@ -22,9 +22,12 @@ std::string askFileName() {
     return word;
 }
 
-// The song text's name: the one given by -o, or the name rule beside the input.
+// The song text's name: the one given by -o, or the name rule beside the input. One that leads
+// to the input itself is refused: the MIDI file or listing would be lost.
 std::string outputFor(const CommandLine& line, const std::string& input) {
-    return line.output.empty() ? support::outputFileName(input, 4, ".song") : line.output;
+    const std::string output = line.output.empty() ? support::outputFileName(input, 4, ".song") : line.output;
+    if (support::sameFile(input, output)) support::error("Not writing the song text over its input itself: " + output, true);
+    return output;
 }
 
 void arrangeFile(const CommandLine& line, const std::string& input, std::string bytes) {

@@ -193,6 +193,7 @@ for n in "${unicode_names[@]}"; do
 done
 same "-o with a space and unicode" unicode Scorewright -o "曲 出力.song" "Пісня.mid"
 same "a song text never replaced by its own Organya file" unicode Tonepress -o "曲ソング.song" "曲ソング.song"
+same "a MIDI file never replaced by its own song text" unicode Scorewright -o "Пісня.mid" "Пісня.mid"
 windows_only "the song text under another spelling" unicode 1 Tonepress -o '.\曲ソング.SONG' "曲ソング.song"
 cmp -s "$base.win/曲ソング.song" "$examples/tune.song" || fail "the song text was replaced"
 

@@ -146,6 +146,26 @@ TEST(OutputPaths, ADeviceIsWrittenNotReplaced) {
     }
 }
 
+// An output name that leads to the input itself, directly or through a link, is refused: the
+// input would be lost.
+TEST(OutputPaths, TheInputIsNeverItsOwnOutput) {
+    for (const Program& program : programs) {
+        TempDir dir;
+        writeFile(dir.file(program.input), program.inputFile);
+        ASSERT_EQ(::symlink(program.input.c_str(), dir.file("link").c_str()), 0);
+        const std::string what = program.name == "Tonepress" ? "the Organya file over the song text itself: "
+                                                              : "the song text over its input itself: ";
+        for (const std::string& output : std::vector<std::string>{program.input, "./" + program.input, "link"}) {
+            SCOPED_TRACE(program.name + " -o " + output);
+            const auto result = runWithOutput(program, dir, output);
+            EXPECT_EQ(result.status, 1);
+            EXPECT_EQ(result.output, fatal("Not writing " + what + output));
+            EXPECT_EQ(readFile(dir.file(program.input)), program.inputFile);
+            EXPECT_EQ(dir.entries(), (std::vector<std::string>{"link", program.input}));
+        }
+    }
+}
+
 // "-o -" sends the output to standard output, and whatever else the program says to standard
 // error, so that the data stays whole.
 TEST(OutputPaths, DashIsStandardOutput) {
