@@ -45,7 +45,7 @@ if ! probe=$(timeout 300 "$wine" cmd /c echo wine-runs </dev/null 2>"$work/wine-
 fi
 # One server for all the runs instead of one per run; it is ended when the table is done.
 [ -n "$wineserver" ] && "$wineserver" -p
-trap '[ -n "$wineserver" ] && "$wineserver" -k 2>/dev/null' EXIT
+trap '[ -n "$wineserver" ] && "$wineserver" -k 2>/dev/null; [ -n "${xvfb:-}" ] && kill "$xvfb" 2>/dev/null' EXIT
 echo "wine-test: Wine ready in $((SECONDS - started)) s ($("$wine" --version 2>/dev/null))"
 
 total=0
@@ -285,6 +285,51 @@ no_wait() {
 no_wait Scorewright missing.mid
 no_wait Tonepress missing.song x
 no_wait Scorewright tune.mid
+
+# A console window of the program's own, as Explorer opens for a double click or a drop: Wine's
+# "start" opens one on a virtual display. The program must convert, then wait for Enter, then end.
+own_window() {
+    if ! command -v Xvfb >/dev/null || ! command -v xdotool >/dev/null; then
+        echo "wine-test: without Xvfb and xdotool no window of the program's own was tried (scripts/setup.sh --tests installs them)"
+        return
+    fi
+    case_name="a window of its own waits for Enter"
+    total=$((total + 1))
+    local dir=$work/cases/$total.win display=:$((100 + RANDOM % 400)) window="" i
+    new_folder "$dir" tune
+    Xvfb "$display" -screen 0 800x600x24 -nolisten tcp >/dev/null 2>&1 &
+    xvfb=$!
+    sleep 1
+    local exe input
+    exe=$(printf 'Z:%s' "$winbin/converter/Scorewright.exe" | tr '/' '\\')
+    input=$(printf 'Z:%s' "$dir/tune.mid" | tr '/' '\\')
+    (cd "$dir" && DISPLAY=$display timeout 90 "$wine" start /wait "$exe" "$input" </dev/null >"$dir.out" 2>"$dir.err"
+     echo $? >"$dir.status") &
+    local starter=$!
+    for i in $(seq 60); do
+        window=$(DISPLAY=$display xdotool search --onlyvisible --name Scorewright 2>/dev/null | head -n 1)
+        [ -n "$window" ] && [ -s "$dir/tune.song" ] && break
+        sleep 0.5
+    done
+    [ -s "$dir/tune.song" ] || fail "no song text written"
+    if [ -z "$window" ]; then
+        fail "no window of its own appeared"
+    else
+        sleep 1
+        kill -0 "$starter" 2>/dev/null || fail "the window closed without waiting for Enter"
+        DISPLAY=$display xdotool key --window "$window" Return 2>/dev/null
+        for i in $(seq 40); do kill -0 "$starter" 2>/dev/null || break; sleep 0.5; done
+        kill -0 "$starter" 2>/dev/null && fail "the window stayed open after Enter"
+    fi
+    "$wineserver" -k 2>/dev/null
+    wait "$starter"
+    [ "$(cat "$dir.status")" = 0 ] || fail "exit status $(cat "$dir.status")"
+    cmp -s "$dir/tune.song" "$work/cases/1.lin/tune.song" || fail "the song text differs from the Linux one"
+    kill "$xvfb" 2>/dev/null
+    xvfb=""
+}
+xvfb=""
+own_window
 
 echo "wine-test: $total cases under Wine in $((SECONDS - started)) s, $failed failed"
 [ "$failed" -eq 0 ]
