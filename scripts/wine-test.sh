@@ -288,30 +288,35 @@ no_wait Scorewright tune.mid
 
 # A console window of the program's own, as Explorer opens for a double click or a drop: Wine's
 # "start" opens one on a virtual display. The program must convert, then wait for Enter, then end.
+# own_window <program> <input> <output> <the Linux output to compare with>
 own_window() {
+    local program=$1 input_name=$2 output=$3 expected=$4
     if ! command -v Xvfb >/dev/null || ! command -v xdotool >/dev/null; then
         echo "wine-test: without Xvfb and xdotool no window of the program's own was tried (scripts/setup.sh --tests installs them)"
         return
     fi
-    case_name="a window of its own waits for Enter"
+    case_name="$program in a window of its own waits for Enter"
     total=$((total + 1))
     local dir=$work/cases/$total.win display=:$((100 + RANDOM % 400)) window="" i
-    new_folder "$dir" tune
+    new_folder "$dir" song
+    cp "$examples/tune.mid" "$dir/"
     Xvfb "$display" -screen 0 800x600x24 -nolisten tcp >/dev/null 2>&1 &
     xvfb=$!
     sleep 1
     local exe input
-    exe=$(printf 'Z:%s' "$winbin/converter/Scorewright.exe" | tr '/' '\\')
-    input=$(printf 'Z:%s' "$dir/tune.mid" | tr '/' '\\')
+    exe=$winbin/converter/$program.exe
+    [ "$program" = Tonepress ] && exe=$winbin/compiler/$program.exe
+    exe=$(printf 'Z:%s' "$exe" | tr '/' '\\')
+    input=$(printf 'Z:%s' "$dir/$input_name" | tr '/' '\\')
     (cd "$dir" && DISPLAY=$display timeout 90 "$wine" start /wait "$exe" "$input" </dev/null >"$dir.out" 2>"$dir.err"
      echo $? >"$dir.status") &
     local starter=$!
     for i in $(seq 60); do
-        window=$(DISPLAY=$display xdotool search --onlyvisible --name Scorewright 2>/dev/null | head -n 1)
-        [ -n "$window" ] && [ -s "$dir/tune.song" ] && break
+        window=$(DISPLAY=$display xdotool search --onlyvisible --name "$program" 2>/dev/null | head -n 1)
+        [ -n "$window" ] && [ -s "$dir/$output" ] && break
         sleep 0.5
     done
-    [ -s "$dir/tune.song" ] || fail "no song text written"
+    [ -s "$dir/$output" ] || fail "no $output written"
     if [ -z "$window" ]; then
         fail "no window of its own appeared"
     else
@@ -324,12 +329,13 @@ own_window() {
     "$wineserver" -k 2>/dev/null
     wait "$starter"
     [ "$(cat "$dir.status")" = 0 ] || fail "exit status $(cat "$dir.status")"
-    cmp -s "$dir/tune.song" "$work/cases/1.lin/tune.song" || fail "the song text differs from the Linux one"
+    cmp -s "$dir/$output" "$expected" || fail "$output differs from the Linux one"
     kill "$xvfb" 2>/dev/null
     xvfb=""
 }
 xvfb=""
-own_window
+own_window Scorewright tune.mid tune.song "$work/cases/1.lin/tune.song"
+own_window Tonepress tune.song tune.org "$work/cases/2.lin/tune.org"
 
 echo "wine-test: $total cases under Wine in $((SECONDS - started)) s, $failed failed"
 [ "$failed" -eq 0 ]
