@@ -7,8 +7,6 @@
 #include "support/fileio.h"
 
 #include <algorithm>
-#include <filesystem>
-#include <system_error>
 
 namespace compiler {
 
@@ -59,8 +57,7 @@ std::string readSongFile(const std::string& songFile) {
 void compileSongFile(const std::string& songFile, const std::string& orgFile) {
     // A song text is never replaced by what is compiled from it (-o naming it, or a one-letter
     // name such as "x.org", which the name rule keeps).
-    std::error_code failed;
-    if (std::filesystem::equivalent(songFile, orgFile, failed)) {
+    if (support::sameFile(songFile, orgFile)) {
         support::error("Not writing the Organya file over the song text itself: " + orgFile, true);
     }
     Organya org;

@@ -57,7 +57,8 @@ constexpr std::string_view help =
     "  --no-loop-marks      ignore the file's loop marks: markers loopStart and loopEnd, text\n"
     "                       events [ and ], controllers 111 and 116 to 119; without marks the\n"
     "                       whole song loops, to the end of the bar of its last note\n"
-    "  -o, --output FILE    write the song text to FILE instead (one input file only)\n"
+    "  -o, --output FILE    write the song text to FILE instead (one input file only); -o -\n"
+    "                       writes it to standard output and the summary to standard error\n"
     "  -r                   first rewrite each listing file in place, turning every pair of\n"
     "                       carriage returns into one (a MIDI file is left as it is)\n"
     "  -q, --quiet          print nothing when all goes well\n"
@@ -72,8 +73,8 @@ constexpr std::string_view help =
     "Exit status: 0 on success; 1 when a file cannot be read or written, is not a valid MIDI file\n"
     "or is no event listing (an Organya file, or binary data holding NUL bytes), and with several\n"
     "files when any of them failed; 2 for a usage error, which writes nothing.\n"
-    "Error reports go to standard output, to standard error with --listing. After one, Scorewright\n"
-    "waits for a key only when standard input is a terminal.\n";
+    "Error reports go to standard output, to standard error with --listing or -o -. Started from\n"
+    "Explorer, in a window of its own, Scorewright waits for Enter before the window closes.\n";
 
 struct Option {
     std::string_view name;
