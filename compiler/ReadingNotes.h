@@ -3,6 +3,8 @@
 // a finding at each such place when it is handed a ReadingNotes; without one it judges nothing.
 
 #include <cstddef>
+#include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,6 +24,8 @@ public:
     // A finding about the line holding the character at `at`, a position inside the text (its
     // end included). A line end belongs to the line it ends.
     void add(const char* at, std::string message);
+    // The same, the message being the words joined (built at once, in one piece of memory).
+    void add(const char* at, std::initializer_list<std::string_view> words);
     // A finding about the whole text.
     void addForText(std::string message);
 
@@ -30,8 +34,8 @@ public:
 
     bool empty() const { return notes.empty(); }
     // The findings in text order (those of one line in the order they were added), those about
-    // the whole text last.
-    std::vector<Finding> findings() const;
+    // the whole text last. Takes them: the notes are empty afterwards.
+    std::vector<Finding> takeFindings();
 
 private:
     struct Note {
@@ -45,5 +49,16 @@ private:
 
 // The text between single quotes, as findings quote what a line says.
 std::string quoted(std::string_view text);
+
+// A number as decimal text, held in place: a word of a finding that costs no memory.
+class Decimal {
+public:
+    explicit Decimal(std::int64_t n);
+    operator std::string_view() const { return {digits, size}; }
+
+private:
+    char digits[20];
+    std::size_t size;
+};
 
 }  // namespace compiler

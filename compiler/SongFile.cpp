@@ -2,6 +2,7 @@
 
 #include "compiler/Organya.h"
 #include "compiler/ReadingNotes.h"
+#include "compiler/SongCheck.h"
 
 #include "support/console.h"
 #include "support/fileio.h"
@@ -71,10 +72,8 @@ void compileSongFile(const std::string& songFile, const std::string& orgFile) {
 std::size_t checkSongFile(const std::string& songFile, std::ostream& out) {
     const std::string bytes = readSongBytes(songFile);
     const std::string text = support::textModeText(bytes);
-    ReadingNotes notes(text);
     Organya org;
-    org.fromString(text, &notes);
-    std::vector<ReadingNotes::Finding> findings = notes.findings();
+    std::vector<ReadingNotes::Finding> findings = checkSongText(text, org);
     noteCutText(bytes, text, findings);
     for (const ReadingNotes::Finding& finding : findings) {
         out << songFile;

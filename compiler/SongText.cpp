@@ -1,5 +1,6 @@
 #include "compiler/SongText.h"
 
+#include "support/SongFormat.h"
 #include "support/StrTools.h"
 
 #include <algorithm>
@@ -76,14 +77,10 @@ struct HeaderKeys {
 const HeaderKeys& headerKeys() {
     static const HeaderKeys keys = [] {
         HeaderKeys table;
-        table.names = {"orgversion",    "tempo",        "timesignature", "startingmeasure",
-                       "endingmeasure", "startingbeat", "endingbeat"};
-        for (std::int32_t n = 1; n <= static_cast<std::int32_t>(trackSlots); ++n) {
-            table.names.push_back("frequency" + support::toString(n));
-            table.names.push_back("instrument" + support::toString(n));
-            table.names.push_back("pi" + support::toString(n));
-        }
-        for (std::size_t k = 0; k < table.names.size(); ++k) {
+        for (std::size_t k = 0; k < headerKeyCount; ++k) {
+            std::string name = headerKeyName(k);
+            for (char& c : name) c = lowerChar(c);
+            table.names.push_back(std::move(name));
             table.byInitial[static_cast<unsigned char>(table.names[k][0])].push_back(k);
         }
         return table;
@@ -244,10 +241,14 @@ std::array<std::string, headerKeyCount> findKeyVals(std::string_view text, Readi
 }
 
 std::string headerKeyName(std::size_t k) {
-    static constexpr std::array<std::string_view, 7> songKeys = {
-        "OrgVersion", "Tempo", "TimeSignature", "StartingMeasure", "EndingMeasure", "StartingBeat", "EndingBeat"};
-    static constexpr std::array<std::string_view, 3> trackKeys = {"Frequency", "Instrument", "Pi"};
+    namespace format = support::songformat;
+    static constexpr std::array<std::string_view, firstTrackKey> songKeys = {
+        format::orgVersionKey,      format::tempoKey,        format::timeSignatureKey, format::startingMeasureKey,
+        format::endingMeasureKey, format::startingBeatKey, format::endingBeatKey};
+    static constexpr std::array<std::string_view, 3> trackKeys = {format::frequencyKey, format::instrumentKey,
+                                                                  format::piKey};
     if (k < songKeys.size()) return std::string(songKeys[k]);
+    if (k >= stepListsKey) return std::string(format::stepListsKey);
     const std::size_t n = k - songKeys.size();
     return std::string(trackKeys[n % 3]) + support::toString(static_cast<std::int32_t>(n / 3 + 1));
 }

@@ -1,10 +1,12 @@
 // Song text -> Organya bytes: Organya::fromString on any text, then toHex. The file must be the
-// 114-byte header plus 8 bytes per note counted in its instrument entries, must mirror the
-// song's settings, must hold as many notes per track as the line rules find in each block
-// (counted by an independent reader), and must come out the same every time, also when the text
-// is read with notes as a check of it does.
+// 114-byte header plus 8 bytes per event counted in its instrument entries, must mirror the
+// song's settings, must hold as many notes and events per track as the line rules and step
+// lists call for in each block (counted by an independent reader), and must come out the same
+// every time: read as a check reads it or as compiling does, as bytes or as text-mode text, and
+// with single values read as one-entry step lists.
 #include "compiler/Organya.h"
 #include "compiler/ReadingNotes.h"
+#include "compiler/SongCheck.h"
 #include "support/fileio.h"
 #include "fuzz/check.h"
 #include "fuzz/song_blocks.h"
@@ -22,6 +24,7 @@ constexpr std::size_t entriesOffset = 18;
 constexpr std::size_t entrySize = 6;
 constexpr std::size_t trackSlots = 16;
 constexpr std::string_view magicHex = "4f72672d3032";  // "Org-02"
+constexpr std::size_t maxEvents = 65535;  // a track's 16-bit event count
 
 int digitValue(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -74,65 +77,106 @@ std::string checkHeader(const compiler::Organya& org, const std::vector<std::uin
     return {};
 }
 
+// The file's size and note counts against the tracks read: 8 bytes per event, the count field
+// the low 16 bits of each of the first sixteen tracks' events.
+std::string checkSize(const compiler::Organya& org, const std::vector<std::uint8_t>& bytes) {
+    if (bytes.size() < headerSize) return "file shorter than its header";
+    std::size_t events = 0;
+    for (std::size_t i = 0; i < trackSlots; ++i) {
+        const std::size_t held = org.getTracks()[i].entryCount();
+        if (le(bytes, entriesOffset + entrySize * i + 4, 2) != (held & 0xFFFFu)) {
+            return "event count of track " + std::to_string(i);
+        }
+        events += held;
+    }
+    if (bytes.size() != headerSize + 8 * events) {
+        return "file of " + std::to_string(bytes.size()) + " bytes for " + std::to_string(events) + " events";
+    }
+    return {};
+}
+
+// What the independent line reader counts per block is what the song holds per track: a note
+// with step lists gives exactly the events its lists and length call for. Past the most a
+// track can hold, the reader need only see that the track is past it.
+std::string checkCounts(const compiler::Organya& org, const SongCounts& counts) {
+    const std::vector<compiler::Track>& tracks = org.getTracks();
+    if (tracks.size() != std::max<std::size_t>(trackSlots, counts.blocks.size())) return "track count";
+    if (org.getStepLists() != counts.stepLists) return "step lists switched otherwise than the text says";
+    for (std::size_t i = 0; i < tracks.size(); ++i) {
+        const BlockCounts block = i < counts.blocks.size() ? counts.blocks[i] : BlockCounts{};
+        const auto expected = static_cast<std::size_t>(block.events);
+        const std::size_t held = tracks[i].entryCount();
+        if (tracks[i].noteCount() != static_cast<std::size_t>(block.notes)) {
+            return "track " + std::to_string(i) + " holds " + std::to_string(tracks[i].noteCount()) +
+                   " notes, its block " + std::to_string(block.notes) + " note lines";
+        }
+        const bool bothBeyond = held > maxEvents && expected > maxEvents;
+        if (held != expected && !bothBeyond) {
+            return "track " + std::to_string(i) + " holds " + std::to_string(held) + " events, its block calls for " +
+                   std::to_string(expected);
+        }
+    }
+    return {};
+}
+
+// The file of text, unless a track is too long to be written.
+std::string fileOf(const compiler::Organya& org) {
+    for (const compiler::Track& track : org.getTracks()) {
+        if (track.entryCount() > maxEvents) return "unwritable";
+    }
+    return org.toHex();
+}
+
 }  // namespace
 
 std::string check(std::string_view input) {
+    // Read once as a check of the text reads it, and once as compiling does: the same song.
     compiler::Organya org;
-    org.fromString(input);
-    const std::string hex = org.toHex();
-    if (org.toHex() != hex) return "toHex() gives another text the second time";
+    const std::vector<compiler::ReadingNotes::Finding> findings = compiler::checkSongText(input, org);
+    const std::string hex = fileOf(org);
+    if (fileOf(org) != hex) return "toHex() gives another text the second time";
+    compiler::Organya plain;
+    plain.fromString(input);
+    if (fileOf(plain) != hex) return "reading with notes gives another file";
 
-    // A second read of the text up to its first 0x1A (all of it when it holds none) gives the file
-    // of the first read when the texts are the same. Tonepress reads its file in text mode, and
-    // the reader takes CR LF as it takes LF: the text-mode text gives that file too.
-    const std::string_view stored = input.substr(0, input.find('\x1A'));
-    compiler::Organya again;
-    again.fromString(stored);
-    const std::string storedHex = again.toHex();
-    if (stored.size() == input.size() && storedHex != hex) return "a second read of the same song text gives another file";
-    compiler::Organya textMode;
-    textMode.fromString(support::textModeText(std::string(input)));
-    if (textMode.toHex() != storedHex) return "the bytes and their text-mode text give other files";
-
-    std::vector<std::uint8_t> bytes;
-    if (!decodeHex(hex, bytes)) return "hex text is not the magic followed by upper-case digit pairs";
-    if (bytes.size() < headerSize) return "file shorter than its header";
-    std::size_t notes = 0;
-    for (std::size_t i = 0; i < trackSlots; ++i) notes += le(bytes, entriesOffset + entrySize * i + 4, 2);
-    if (bytes.size() != headerSize + 8 * notes) {
-        return "file of " + std::to_string(bytes.size()) + " bytes for " + std::to_string(notes) + " notes";
-    }
-    if (std::string failure = checkHeader(org, bytes); !failure.empty()) return "header: " + failure;
-
-    // Reading with notes, as a check of the text does, gives the same song, and every finding
-    // stands on a line of the text.
-    compiler::ReadingNotes findings(input);
-    compiler::Organya checked;
-    checked.fromString(input, &findings);
-    if (checked.toHex() != hex) return "reading with notes gives another file";
+    // Every finding stands on a line of the text.
     std::size_t lines = 1;
     for (std::size_t i = 0; i < input.size(); ++i) {
         if (input[i] == '\n' || (input[i] == '\r' && (i + 1 == input.size() || input[i + 1] != '\n'))) ++lines;
     }
-    for (const compiler::ReadingNotes::Finding& finding : findings.findings()) {
+    for (const compiler::ReadingNotes::Finding& finding : findings) {
         if (finding.line > lines || finding.message.empty()) return "finding past the last line, or without words";
     }
 
-    // What the independent line reader counts per block is what the song holds per track.
-    const std::vector<BlockCounts> blocks = countBlocks(input);
-    const std::vector<compiler::Track>& tracks = org.getTracks();
-    if (tracks.size() != std::max<std::size_t>(trackSlots, blocks.size())) return "track count";
-    for (std::size_t i = 0; i < tracks.size(); ++i) {
-        const std::size_t expected = i < blocks.size() ? static_cast<std::size_t>(blocks[i].notes) : 0;
-        const std::size_t held = tracks[i].entryCount();  // one entry per note read from a song text
-        if (held != expected) {
-            return "track " + std::to_string(i) + " holds " + std::to_string(held) +
-                   " notes, its block " + std::to_string(expected) + " note lines";
-        }
-        if (i < trackSlots && le(bytes, entriesOffset + entrySize * i + 4, 2) != (expected & 0xFFFFu)) {
-            return "note count of track " + std::to_string(i);
-        }
+    // Tonepress reads its file in text mode: the text up to the first 0x1A, CR LF taken as LF. The
+    // reader takes CR LF as it takes LF, so the text-mode text gives the file of that text.
+    const std::size_t cut = input.find('\x1A');
+    std::string storedHex = hex;
+    if (cut != std::string_view::npos) {
+        compiler::Organya stored;
+        stored.fromString(input.substr(0, cut));
+        storedHex = fileOf(stored);
     }
+    compiler::Organya textMode;
+    textMode.fromString(support::textModeText(std::string(input)));
+    if (fileOf(textMode) != storedHex) return "the bytes and their text-mode text give other files";
+
+    const SongCounts counts = countSong(input);
+    if (std::string failure = checkCounts(org, counts); !failure.empty()) return failure;
+    // A single value is a one-entry list: where no note lists more than one value, switching
+    // step lists the other way (a first line wins) gives the same file.
+    if (!counts.listMarks) {
+        compiler::Organya switched;
+        switched.fromString((counts.stepLists ? "StepLists = false\n" : "StepLists = true\n") + std::string(input));
+        if (switched.getStepLists() == org.getStepLists()) return "a first StepLists line does not decide";
+        if (fileOf(switched) != hex) return "single values read as one-entry step lists give another file";
+    }
+    if (hex == "unwritable") return {};
+
+    std::vector<std::uint8_t> bytes;
+    if (!decodeHex(hex, bytes)) return "hex text is not the magic followed by upper-case digit pairs";
+    if (std::string failure = checkSize(org, bytes); !failure.empty()) return failure;
+    if (std::string failure = checkHeader(org, bytes); !failure.empty()) return "header: " + failure;
     return {};
 }
 

@@ -2,6 +2,7 @@
 // gives its finding, and the song read stays the one read without notes.
 #include "compiler/Organya.h"
 #include "compiler/ReadingNotes.h"
+#include "compiler/SongCheck.h"
 
 #include <gtest/gtest.h>
 
@@ -20,14 +21,13 @@ std::string inBlock(const std::string& line) {
 // "LINE: message" per finding ("message" alone for the whole text), and the song read with notes
 // checked against the one read without.
 std::vector<std::string> lint(const std::string& text) {
-    compiler::ReadingNotes notes(text);
     compiler::Organya checked;
-    checked.fromString(text, &notes);
+    const std::vector<compiler::ReadingNotes::Finding> findings = compiler::checkSongText(text, checked);
     compiler::Organya plain;
     plain.fromString(text);
     EXPECT_EQ(checked.toHex(), plain.toHex()) << "reading with notes gave another song";
     std::vector<std::string> lines;
-    for (const compiler::ReadingNotes::Finding& finding : notes.findings()) {
+    for (const compiler::ReadingNotes::Finding& finding : findings) {
         lines.push_back((finding.line > 0 ? std::to_string(finding.line) + ": " : "") + finding.message);
     }
     return lines;
