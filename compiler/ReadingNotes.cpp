@@ -24,47 +24,58 @@ std::size_t ReadingNotes::lineOf(std::string_view text, std::size_t offset) {
     return 1 + countLineEnds(text, 0, std::min(offset, text.size()));
 }
 
-void ReadingNotes::add(const char* at, std::string message) {
-    const auto offset = static_cast<std::size_t>(at - text.data());
-    notes.push_back({std::min(offset, text.size()), std::move(message)});
+void ReadingNotes::addNote(std::size_t offset, std::size_t from) {
+    if (!notes.empty() && offset < notes.back().offset) runStarts.push_back(notes.size());
+    notes.push_back({offset, from, words.size() - from});
 }
 
-void ReadingNotes::add(const char* at, std::initializer_list<std::string_view> words) {
-    std::size_t size = 0;
-    for (const std::string_view word : words) size += word.size();
-    std::string message;
-    message.reserve(size);
-    for (const std::string_view word : words) message += word;
-    add(at, std::move(message));
+void ReadingNotes::add(const char* at, std::string_view message) {
+    const std::size_t from = words.size();
+    words += message;
+    addNote(std::min(static_cast<std::size_t>(at - text.data()), text.size()), from);
 }
 
-void ReadingNotes::addForText(std::string message) {
-    notes.push_back({std::string::npos, std::move(message)});
+void ReadingNotes::add(const char* at, std::initializer_list<std::string_view> pieces) {
+    const std::size_t from = words.size();
+    for (const std::string_view piece : pieces) words += piece;
+    addNote(std::min(static_cast<std::size_t>(at - text.data()), text.size()), from);
+}
+
+void ReadingNotes::addForText(std::string_view message) {
+    const std::size_t from = words.size();
+    words += message;
+    addNote(std::string::npos, from);
 }
 
 std::vector<ReadingNotes::Finding> ReadingNotes::takeFindings() {
-    // The reader adds most findings in text order: an order of indices sorts them without
-    // moving any message.
+    // The reader adds its findings in a few runs in text order (the settings, the text around
+    // the blocks, each block's lines, the song as a whole): merging the runs puts them in order.
     std::vector<std::size_t> order(notes.size());
     std::iota(order.begin(), order.end(), std::size_t{0});
-    std::stable_sort(order.begin(), order.end(),
-                     [this](std::size_t a, std::size_t b) { return notes[a].offset < notes[b].offset; });
+    const auto before = [this](std::size_t a, std::size_t b) { return notes[a].offset < notes[b].offset; };
+    for (std::size_t r = 0; r < runStarts.size(); ++r) {
+        const auto next = r + 1 < runStarts.size() ? order.begin() + static_cast<std::ptrdiff_t>(runStarts[r + 1]) : order.end();
+        std::inplace_merge(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(runStarts[r]), next, before);
+    }
     // One pass: the line ends between one finding and the next.
     std::vector<Finding> found;
     found.reserve(order.size());
     std::size_t line = 1;
     std::size_t pos = 0;
     for (const std::size_t index : order) {
-        Note& note = notes[index];
+        const Note& note = notes[index];
+        std::string message = words.substr(note.from, note.size);
         if (note.offset == std::string::npos) {
-            found.push_back({0, std::move(note.message)});
+            found.push_back({0, std::move(message)});
             continue;
         }
         line += countLineEnds(text, pos, note.offset);
         pos = note.offset;
-        found.push_back({line, std::move(note.message)});
+        found.push_back({line, std::move(message)});
     }
     notes.clear();
+    runStarts.clear();
+    words.clear();
     return found;
 }
 

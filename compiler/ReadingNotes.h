@@ -23,11 +23,11 @@ public:
 
     // A finding about the line holding the character at `at`, a position inside the text (its
     // end included). A line end belongs to the line it ends.
-    void add(const char* at, std::string message);
-    // The same, the message being the words joined (built at once, in one piece of memory).
+    void add(const char* at, std::string_view message);
+    // The same, the message being the words joined.
     void add(const char* at, std::initializer_list<std::string_view> words);
     // A finding about the whole text.
-    void addForText(std::string message);
+    void addForText(std::string_view message);
 
     // The line (from 1) that holds the character at offset in text; lines end as in a song text.
     static std::size_t lineOf(std::string_view text, std::size_t offset);
@@ -40,11 +40,16 @@ public:
 private:
     struct Note {
         std::size_t offset;  // in the text; npos for the whole text
-        std::string message;
+        std::size_t from;    // the message: words[from, from + size)
+        std::size_t size;
     };
 
+    void addNote(std::size_t offset, std::size_t from);
+
     std::string_view text;
+    std::string words;  // every message, one after the other
     std::vector<Note> notes;
+    std::vector<std::size_t> runStarts;  // notes[i] for each i here lies before notes[i - 1]
 };
 
 // The text between single quotes, as findings quote what a line says.

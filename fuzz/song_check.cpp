@@ -127,6 +127,12 @@ std::string fileOf(const compiler::Organya& org) {
     return org.toHex();
 }
 
+std::string textModeFile(const std::string& textModeText) {
+    compiler::Organya textMode;
+    textMode.fromString(textModeText);
+    return fileOf(textMode);
+}
+
 }  // namespace
 
 std::string check(std::string_view input) {
@@ -157,19 +163,22 @@ std::string check(std::string_view input) {
         stored.fromString(input.substr(0, cut));
         storedHex = fileOf(stored);
     }
-    compiler::Organya textMode;
-    textMode.fromString(support::textModeText(std::string(input)));
-    if (fileOf(textMode) != storedHex) return "the bytes and their text-mode text give other files";
-
     const SongCounts counts = countSong(input);
     if (std::string failure = checkCounts(org, counts); !failure.empty()) return failure;
     // A single value is a one-entry list: where no note lists more than one value, switching
-    // step lists the other way (a first line wins) gives the same file.
-    if (!counts.listMarks) {
+    // step lists the other way (a first line wins) gives the same file. One read serves both:
+    // the text-mode text with step lists switched; only when it fails are they told apart.
+    std::string textModeText = support::textModeText(std::string(input));
+    if (counts.listMarks) {
+        if (textModeFile(textModeText) != storedHex) return "the bytes and their text-mode text give other files";
+    } else {
         compiler::Organya switched;
-        switched.fromString((counts.stepLists ? "StepLists = false\n" : "StepLists = true\n") + std::string(input));
-        if (switched.getStepLists() == org.getStepLists()) return "a first StepLists line does not decide";
-        if (fileOf(switched) != hex) return "single values read as one-entry step lists give another file";
+        switched.fromString((counts.stepLists ? "StepLists = false\n" : "StepLists = true\n") + textModeText);
+        if (switched.getStepLists() == counts.stepLists) return "a first StepLists line does not decide";
+        if (fileOf(switched) != storedHex) {
+            if (textModeFile(textModeText) != storedHex) return "the bytes and their text-mode text give other files";
+            return "single values read as one-entry step lists give another file";
+        }
     }
     if (hex == "unwritable") return {};
 
