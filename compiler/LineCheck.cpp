@@ -79,8 +79,15 @@ void checkPan(std::int32_t pan, const char* at, ReadingNotes& notes) {
     }
 }
 
-bool hasListMark(std::string_view field) {
-    return field.find_first_of(",.*>") != std::string_view::npos;
+// A volume or panning field without step lists: one whole number. One that looks like a list
+// is read as its first number, and the finding says how to have it read as a list.
+void checkField(const char* at, std::string_view what, std::string_view field, ReadingNotes& notes) {
+    if (field.find_first_of(",.*>") == std::string_view::npos || isPlainInteger(field)) {
+        checkInteger(at, what, field, notes);
+        return;
+    }
+    notes.add(at, {what, " ", quoted(field), " is not a whole number: read as ", Decimal(support::toInt(field)),
+                   " (step lists need 'StepLists = true' among the settings)"});
 }
 
 }  // namespace
@@ -137,16 +144,12 @@ void LineCheck::noteLine(const BlockLines& line, std::int32_t pitch) {
     if (!symbolAndLength(line, pitch)) return;
     const char* const at = line.lineText().data();
     const std::size_t fields = line.fieldCount();
-    // A list read as a plain number: the header has no "StepLists = true".
-    constexpr std::string_view listHint = " (step lists need 'StepLists = true' in the header)";
     if (fields >= 3) {
-        checkInteger(at, "volume", line.fieldText(2), *notes);
-        if (hasListMark(line.fieldText(2)) && !isPlainInteger(line.fieldText(2))) notes->add(at, {"volume", listHint});
+        checkField(at, "volume", line.fieldText(2), *notes);
         checkVolume(line.number(2), at, *notes);
     }
     if (fields >= 4) {
-        checkInteger(at, "pan", line.fieldText(3), *notes);
-        if (hasListMark(line.fieldText(3)) && !isPlainInteger(line.fieldText(3))) notes->add(at, {"pan", listHint});
+        checkField(at, "pan", line.fieldText(3), *notes);
         checkPan(line.number(3), at, *notes);
     }
 }

@@ -33,21 +33,25 @@ std::size_t trackIndex(std::int32_t track) {
 }
 
 // Length of the ramp that starts at values[from]: the most steps, from 3 on, whose values the
-// ramp from values[from] to its last value gives exactly (no unchanged step inside); 0 for none.
+// ramp from values[from] to its last value gives exactly; 0 for none. A ramp never turns back
+// and holds no unchanged step, so only the stretch that keeps going one way is tried.
 std::size_t rampAt(std::span<const std::int32_t> values, std::size_t from) {
-    std::size_t longest = 0;
-    for (std::size_t steps = 2; from + steps <= values.size(); ++steps) {
+    std::size_t end = from + 1;
+    const bool rising = end < values.size() && values[end] >= values[from];
+    while (end < values.size() && values[end] != format::unchangedValue &&
+           (rising ? values[end] >= values[end - 1] : values[end] <= values[end - 1])) {
+        ++end;
+    }
+    for (std::size_t steps = end - from; steps >= 3; --steps) {
         const std::int32_t last = values[from + steps - 1];
-        if (last == format::unchangedValue) break;
         bool exact = true;
-        for (std::size_t i = 0; exact && i < steps; ++i) {
+        for (std::size_t i = 1; exact && i + 1 < steps; ++i) {
             exact = values[from + i] == format::rampValue(values[from], last, static_cast<std::int64_t>(steps),
                                                           static_cast<std::int64_t>(i));
         }
-        if (!exact) break;
-        longest = steps;
+        if (exact) return steps;
     }
-    return longest >= 3 ? longest : 0;
+    return 0;
 }
 
 }  // namespace
