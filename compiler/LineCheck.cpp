@@ -27,23 +27,22 @@ std::string describe(const char& c) {
 }
 
 void checkSymbol(std::string_view symbol, std::int32_t pitch, const char* at, ReadingNotes& notes) {
-    const std::string symbolText = quoted(symbol);
     const char letter = symbol[0];
     if (letter == 'r') {
-        notes.add(at, {symbolText, " is not a rest (a rest is 'r' alone): read as a note, the letter r as c"});
+        notes.add(at, {"'", symbol, "' is not a rest (a rest is 'r' alone): read as a note, the letter r as c"});
     } else if (std::string_view("cdefgab").find(letter) == std::string_view::npos) {
         notes.add(at, {describe(letter), " is not a note letter (c d e f g a b): read as c"});
     }
     if (!support::isDigit(symbol.back())) {
-        notes.add(at, {symbolText, " does not end in an octave digit: read as pitch ", Decimal(pitch)});
+        notes.add(at, {"'", symbol, "' does not end in an octave digit: read as pitch ", Decimal(pitch)});
         return;
     }
     const std::string_view between = symbol.size() > 2 ? symbol.substr(1, symbol.size() - 2) : std::string_view{};
     const std::size_t odd = between.find_first_not_of("#b");
     if (odd != std::string_view::npos && support::isDigit(between[odd])) {
-        notes.add(at, {symbolText, ": an octave is one digit, and only the last one is read: pitch ", Decimal(pitch)});
+        notes.add(at, {"'", symbol, "': an octave is one digit, and only the last one is read: pitch ", Decimal(pitch)});
     } else if (odd != std::string_view::npos) {
-        notes.add(at, {quoted(between.substr(odd, 1)), " in ", symbolText, " is neither '#' nor 'b': ignored"});
+        notes.add(at, {"'", between.substr(odd, 1), "' in '", symbol, "' is neither '#' nor 'b': ignored"});
     }
     if (pitch < 0 || pitch > format::keyCount - 1) {
         const bool cut = pitch < 0 || pitch > 255;
@@ -86,7 +85,7 @@ void checkField(const char* at, std::string_view what, std::string_view field, R
         checkInteger(at, what, field, notes);
         return;
     }
-    notes.add(at, {what, " ", quoted(field), " is not a whole number: read as ", Decimal(support::toInt(field)),
+    notes.add(at, {what, " '", field, "' is not a whole number: read as ", Decimal(support::toInt(field)),
                    " (step lists need 'StepLists = true' among the settings)"});
 }
 
@@ -103,7 +102,7 @@ void checkInteger(const char* at, std::string_view what, std::string_view value,
     if (value.empty()) {
         notes.add(at, {"no ", what, " given: read as 0"});
     } else {
-        notes.add(at, {what, " ", quoted(value), " is not a whole number: read as ", Decimal(support::toInt(value))});
+        notes.add(at, {what, " '", value, "' is not a whole number: read as ", Decimal(support::toInt(value))});
     }
 }
 
@@ -128,7 +127,7 @@ bool LineCheck::symbolAndLength(const BlockLines& line, std::int32_t pitch) {
         return false;
     }
     if (line.symbol().find('=') != std::string_view::npos) {
-        notes->add(at, {quoted(line.symbol()), " is inside a track block, so it is read as a note (pitch ", Decimal(pitch),
+        notes->add(at, {"'", line.symbol(), "' is inside a track block, so it is read as a note (pitch ", Decimal(pitch),
                         "); settings belong outside the blocks"});
         return false;
     }
@@ -175,8 +174,8 @@ void LineCheck::checkList(const char* at, std::string_view what, const StepList&
         return;
     }
     for (std::size_t i = firstUnreadable; i < endUnreadable; ++i) {
-        notes->add(at, {what, " list entry ", quoted(unreadable[i]),
-                        " is none of: a number, '.', a repeat such as '200*4', a ramp such as '200>20*10': read as ",
+        notes->add(at, {what, " list entry '", unreadable[i],
+                        "' is none of: a number, '.', a repeat such as '200*4', a ramp such as '200>20*10': read as ",
                         Decimal(support::toInt(unreadable[i])), " for one step"});
     }
     isVolume ? checkVolume(list.values[0], at, *notes) : checkPan(list.values[0], at, *notes);

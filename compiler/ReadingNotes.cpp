@@ -24,6 +24,14 @@ std::size_t ReadingNotes::lineOf(std::string_view text, std::size_t offset) {
     return 1 + countLineEnds(text, 0, std::min(offset, text.size()));
 }
 
+ReadingNotes::ReadingNotes(std::string_view read) : text(read) {
+    // Room for the findings of a usual song text at once: growing costs more than the room.
+    constexpr std::size_t usualWords = 4096;
+    constexpr std::size_t usualNotes = 64;
+    words.reserve(usualWords);
+    notes.reserve(usualNotes);
+}
+
 void ReadingNotes::addNote(std::size_t offset, std::size_t from) {
     if (!notes.empty() && offset < notes.back().offset) runStarts.push_back(notes.size());
     notes.push_back({offset, from, words.size() - from});
@@ -47,7 +55,7 @@ void ReadingNotes::addForText(std::string_view message) {
     addNote(std::string::npos, from);
 }
 
-std::vector<ReadingNotes::Finding> ReadingNotes::takeFindings() {
+std::vector<ReadingNotes::Finding> ReadingNotes::findings() const {
     // The reader adds its findings in a few runs in text order (the settings, the text around
     // the blocks, each block's lines, the song as a whole): merging the runs puts them in order.
     std::vector<std::size_t> order(notes.size());
@@ -64,18 +72,15 @@ std::vector<ReadingNotes::Finding> ReadingNotes::takeFindings() {
     std::size_t pos = 0;
     for (const std::size_t index : order) {
         const Note& note = notes[index];
-        std::string message = words.substr(note.from, note.size);
+        const std::string_view message = std::string_view(words).substr(note.from, note.size);
         if (note.offset == std::string::npos) {
-            found.push_back({0, std::move(message)});
+            found.push_back({0, message});
             continue;
         }
         line += countLineEnds(text, pos, note.offset);
         pos = note.offset;
-        found.push_back({line, std::move(message)});
+        found.push_back({line, message});
     }
-    notes.clear();
-    runStarts.clear();
-    words.clear();
     return found;
 }
 

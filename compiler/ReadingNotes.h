@@ -15,11 +15,11 @@ class ReadingNotes {
 public:
     struct Finding {
         std::size_t line;  // from 1; 0 for a finding about the whole text
-        std::string message;
+        std::string_view message;  // held by the ReadingNotes that gave it, or a literal
     };
 
     // Findings about text, which must outlive this object.
-    explicit ReadingNotes(std::string_view read) : text(read) {}
+    explicit ReadingNotes(std::string_view read);
 
     // A finding about the line holding the character at `at`, a position inside the text (its
     // end included). A line end belongs to the line it ends.
@@ -34,8 +34,8 @@ public:
 
     bool empty() const { return notes.empty(); }
     // The findings in text order (those of one line in the order they were added), those about
-    // the whole text last. Takes them: the notes are empty afterwards.
-    std::vector<Finding> takeFindings();
+    // the whole text last. Their messages stay valid while this object lives.
+    std::vector<Finding> findings() const;
 
 private:
     struct Note {

@@ -159,11 +159,9 @@ void checkSong(const Organya& song, SongReading& reading) {
     checkTracks(song, reading, reading.notes);
 }
 
-std::vector<ReadingNotes::Finding> checkSongText(std::string_view text, Organya& song) {
-    SongReading reading(text);
+void checkSongText(std::string_view text, Organya& song, SongReading& reading) {
     song.fromString(text, &reading);
     checkSong(song, reading);
-    return reading.notes.takeFindings();
 }
 
 }  // namespace compiler

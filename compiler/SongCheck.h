@@ -17,8 +17,8 @@ namespace compiler {
 // tracks 15 and 16, percussion samples it replaces). song and reading come from one fromString.
 void checkSong(const Organya& song, SongReading& reading);
 
-// Reads text into song (a new Organya) as compiling does, and returns every finding: those of
-// the reading, line by line, and checkSong's.
-std::vector<ReadingNotes::Finding> checkSongText(std::string_view text, Organya& song);
+// Reads text into song (a new Organya) as compiling does and adds to reading (made for text)
+// every finding: those of the reading, line by line, and checkSong's.
+void checkSongText(std::string_view text, Organya& song, SongReading& reading);
 
 }  // namespace compiler

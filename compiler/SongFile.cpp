@@ -73,7 +73,9 @@ std::size_t checkSongFile(const std::string& songFile, std::ostream& out) {
     const std::string bytes = readSongBytes(songFile);
     const std::string text = support::textModeText(bytes);
     Organya org;
-    std::vector<ReadingNotes::Finding> findings = checkSongText(text, org);
+    SongReading reading(text);
+    checkSongText(text, org, reading);
+    std::vector<ReadingNotes::Finding> findings = reading.notes.findings();
     noteCutText(bytes, text, findings);
     for (const ReadingNotes::Finding& finding : findings) {
         out << songFile;

@@ -86,14 +86,16 @@ struct LineReading {
     bool listMarks = false;
 };
 
-// How the compiler reads one line of a block. squeezed is scratch room for the line.
-LineReading classifyLine(std::string_view line, bool stepLists, std::string& squeezed) {
+// How the compiler reads one line of a block. squeezed and fields are scratch room for the line
+// and its fields.
+LineReading classifyLine(std::string_view line, bool stepLists, std::string& squeezed,
+                         std::vector<std::string_view>& fields) {
     if (line.find('{') != std::string_view::npos || mentionsTrack(line)) return {};
     squeezed.clear();
     for (const char raw : line) {
         if (raw != ' ') squeezed.push_back(lowered(raw));  // only the space character is removed
     }
-    std::vector<std::string_view> fields;
+    fields.clear();
     for (std::size_t from = 0;;) {
         const auto colon = squeezed.find(':', from);
         fields.push_back(std::string_view(squeezed).substr(from, colon == std::string::npos ? colon : colon - from));
@@ -118,11 +120,12 @@ LineReading classifyLine(std::string_view line, bool stepLists, std::string& squ
 BlockCounts countBlock(std::string_view block, bool stepLists, bool& listMarks) {
     BlockCounts counts;
     std::string squeezed;
+    std::vector<std::string_view> fields;
     std::string_view::size_type from = 0;
     while (from <= block.size()) {
         auto end = block.find_first_of("\r\n", from);
         if (end == std::string_view::npos) end = block.size();
-        const LineReading line = classifyLine(block.substr(from, end - from), stepLists, squeezed);
+        const LineReading line = classifyLine(block.substr(from, end - from), stepLists, squeezed, fields);
         if (line.kind > 0) ++counts.notes;
         if (line.kind < 0) ++counts.rests;
         counts.events = std::min(counts.events + line.events, stepCap);

@@ -127,23 +127,22 @@ std::string fileOf(const compiler::Organya& org) {
     return org.toHex();
 }
 
-std::string textModeFile(const std::string& textModeText) {
-    compiler::Organya textMode;
-    textMode.fromString(textModeText);
-    return fileOf(textMode);
+// The file of text read as compiling reads it.
+std::string plainFile(std::string_view text) {
+    compiler::Organya org;
+    org.fromString(text);
+    return fileOf(org);
 }
 
 }  // namespace
 
 std::string check(std::string_view input) {
-    // Read once as a check of the text reads it, and once as compiling does: the same song.
     compiler::Organya org;
-    const std::vector<compiler::ReadingNotes::Finding> findings = compiler::checkSongText(input, org);
+    compiler::SongReading reading(input);
+    compiler::checkSongText(input, org, reading);
+    const std::vector<compiler::ReadingNotes::Finding> findings = reading.notes.findings();
     const std::string hex = fileOf(org);
     if (fileOf(org) != hex) return "toHex() gives another text the second time";
-    compiler::Organya plain;
-    plain.fromString(input);
-    if (fileOf(plain) != hex) return "reading with notes gives another file";
 
     // Every finding stands on a line of the text.
     std::size_t lines = 1;
@@ -153,32 +152,33 @@ std::string check(std::string_view input) {
     for (const compiler::ReadingNotes::Finding& finding : findings) {
         if (finding.line > lines || finding.message.empty()) return "finding past the last line, or without words";
     }
+    const SongCounts counts = countSong(input);
+    if (std::string failure = checkCounts(org, counts); !failure.empty()) return failure;
 
-    // Tonepress reads its file in text mode: the text up to the first 0x1A, CR LF taken as LF. The
-    // reader takes CR LF as it takes LF, so the text-mode text gives the file of that text.
+    // Three things give the file of the check's reading: reading the same text as compiling
+    // does; the text-mode text (up to the first 0x1A, CR LF as LF), which Tonepress reads; and,
+    // where no note lists more than one value, switching step lists the other way with a first
+    // line (a single value is a one-entry list). One plain read of the switched text-mode text
+    // covers all three; only when it differs are they told apart. A text holding 0x1A is read
+    // as compiling does apart, as its text-mode text is only the part before it.
     const std::size_t cut = input.find('\x1A');
     std::string storedHex = hex;
     if (cut != std::string_view::npos) {
-        compiler::Organya stored;
-        stored.fromString(input.substr(0, cut));
-        storedHex = fileOf(stored);
+        if (plainFile(input) != hex) return "reading with notes gives another file";
+        storedHex = plainFile(input.substr(0, cut));
     }
-    const SongCounts counts = countSong(input);
-    if (std::string failure = checkCounts(org, counts); !failure.empty()) return failure;
-    // A single value is a one-entry list: where no note lists more than one value, switching
-    // step lists the other way (a first line wins) gives the same file. One read serves both:
-    // the text-mode text with step lists switched; only when it fails are they told apart.
-    std::string textModeText = support::textModeText(std::string(input));
-    if (counts.listMarks) {
-        if (textModeFile(textModeText) != storedHex) return "the bytes and their text-mode text give other files";
-    } else {
-        compiler::Organya switched;
-        switched.fromString((counts.stepLists ? "StepLists = false\n" : "StepLists = true\n") + textModeText);
-        if (switched.getStepLists() == counts.stepLists) return "a first StepLists line does not decide";
-        if (fileOf(switched) != storedHex) {
-            if (textModeFile(textModeText) != storedHex) return "the bytes and their text-mode text give other files";
-            return "single values read as one-entry step lists give another file";
-        }
+    const std::string textModeText = support::textModeText(std::string(input));
+    std::string switchedText = textModeText;
+    if (!counts.listMarks) {
+        switchedText.insert(0, counts.stepLists ? "StepLists = false\n" : "StepLists = true\n");
+    }
+    compiler::Organya switched;
+    switched.fromString(switchedText);
+    if (!counts.listMarks && switched.getStepLists() == counts.stepLists) return "a first StepLists line does not decide";
+    if (fileOf(switched) != storedHex) {
+        if (cut == std::string_view::npos && plainFile(input) != hex) return "reading with notes gives another file";
+        if (plainFile(textModeText) != storedHex) return "the bytes and their text-mode text give other files";
+        return "single values read as one-entry step lists give another file";
     }
     if (hex == "unwritable") return {};
 

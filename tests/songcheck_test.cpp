@@ -22,13 +22,15 @@ std::string inBlock(const std::string& line) {
 // checked against the one read without.
 std::vector<std::string> lint(const std::string& text) {
     compiler::Organya checked;
-    const std::vector<compiler::ReadingNotes::Finding> findings = compiler::checkSongText(text, checked);
+    compiler::SongReading reading(text);
+    compiler::checkSongText(text, checked, reading);
+    const std::vector<compiler::ReadingNotes::Finding> findings = reading.notes.findings();
     compiler::Organya plain;
     plain.fromString(text);
     EXPECT_EQ(checked.toHex(), plain.toHex()) << "reading with notes gave another song";
     std::vector<std::string> lines;
     for (const compiler::ReadingNotes::Finding& finding : findings) {
-        lines.push_back((finding.line > 0 ? std::to_string(finding.line) + ": " : "") + finding.message);
+        lines.push_back((finding.line > 0 ? std::to_string(finding.line) + ": " : "") + std::string(finding.message));
     }
     return lines;
 }
