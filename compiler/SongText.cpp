@@ -235,8 +235,11 @@ std::array<std::string, headerKeyCount> findKeyVals(std::string_view text, Readi
     forEachLine(text, [&](std::string_view line) {
         const auto initial = static_cast<unsigned char>(lowerChar(line[0]));
         if (missingByInitial[initial] == 0 && notes == nullptr) return true;
+        // A key that has its value matters again only to a line that names exactly it.
+        const std::size_t wordSize = notes != nullptr ? leadingWord(line).size() : 0;
         for (const std::size_t k : keys.byInitial[initial]) {
-            if ((found[k] && notes == nullptr) || !startsWithKey(line, keys.names[k])) continue;
+            if (found[k] && (notes == nullptr || wordSize != keys.names[k].size())) continue;
+            if (!startsWithKey(line, keys.names[k])) continue;
             if (found[k]) {
                 noteSetAgain(line, k, *notes);
                 continue;
