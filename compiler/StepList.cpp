@@ -89,8 +89,13 @@ StepList readStepList(std::string_view field, std::size_t keep, std::vector<std:
             entry = {true, support::toInt(text), support::toInt(text), 1};
         }
         const auto kept = static_cast<std::int64_t>(keep - std::min(keep, list.values.size()));
-        for (std::int64_t i = 0; i < std::min(entry.count, kept); ++i) {
-            list.values.push_back(format::rampValue(entry.from, entry.to, entry.count, i));
+        const std::int64_t taken = std::min(entry.count, kept);
+        if (entry.from == entry.to) {
+            list.values.insert(list.values.end(), static_cast<std::size_t>(taken), entry.from);
+        } else {
+            for (std::int64_t i = 0; i < taken; ++i) {
+                list.values.push_back(format::rampValue(entry.from, entry.to, entry.count, i));
+            }
         }
         list.steps = std::min(list.steps + entry.count, maxListSteps);
         if (mark == std::string_view::npos) return list;

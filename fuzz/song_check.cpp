@@ -25,6 +25,7 @@ constexpr std::size_t entrySize = 6;
 constexpr std::size_t trackSlots = 16;
 constexpr std::string_view magicHex = "4f72672d3032";  // "Org-02"
 constexpr std::size_t maxEvents = 65535;  // a track's 16-bit event count
+constexpr std::int64_t largeSongEvents = 4096;  // beyond the text's size
 
 int digitValue(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -137,6 +138,19 @@ std::string plainFile(std::string_view text) {
 }  // namespace
 
 std::string check(std::string_view input) {
+    // Step lists let a short text ask for a file of megabytes. A song of many more events than
+    // its text has bytes (without step lists a text of n bytes holds fewer than n events) is
+    // read once and its events counted: writing and comparing its files would take the
+    // fuzzer's time from the texts of usual size.
+    const SongCounts counts = countSong(input);
+    std::int64_t events = 0;
+    for (const BlockCounts& block : counts.blocks) events += block.events;
+    if (events > largeSongEvents + static_cast<std::int64_t>(input.size())) {
+        compiler::Organya large;
+        large.fromString(input);
+        return checkCounts(large, counts);
+    }
+
     compiler::Organya org;
     compiler::SongReading reading(input);
     compiler::checkSongText(input, org, reading);
@@ -152,7 +166,6 @@ std::string check(std::string_view input) {
     for (const compiler::ReadingNotes::Finding& finding : findings) {
         if (finding.line > lines || finding.message.empty()) return "finding past the last line, or without words";
     }
-    const SongCounts counts = countSong(input);
     if (std::string failure = checkCounts(org, counts); !failure.empty()) return failure;
 
     // Three things give the file of the check's reading: reading the same text as compiling
