@@ -128,8 +128,8 @@ void checkGameTrack(const Organya& song, const SongReading& reading, std::size_t
     if (sample == drum.sample) return;
     const std::string_view line = reading.keyLines[firstTrackKey + 3 * i + 1];
     notes.add(line.data() != nullptr ? line.data() : at,
-              {"in the game: track ", number, " plays its ", drum.name, " (sample ", Decimal(drum.sample),
-               ") whatever the sample number; Instrument", number, " = ", Decimal(sample), " sounds only in the editors"});
+              {"in the game: track ", number, " plays the ", drum.name, " (sample ", Decimal(drum.sample),
+               "), whatever its sample number; Instrument", number, " = ", Decimal(sample), " sounds only in the editors"});
 }
 
 void checkTracks(const Organya& song, const SongReading& reading, ReadingNotes& notes) {

@@ -214,9 +214,9 @@ TEST(SongCheck, WhatTheGamePlaysOtherwise) {
                   "Instrument14 = 8\n" + eightEmpty + "{c5}{c5}{c5}{c5}{c5}{c5}{}{}\n",
          {}},
         {head16 + "Instrument9 = 3\n" + eightEmpty + "{c5}{c5}{}{}{}{}{c5}{c5}\n",
-         {"20: in the game: track 9 plays its bass drum (sample 0) whatever the sample number; Instrument9 = 3 "
+         {"20: in the game: track 9 plays the bass drum (sample 0), whatever its sample number; Instrument9 = 3 "
           "sounds only in the editors",
-          "29: in the game: track 10 plays its snare (sample 2) whatever the sample number; Instrument10 = 0 sounds "
+          "29: in the game: track 10 plays the snare (sample 2), whatever its sample number; Instrument10 = 0 sounds "
           "only in the editors",
           "29: in the game: track 15 " + silent, "29: in the game: track 16 " + silent}},
         {"StepLists = true\n" + inBlock(repeated("c5 : 241 : 0*241\n", 17)) + "{\n" +
