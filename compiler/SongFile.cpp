@@ -2,6 +2,7 @@
 
 #include "compiler/Organya.h"
 #include "compiler/ReadingNotes.h"
+#include "compiler/SongCheck.h"
 
 #include "support/console.h"
 #include "support/fileio.h"
@@ -68,10 +69,10 @@ void compileSongFile(const std::string& songFile, const std::string& orgFile) {
 std::size_t checkSongFile(const std::string& songFile, std::ostream& out) {
     const std::string bytes = readSongBytes(songFile);
     const std::string text = support::textModeText(bytes);
-    ReadingNotes notes(text);
     Organya org;
-    org.fromString(text, &notes);
-    std::vector<ReadingNotes::Finding> findings = notes.findings();
+    SongReading reading(text);
+    checkSongText(text, org, reading);
+    std::vector<ReadingNotes::Finding> findings = reading.notes.findings();
     noteCutText(bytes, text, findings);
     for (const ReadingNotes::Finding& finding : findings) {
         out << songFile;

@@ -98,6 +98,7 @@ std::string checkBlock(std::string_view block, const converter::MidiTrack& track
             if (line.find_first_of("\r\n{}") != std::string_view::npos) return "stray line end or brace in a line";
             if (std::string failure = checkLine(line, note); !failure.empty()) return failure;
             ++(note.getIsRest() ? counts.rests : counts.notes);
+            if (!note.getIsRest()) ++counts.events;  // the listing's song text holds no step lists
             body.remove_prefix(end + 2);
         }
     }
