@@ -124,6 +124,7 @@ std::string helpText() {
            "\n"
            "Options, before the song file (--output=FILE works as --output FILE; -- ends the options):\n"
            "  -o, --output <org file>  write the Organya file exactly there; its folder must exist\n"
+           "                           (-o - writes it to standard output)\n"
            "  --check                  write nothing: read the song text as compiling does and list on\n"
            "                           standard error, as <song file>:<line>: <what>, every line that is\n"
            "                           skipped or read otherwise than it plainly says; exit status 0 when\n"
@@ -139,8 +140,8 @@ std::string helpText() {
            "A MIDI file, an Organya file, UTF-16 text or any file holding NUL bytes is refused, and\n"
            "nothing is written: convert a MIDI file with Scorewright first.\n"
            "\n"
-           "Exit status: 0 done; 1 an error, reported on standard output (or, with --check, something\n"
-           "to list); 2 a wrong command line (the usage is shown).\n";
+           "Exit status: 0 done; 1 an error, reported on standard output (on standard error with -o -;\n"
+           "with --check, 1 means something to list); 2 a wrong command line (the usage is shown).\n";
 }
 
 }  // namespace compiler

@@ -1,8 +1,10 @@
 #include "compiler/Organya.h"
 
-#include "compiler/SongCheck.h"
+#include "compiler/LineCheck.h"
 #include "compiler/SongText.h"
+#include "compiler/StepList.h"
 
+#include "support/SongFormat.h"
 #include "support/StrTools.h"
 #include "support/console.h"
 #include "support/fileio.h"
@@ -14,16 +16,14 @@ namespace compiler {
 
 namespace {
 
-constexpr std::int32_t defaultFrequency = 1000;
+namespace format = support::songformat;
+
 constexpr std::int32_t defaultTimeSigBeat = 4;  // when the time signature has no "/"
-constexpr std::int32_t defaultLength = 1;
-constexpr std::int32_t defaultVolume = 200;
-constexpr std::int32_t defaultPanning = 6;
 // A block takes room for a note per shortestUsualLine bytes at once (song texts rarely hold
 // shorter note lines): a long list grown step by step would touch about twice the memory. Room
 // that no note uses is never touched.
 constexpr std::size_t shortestUsualLine = 8;
-constexpr std::size_t maxTrackEntries = 65535;  // the note count field holds 16 bits
+constexpr std::size_t maxTrackEntries = format::maxTrackEntries;
 
 std::int32_t wrapMul(std::int32_t a, std::int32_t b) {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) * static_cast<std::uint32_t>(b));
@@ -50,7 +50,7 @@ std::int32_t distanceFromOctaveLine(char letter) {
 }  // namespace
 
 Organya::Organya() {
-    frequencies.fill(defaultFrequency);
+    frequencies.fill(format::defaultFrequency);
     instruments.fill(0);
     piValues.fill(false);
 }
@@ -67,21 +67,22 @@ void Organya::setEndingMeasure(std::int32_t e) { endingMeasure = e; }
 void Organya::setStartingBeat(std::int32_t s) { startingBeat = s; }
 void Organya::setEndingBeat(std::int32_t e) { endingBeat = e; }
 
-void Organya::fromString(std::string_view str, ReadingNotes* notes) {
-    KeyLines keyLines{};
-    readSettings(str, notes, keyLines);
-    const std::vector<std::string_view> blocks = blockTexts(str, notes);
+void Organya::fromString(std::string_view str, SongReading* reading) {
+    readSettings(str, reading);
+    ReadingNotes* const notes = reading != nullptr ? &reading->notes : nullptr;
+    std::vector<std::string_view> blocks = blockTexts(str, notes);
     tracks.reserve(std::max(blocks.size(), trackSlots));
     for (const std::string_view block : blocks) {
-        addTrack(notes != nullptr ? readLines<true>(block, Track(0), notes)
-                                  : readLines<false>(block, Track(0), nullptr));
+        addTrack(notes != nullptr ? readLines<true>(block, Track(0), stepLists, notes)
+                                  : readLines<false>(block, Track(0), stepLists, nullptr));
     }
     while (tracks.size() < trackSlots) addTrack(Track(0));
-    if (notes != nullptr) checkTracks(*this, blocks, keyLines, *notes);
+    if (reading != nullptr) reading->blocks = std::move(blocks);
 }
 
-void Organya::readSettings(std::string_view str, ReadingNotes* notes, KeyLines& lines) {
-    const std::array<std::string, headerKeyCount> values = findKeyVals(str, notes, notes != nullptr ? &lines : nullptr);
+void Organya::readSettings(std::string_view str, SongReading* reading) {
+    std::array<std::string, headerKeyCount> values =
+        findKeyVals(str, reading != nullptr ? &reading->notes : nullptr, reading != nullptr ? &reading->keyLines : nullptr);
     std::size_t k = 0;
     const std::string& version = values[k++];
     orgVersion = version.empty() ? '\0' : version[0];
@@ -99,34 +100,64 @@ void Organya::readSettings(std::string_view str, ReadingNotes* notes, KeyLines& 
         instruments[i] = support::toInt(values[k++]);
         piValues[i] = toTruth(values[k++]);
     }
-    if (notes != nullptr) checkSettings(*this, values, lines, *notes);
+    stepLists = toTruth(values[k++]);
+    if (reading != nullptr) reading->values = std::move(values);
 }
 
 bool Organya::toTruth(std::string_view s) {
     return s == "true" || s == "1";
 }
 
+namespace {
+
+// Steps of a step list worth keeping for a note of the given length on track t: those it
+// writes, and none past the most a track can hold (a track beyond it is never written).
+std::size_t stepsToKeep(const Track& t, std::int32_t length) {
+    if (t.entryCount() > maxTrackEntries || length <= 1) return 1;
+    return std::min(static_cast<std::size_t>(length), maxTrackEntries + 1);
+}
+
+// Field n of the current line as a step list, or its default value when the line has no field n.
+StepList stepListOf(const BlockLines& lines, std::size_t n, std::int32_t missing, std::size_t keep,
+                    std::vector<std::string_view>* unreadable) {
+    if (lines.fieldCount() <= n) return {{missing}, 1};
+    return readStepList(lines.fieldText(n), keep, unreadable);
+}
+
+}  // namespace
+
 template <bool noting>
-Track Organya::readLines(std::string_view s, Track t, ReadingNotes* notes) {
+Track Organya::readLines(std::string_view s, Track t, bool stepLists, ReadingNotes* notes) {
     t.reserve(s.size() / shortestUsualLine);
+    [[maybe_unused]] LineCheck check(notes);
     for (BlockLines lines(s, notes); lines.next();) {
         const std::size_t fieldCount = lines.fieldCount();
-        const std::int32_t length = fieldCount >= 2 ? lines.number(1) : defaultLength;
+        const std::int32_t length = fieldCount >= 2 ? lines.number(1) : format::defaultLength;
         if (lines.symbol() == "r") {
             t.addRest(length);
-            if constexpr (noting) checkNoteLine(lines, 0, *notes);
+            if constexpr (noting) check.restLine(lines);
             continue;
         }
         const std::int32_t pitch = toPitch(lines.symbol());
-        t.addNote(pitch, length, fieldCount >= 3 ? lines.number(2) : defaultVolume,
-                  fieldCount >= 4 ? lines.number(3) : defaultPanning);
-        if constexpr (noting) checkNoteLine(lines, pitch, *notes);
+        if (!stepLists) {
+            t.addNote(pitch, length, fieldCount >= 3 ? lines.number(2) : format::defaultVolume,
+                      fieldCount >= 4 ? lines.number(3) : format::defaultPanning);
+            if constexpr (noting) check.noteLine(lines, pitch);
+            continue;
+        }
+        const std::size_t keep = stepsToKeep(t, length);
+        std::vector<std::string_view>* const unreadable = noting ? &check.unreadable : nullptr;
+        StepList volume = stepListOf(lines, 2, format::defaultVolume, keep, unreadable);
+        const std::size_t volumeUnreadable = noting ? check.unreadable.size() : 0;
+        StepList panning = stepListOf(lines, 3, format::defaultPanning, keep, unreadable);
+        if constexpr (noting) check.listNoteLine(lines, pitch, volume, panning, volumeUnreadable);
+        t.addNote(pitch, length, std::move(volume.values), std::move(panning.values));
     }
     return t;
 }
 
-Track Organya::readTrack(std::string_view s, Track t) {
-    return readLines<false>(s, std::move(t), nullptr);
+Track Organya::readTrack(std::string_view s, Track t, bool stepLists) {
+    return readLines<false>(s, std::move(t), stepLists, nullptr);
 }
 
 std::int32_t Organya::countSemitones(std::string_view sharpsAndFlats) {
@@ -178,7 +209,8 @@ void Organya::toBinaryFile(const std::string& fileName) const {
         const std::size_t entries = tracks[i].entryCount();
         if (entries > maxTrackEntries) {
             support::error("Track " + std::to_string(i + 1) + " holds " + std::to_string(entries) +
-                               " notes; an Organya track holds at most 65535.",
+                               (entries == tracks[i].noteCount() ? " notes" : " events") +
+                               "; an Organya track holds at most 65535.",
                            true);
         }
     }

@@ -43,14 +43,17 @@ public:
     const std::array<bool, trackSlots>& getPiValues() const { return piValues; }
     const std::vector<Track>& getTracks() const { return tracks; }
 
+    // True when the song text turned step lists on ("StepLists = true").
+    bool getStepLists() const { return stepLists; }
+
     // Reads a whole song text: every header setting (defaults for missing ones), then one track
-    // per "{" ... "}" block, padded to sixteen tracks. Call once, on a new song. With notes, also
-    // notes every line it skips or reads otherwise than the line plainly says; the song read is
-    // the same either way.
-    void fromString(std::string_view str, ReadingNotes* notes = nullptr);
+    // per "{" ... "}" block, padded to sixteen tracks. Call once, on a new song. With a reading,
+    // also notes every line it skips or reads otherwise than the line plainly says, and records
+    // what a check of the whole song needs; the song read is the same either way.
+    void fromString(std::string_view str, SongReading* reading = nullptr);
     // Applies the note and rest lines of the block text s to t, up to a line holding "}", and
-    // returns the result.
-    static Track readTrack(std::string_view s, Track t);
+    // returns the result. With stepLists, volume and panning fields are read as step lists.
+    static Track readTrack(std::string_view s, Track t, bool stepLists = false);
 
     // The whole Organya file as hex text: upper-case digits, the magic in lower case.
     std::string toHex() const;
@@ -61,13 +64,13 @@ public:
 private:
     // The bytes of the Organya file; tracks missing from the first sixteen are written empty.
     Bytes toBytes() const;
-    // The header settings of a song text (defaults for missing ones); with notes, the line each
-    // was read from goes to lines.
-    void readSettings(std::string_view str, ReadingNotes* notes, KeyLines& lines);
+    // The header settings of a song text (defaults for missing ones); a reading receives the
+    // values as read and the line each was read from.
+    void readSettings(std::string_view str, SongReading* reading);
     // readTrack, noting what it skips or reads otherwise than written when `noting` (then notes is
     // not null); compiled apart, so that reading without notes judges nothing per line.
     template <bool noting>
-    static Track readLines(std::string_view s, Track t, ReadingNotes* notes);
+    static Track readLines(std::string_view s, Track t, bool stepLists, ReadingNotes* notes);
     // Pitch of a lower-case, space-free, non-empty pitch symbol such as "c#5".
     static std::int32_t toPitch(std::string_view symbol);
     // Number of "#" minus number of "b".
@@ -86,6 +89,7 @@ private:
     std::array<std::int32_t, trackSlots> frequencies;  // entry n-1 for track n
     std::array<std::int32_t, trackSlots> instruments;
     std::array<bool, trackSlots> piValues;
+    bool stepLists = false;  // volume and panning fields hold step lists
     std::vector<Track> tracks;
 };
 

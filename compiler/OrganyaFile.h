@@ -3,6 +3,8 @@
 // per track), then the note data of each track as five arrays. Every number is little-endian
 // and cut to the width of its field.
 
+#include "support/SongFormat.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -14,10 +16,10 @@ namespace compiler {
 
 using Bytes = std::vector<std::uint8_t>;
 
-constexpr std::size_t trackSlots = 16;         // tracks in the file, each with an instrument entry
-constexpr std::size_t headerSize = 114;        // bytes before the first note data
-constexpr std::size_t bytesPerEntry = 8;       // one entry in each of the five arrays
-constexpr std::int32_t unchangedValue = 0xFF;  // pitch, volume or panning kept from the entry before
+constexpr std::size_t trackSlots = support::songformat::trackCount;  // each with an instrument entry
+constexpr std::size_t headerSize = 114;   // bytes before the first note data
+constexpr std::size_t bytesPerEntry = 8;  // one entry in each of the five arrays
+constexpr std::int32_t unchangedValue = support::songformat::unchangedValue;  // kept from the entry before
 
 // Offset 18 + 6 x track, 6 bytes.
 struct InstrumentEntry {

@@ -1,6 +1,8 @@
 #include "compiler/ReadingNotes.h"
 
 #include <algorithm>
+#include <charconv>
+#include <numeric>
 
 namespace compiler {
 
@@ -22,32 +24,62 @@ std::size_t ReadingNotes::lineOf(std::string_view text, std::size_t offset) {
     return 1 + countLineEnds(text, 0, std::min(offset, text.size()));
 }
 
-void ReadingNotes::add(const char* at, std::string message) {
-    const auto offset = static_cast<std::size_t>(at - text.data());
-    notes.push_back({std::min(offset, text.size()), std::move(message)});
+ReadingNotes::ReadingNotes(std::string_view read) : text(read) {
+    // Room for the findings of a usual song text at once: growing costs more than the room.
+    constexpr std::size_t usualWords = 4096;
+    constexpr std::size_t usualNotes = 64;
+    words.reserve(usualWords);
+    notes.reserve(usualNotes);
 }
 
-void ReadingNotes::addForText(std::string message) {
-    notes.push_back({std::string::npos, std::move(message)});
+void ReadingNotes::addNote(std::size_t offset, std::size_t from) {
+    if (!notes.empty() && offset < notes.back().offset) runStarts.push_back(notes.size());
+    notes.push_back({offset, from, words.size() - from});
+}
+
+void ReadingNotes::add(const char* at, std::string_view message) {
+    const std::size_t from = words.size();
+    words += message;
+    addNote(std::min(static_cast<std::size_t>(at - text.data()), text.size()), from);
+}
+
+void ReadingNotes::add(const char* at, std::initializer_list<std::string_view> pieces) {
+    const std::size_t from = words.size();
+    for (const std::string_view piece : pieces) words += piece;
+    addNote(std::min(static_cast<std::size_t>(at - text.data()), text.size()), from);
+}
+
+void ReadingNotes::addForText(std::string_view message) {
+    const std::size_t from = words.size();
+    words += message;
+    addNote(std::string::npos, from);
 }
 
 std::vector<ReadingNotes::Finding> ReadingNotes::findings() const {
-    std::vector<Note> sorted = notes;
-    std::stable_sort(sorted.begin(), sorted.end(),
-                     [](const Note& a, const Note& b) { return a.offset < b.offset; });
+    // The reader adds its findings in a few runs in text order (the settings, the text around
+    // the blocks, each block's lines, the song as a whole): merging the runs puts them in order.
+    std::vector<std::size_t> order(notes.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    const auto before = [this](std::size_t a, std::size_t b) { return notes[a].offset < notes[b].offset; };
+    for (std::size_t r = 0; r < runStarts.size(); ++r) {
+        const auto next = r + 1 < runStarts.size() ? order.begin() + static_cast<std::ptrdiff_t>(runStarts[r + 1]) : order.end();
+        std::inplace_merge(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(runStarts[r]), next, before);
+    }
     // One pass: the line ends between one finding and the next.
     std::vector<Finding> found;
-    found.reserve(sorted.size());
+    found.reserve(order.size());
     std::size_t line = 1;
     std::size_t pos = 0;
-    for (Note& note : sorted) {
+    for (const std::size_t index : order) {
+        const Note& note = notes[index];
+        const std::string_view message = std::string_view(words).substr(note.from, note.size);
         if (note.offset == std::string::npos) {
-            found.push_back({0, std::move(note.message)});
+            found.push_back({0, message});
             continue;
         }
         line += countLineEnds(text, pos, note.offset);
         pos = note.offset;
-        found.push_back({line, std::move(note.message)});
+        found.push_back({line, message});
     }
     return found;
 }
@@ -60,5 +92,7 @@ std::string quoted(std::string_view text) {
     result += '\'';
     return result;
 }
+
+Decimal::Decimal(std::int64_t n) : size(static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, n).ptr - digits)) {}
 
 }  // namespace compiler

@@ -2,13 +2,12 @@
 
 #include "compiler/Organya.h"
 #include "compiler/ReadingNotes.h"
+#include "compiler/SongCheck.h"
 
 #include "support/console.h"
 #include "support/fileio.h"
 
 #include <algorithm>
-#include <filesystem>
-#include <system_error>
 
 namespace compiler {
 
@@ -59,8 +58,7 @@ std::string readSongFile(const std::string& songFile) {
 void compileSongFile(const std::string& songFile, const std::string& orgFile) {
     // A song text is never replaced by what is compiled from it (-o naming it, or a one-letter
     // name such as "x.org", which the name rule keeps).
-    std::error_code failed;
-    if (std::filesystem::equivalent(songFile, orgFile, failed)) {
+    if (support::sameFile(songFile, orgFile)) {
         support::error("Not writing the Organya file over the song text itself: " + orgFile, true);
     }
     Organya org;
@@ -71,10 +69,10 @@ void compileSongFile(const std::string& songFile, const std::string& orgFile) {
 std::size_t checkSongFile(const std::string& songFile, std::ostream& out) {
     const std::string bytes = readSongBytes(songFile);
     const std::string text = support::textModeText(bytes);
-    ReadingNotes notes(text);
     Organya org;
-    org.fromString(text, &notes);
-    std::vector<ReadingNotes::Finding> findings = notes.findings();
+    SongReading reading(text);
+    checkSongText(text, org, reading);
+    std::vector<ReadingNotes::Finding> findings = reading.notes.findings();
     noteCutText(bytes, text, findings);
     for (const ReadingNotes::Finding& finding : findings) {
         out << songFile;

@@ -1,5 +1,6 @@
 #include "compiler/SongText.h"
 
+#include "support/SongFormat.h"
 #include "support/StrTools.h"
 
 #include <algorithm>
@@ -76,14 +77,10 @@ struct HeaderKeys {
 const HeaderKeys& headerKeys() {
     static const HeaderKeys keys = [] {
         HeaderKeys table;
-        table.names = {"orgversion",    "tempo",        "timesignature", "startingmeasure",
-                       "endingmeasure", "startingbeat", "endingbeat"};
-        for (std::int32_t n = 1; n <= static_cast<std::int32_t>(trackSlots); ++n) {
-            table.names.push_back("frequency" + support::toString(n));
-            table.names.push_back("instrument" + support::toString(n));
-            table.names.push_back("pi" + support::toString(n));
-        }
-        for (std::size_t k = 0; k < table.names.size(); ++k) {
+        for (std::size_t k = 0; k < headerKeyCount; ++k) {
+            std::string name = headerKeyName(k);
+            for (char& c : name) c = lowerChar(c);
+            table.names.push_back(std::move(name));
             table.byInitial[static_cast<unsigned char>(table.names[k][0])].push_back(k);
         }
         return table;
@@ -120,7 +117,7 @@ std::string_view leadingWord(std::string_view line) {
 void noteSetAgain(std::string_view line, std::size_t k, ReadingNotes& notes) {
     // A longer key ("Frequency12" for "Frequency1") sets its own value, noted where it is read.
     if (leadingWord(line).size() != headerKeys().names[k].size()) return;
-    notes.add(line.data(), headerKeyName(k) + " set again: only its first line counts");
+    notes.add(line.data(), {headerKeyName(k), " set again: only its first line counts"});
 }
 
 // The line that key k is read from.
@@ -128,8 +125,8 @@ void noteKeyLine(std::string_view line, std::size_t k, ReadingNotes& notes, KeyL
     if (lines != nullptr) (*lines)[k] = line;
     const std::string_view word = leadingWord(line);
     if (word.size() == headerKeys().names[k].size()) return;
-    notes.add(line.data(), quoted(word) + " is read as " + headerKeyName(k) +
-                               " (a setting is read from the first line that begins with its name)");
+    notes.add(line.data(), {"'", word, "' is read as ", headerKeyName(k),
+                            " (a setting is read from the first line that begins with its name)"});
 }
 
 // The index of a header key that the text begins with; headerKeyCount when none.
@@ -146,14 +143,23 @@ bool isLineEnd(char c) {
     return c == '\n' || c == '\r';
 }
 
+// True when the text holds only spaces and tabs, or begins with the word "track" once they are
+// dropped.
+bool isBlankOrTrackWord(std::string_view part) {
+    static constexpr std::string_view word = "track";
+    std::size_t matched = 0;
+    for (const char c : part) {
+        if (c == ' ' || c == '\t') continue;
+        if (lowerChar(c) != word[matched]) return false;
+        if (++matched == word.size()) return true;
+    }
+    return matched == 0;
+}
+
 // One line, or the part of it, that stands outside every track block.
 void noteOutsideLine(std::string_view text, std::size_t begin, std::size_t end, ReadingNotes& notes) {
     const std::string_view part = text.substr(begin, end - begin);
-    std::string squeezed;
-    for (const char c : part) {
-        if (c != ' ' && c != '\t') squeezed.push_back(lowerChar(c));
-    }
-    if (squeezed.empty() || squeezed.starts_with("track")) return;
+    if (isBlankOrTrackWord(part)) return;
     const bool atLineStart = begin == 0 || isLineEnd(text[begin - 1]);
     if (atLineStart && keyAtStart(part) < headerKeyCount) return;
     static constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
@@ -166,7 +172,7 @@ void noteOutsideLine(std::string_view text, std::size_t begin, std::size_t end, 
     const std::size_t first = part.find_first_not_of(" \t");
     const std::size_t k = keyAtStart(part.substr(first));
     if (k < headerKeyCount) {
-        notes.add(part.data(), headerKeyName(k) + " does not stand at the line start: not read as a setting");
+        notes.add(part.data(), {headerKeyName(k), " does not stand at the line start: not read as a setting"});
     } else {
         notes.add(part.data(), "neither a setting nor inside a track block: not read");
     }
@@ -186,8 +192,9 @@ std::string trackNumber(std::size_t index) {
     return support::toString(static_cast<std::int32_t>(index + 1));
 }
 
-void noteStrayClose(std::string_view text, std::size_t close, const std::string& effect, ReadingNotes& notes) {
-    notes.add(text.data() + close, "a '}' with no '{' before it: " + effect);
+void noteStrayClose(std::string_view text, std::size_t close, std::string_view effect, std::string_view track,
+                    ReadingNotes& notes) {
+    notes.add(text.data() + close, {"a '}' with no '{' before it: ", effect, track});
 }
 
 // The text from pos on, which holds no block: stray "}", an unclosed "{", and more blocks than
@@ -197,7 +204,7 @@ void noteBlocksEnd(std::string_view text, std::size_t pos, std::size_t open,
     const std::size_t end = std::min(open, text.size());
     for (std::size_t close = text.find('}', pos); close < end; close = text.find('}', pos)) {
         noteOutside(text, pos, close, notes);
-        noteStrayClose(text, close, "ignored", notes);
+        noteStrayClose(text, close, "ignored", "", notes);
         pos = close + 1;
     }
     noteOutside(text, pos, end, notes);
@@ -223,9 +230,16 @@ std::array<std::string, headerKeyCount> findKeyVals(std::string_view text, Readi
     std::array<bool, headerKeyCount> found{};
     std::array<std::string, headerKeyCount> values;
     std::size_t missing = headerKeyCount;
+    std::array<std::size_t, 256> missingByInitial{};
+    for (std::size_t i = 0; i < missingByInitial.size(); ++i) missingByInitial[i] = keys.byInitial[i].size();
     forEachLine(text, [&](std::string_view line) {
-        for (const std::size_t k : keys.byInitial[static_cast<unsigned char>(lowerChar(line[0]))]) {
-            if ((found[k] && notes == nullptr) || !startsWithKey(line, keys.names[k])) continue;
+        const auto initial = static_cast<unsigned char>(lowerChar(line[0]));
+        if (missingByInitial[initial] == 0 && notes == nullptr) return true;
+        // A key that has its value matters again only to a line that names exactly it.
+        const std::size_t wordSize = notes != nullptr ? leadingWord(line).size() : 0;
+        for (const std::size_t k : keys.byInitial[initial]) {
+            if (found[k] && (notes == nullptr || wordSize != keys.names[k].size())) continue;
+            if (!startsWithKey(line, keys.names[k])) continue;
             if (found[k]) {
                 noteSetAgain(line, k, *notes);
                 continue;
@@ -233,6 +247,7 @@ std::array<std::string, headerKeyCount> findKeyVals(std::string_view text, Readi
             values[k] = settingValue(line);
             found[k] = true;
             --missing;
+            --missingByInitial[initial];
             if (notes != nullptr) noteKeyLine(line, k, *notes, lines);
         }
         return missing > 0 || notes != nullptr;
@@ -244,10 +259,14 @@ std::array<std::string, headerKeyCount> findKeyVals(std::string_view text, Readi
 }
 
 std::string headerKeyName(std::size_t k) {
-    static constexpr std::array<std::string_view, 7> songKeys = {
-        "OrgVersion", "Tempo", "TimeSignature", "StartingMeasure", "EndingMeasure", "StartingBeat", "EndingBeat"};
-    static constexpr std::array<std::string_view, 3> trackKeys = {"Frequency", "Instrument", "Pi"};
+    namespace format = support::songformat;
+    static constexpr std::array<std::string_view, firstTrackKey> songKeys = {
+        format::orgVersionKey,      format::tempoKey,        format::timeSignatureKey, format::startingMeasureKey,
+        format::endingMeasureKey, format::startingBeatKey, format::endingBeatKey};
+    static constexpr std::array<std::string_view, 3> trackKeys = {format::frequencyKey, format::instrumentKey,
+                                                                  format::piKey};
     if (k < songKeys.size()) return std::string(songKeys[k]);
+    if (k >= stepListsKey) return std::string(format::stepListsKey);
     const std::size_t n = k - songKeys.size();
     return std::string(trackKeys[n % 3]) + support::toString(static_cast<std::int32_t>(n / 3 + 1));
 }
@@ -268,7 +287,7 @@ std::vector<std::string_view> blockTexts(std::string_view text, ReadingNotes* no
             blocks.push_back(text.substr(open + 1, close - open - 1));
         } else {
             if (notes != nullptr) {
-                noteStrayClose(text, close, "read as an empty track " + trackNumber(blocks.size()), *notes);
+                noteStrayClose(text, close, "read as an empty track ", trackNumber(blocks.size()), *notes);
             }
             blocks.push_back(text.substr(close, 0));
         }
@@ -304,19 +323,17 @@ bool BlockLines::next() {
 
 void BlockLines::noteSkipped() const {
     if (size == 0) return;  // blank
-    std::string reason;
     if (hasOpenBrace) {
-        reason = "a '{' inside a track block (the block before it has no '}', so both are read as one track): "
-                 "line skipped";
+        notes->add(original.data(), "a '{' inside a track block (the block before it has no '}', so both are read as "
+                                    "one track): line skipped");
     } else if (colonCount >= maxFields) {
-        reason = support::toString(static_cast<std::int32_t>(fieldCount())) +
-                 " fields: a note line has at most 4 (pitch : length : volume : pan): line skipped";
+        notes->add(original.data(), {Decimal(static_cast<std::int64_t>(fieldCount())),
+                                     " fields: a note line has at most 4 (pitch : length : volume : pan): line skipped"});
     } else if (field(0).empty()) {
-        reason = "no pitch before the first ':': line skipped";
+        notes->add(original.data(), "no pitch before the first ':': line skipped");
     } else {
-        reason = "holds the word 'track': line skipped";
+        notes->add(original.data(), "holds the word 'track': line skipped");
     }
-    notes->add(original.data(), std::move(reason));
 }
 
 bool BlockLines::scan() {

@@ -16,8 +16,10 @@
 namespace compiler {
 
 // orgversion, tempo, timesignature, startingmeasure, endingmeasure, startingbeat, endingbeat,
-// then frequency n, instrument n and pi n for each track n from 1 to 16.
-constexpr std::size_t headerKeyCount = 7 + 3 * trackSlots;
+// then frequency n, instrument n and pi n for each track n from 1 to 16, then steplists.
+constexpr std::size_t firstTrackKey = 7;
+constexpr std::size_t stepListsKey = firstTrackKey + 3 * trackSlots;
+constexpr std::size_t headerKeyCount = stepListsKey + 1;
 
 // The value of each header key, in the order above: what follows the first "=" of the first line
 // that starts with the key (the whole line when it has no "="), lower-cased, without spaces;
@@ -32,6 +34,17 @@ std::array<std::string, headerKeyCount> findKeyVals(std::string_view text, Readi
 
 // Header key k as a song text writes it: "Tempo", "Frequency3" and so on.
 std::string headerKeyName(std::size_t k);
+
+// What a reading for a check records: the findings about single lines, made as it reads, and
+// what a check of the whole song needs besides the song itself.
+struct SongReading {
+    explicit SongReading(std::string_view text) : notes(text) {}
+
+    ReadingNotes notes;
+    std::array<std::string, headerKeyCount> values;  // each header key's value, as findKeyVals gives it
+    KeyLines keyLines{};                             // the line each key was read from
+    std::vector<std::string_view> blocks;            // the track blocks, in order
+};
 
 // The texts of the track blocks, in order: what lies between each "{" and the first "}" after
 // the previous block (nothing for a "}" before the next "{"). A "{" without a "}" after it ends

@@ -26,15 +26,17 @@ std::size_t furtherEntries(std::int32_t length, std::size_t volumes, std::size_t
 
 Track::Track(std::int32_t sBeat) : startingBeat(sBeat) {}
 
-void Track::addNote(std::int32_t pitch, std::int32_t length, const std::vector<std::int32_t>& volume,
-                    const std::vector<std::int32_t>& panning) {
+void Track::addNote(std::int32_t pitch, std::int32_t length, std::vector<std::int32_t> volume,
+                    std::vector<std::int32_t> panning) {
     if (volume.size() == 1 && panning.size() == 1) {
         addNote(pitch, length, volume[0], panning[0]);
         return;
     }
-    lists.push_back({notes.size(), volume, panning});
+    const std::int32_t firstVolume = valueAt(volume, 0);
+    const std::int32_t firstPanning = valueAt(panning, 0);
     extraEntries += furtherEntries(length, volume.size(), panning.size());
-    addNote(pitch, length, valueAt(volume, 0), valueAt(panning, 0));
+    lists.push_back({notes.size(), std::move(volume), std::move(panning)});
+    addNote(pitch, length, firstVolume, firstPanning);
 }
 
 void Track::addNote(std::int32_t pitch, std::int32_t length, std::int32_t volume, std::int32_t panning) {

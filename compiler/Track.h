@@ -18,8 +18,8 @@ public:
     explicit Track(std::int32_t sBeat);
 
     // Appends a note starting at the current beat, then moves the beat on by length.
-    void addNote(std::int32_t pitch, std::int32_t length, const std::vector<std::int32_t>& volume,
-                 const std::vector<std::int32_t>& panning);
+    void addNote(std::int32_t pitch, std::int32_t length, std::vector<std::int32_t> volume,
+                 std::vector<std::int32_t> panning);
     // The same with one volume and one panning value, the form of every song text note.
     void addNote(std::int32_t pitch, std::int32_t length, std::int32_t volume, std::int32_t panning);
     // Makes room for n more notes, so that adding them copies no notes.
@@ -30,6 +30,7 @@ public:
     std::int32_t getStartingBeat() const { return startingBeat; }
     std::int32_t getLastNotePitch() const { return lastNotePitch; }
     bool isEmpty() const { return notes.empty(); }
+    std::size_t noteCount() const { return notes.size(); }
     // A copy of the note list.
     std::vector<Note> getNotes() const;
 

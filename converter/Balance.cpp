@@ -2,6 +2,8 @@
 
 #include "converter/ProgramWaves.h"
 
+#include "support/SongFormat.h"
+
 #include <algorithm>
 #include <cstddef>
 
@@ -9,7 +11,7 @@ namespace converter {
 
 namespace {
 
-constexpr std::int32_t maxVolume = 254;
+constexpr std::int32_t maxVolume = support::songformat::maxVolume;
 // One volume step is 8 x 100 / 127 hundredths of a decibel: a player sets a sound's level to
 // (volume x 100 / 127 - 255) x 8 hundredths of a decibel.
 constexpr std::int32_t stepHundredthsTimes127 = 800;

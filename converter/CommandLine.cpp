@@ -66,7 +66,8 @@ constexpr std::string_view help =
     "  --drums LIST         play these channels as drums, and only these (none: no drums); by\n"
     "                       default channel 10 and every channel the file makes a drum part\n"
     "                       (the GS drum-part message, XG bank 127)\n"
-    "  -o, --output FILE    write the song text to FILE instead (one input file only)\n"
+    "  -o, --output FILE    write the song text to FILE instead (one input file only); -o -\n"
+    "                       writes it to standard output and the summary to standard error\n"
     "  -r                   first rewrite each listing file in place, turning every pair of\n"
     "                       carriage returns into one (a MIDI file is left as it is)\n"
     "  -q, --quiet          print nothing when all goes well\n"
@@ -81,8 +82,8 @@ constexpr std::string_view help =
     "Exit status: 0 on success; 1 when a file cannot be read or written, is not a valid MIDI file\n"
     "or is no event listing (an Organya file, or binary data holding NUL bytes), and with several\n"
     "files when any of them failed; 2 for a usage error, which writes nothing.\n"
-    "Error reports go to standard output, to standard error with --listing. After one, Scorewright\n"
-    "waits for a key only when standard input is a terminal.\n";
+    "Error reports go to standard output, to standard error with --listing or -o -. Started from\n"
+    "Explorer, in a window of its own, Scorewright waits for Enter before the window closes.\n";
 
 struct Option {
     std::string_view name;
@@ -98,17 +99,18 @@ constexpr std::array<Option, 18> options = {{
     {"--target", "", true},
     {"--loop", "", true},
     {"--no-loop-marks", "", false},
-    {"--transpose", "", true},
-    {"--channels", "", true},
-    {"--mute", "", true},
-    {"--wave", "", true},
-    {"--drums", "", true},
     {"--output", "-o", true},
     {"-r", "", false},
     {"--quiet", "-q", false},
     {"--verbose", "-v", false},
     {"--help", "", false},
     {"--version", "", false},
+    // After the others, so that a mistyped older option is still suggested first (--out: --output).
+    {"--transpose", "", true},
+    {"--channels", "", true},
+    {"--mute", "", true},
+    {"--wave", "", true},
+    {"--drums", "", true},
 }};
 
 const Option* findOption(std::string_view name) {

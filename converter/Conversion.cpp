@@ -22,9 +22,12 @@ std::string askFileName() {
     return word;
 }
 
-// The song text's name: the one given by -o, or the name rule beside the input.
+// The song text's name: the one given by -o, or the name rule beside the input. One that leads
+// to the input itself is refused: the MIDI file or listing would be lost.
 std::string outputFor(const CommandLine& line, const std::string& input) {
-    return line.output.empty() ? support::outputFileName(input, 4, ".song") : line.output;
+    const std::string output = line.output.empty() ? support::outputFileName(input, 4, ".song") : line.output;
+    if (support::sameFile(input, output)) support::error("Not writing the song text over its input itself: " + output, true);
+    return output;
 }
 
 // A loop option that the song cannot have: a usage error, reported by runCommandLine.
@@ -49,8 +52,10 @@ void arrangeFile(const CommandLine& line, const std::string& input, std::string 
     if (!report.problem.empty()) throw LoopUsage{input + ": " + report.problem};
     if (!report.loopNote.empty()) std::cerr << "Scorewright: " << input << ": " << report.loopNote << '\n';
     support::strToFile(text, output);
-    if (line.verbosity != Verbosity::quiet) std::cout << summaryText(report, input, output);
-    if (line.verbosity == Verbosity::details) std::cout << reportText(report);
+    // A song text sent to standard output keeps it to itself.
+    std::ostream& summary = support::writesToStandardOutput(output) ? std::cerr : std::cout;
+    if (line.verbosity != Verbosity::quiet) summary << summaryText(report, input, output);
+    if (line.verbosity == Verbosity::details) summary << reportText(report);
 }
 
 void convertListing(const CommandLine& line, const std::string& input, std::string bytes) {
@@ -73,9 +78,8 @@ void convertFile(const CommandLine& line, const std::string& input, std::string 
     }
 }
 
-// Every file converted in turn; a failed one is reported and the rest go on. Whoever reads the
-// reports on a console gets one wait at the end, not one per file. firstBytes holds the first
-// file when firstRead, so that it is not read twice.
+// Every file converted in turn; a failed one is reported and the rest go on. firstBytes holds
+// the first file when firstRead, so that it is not read twice.
 int convertEach(const CommandLine& line, std::string firstBytes, bool firstRead) {
     bool failed = false;
     {
@@ -89,9 +93,7 @@ int convertEach(const CommandLine& line, std::string firstBytes, bool firstRead)
             }
         }
     }
-    if (!failed) return 0;
-    support::pauseIfTerminal();
-    return 1;
+    return failed ? 1 : 0;
 }
 
 // A listing named first without a mode option is the only file converted, as it always was; the
@@ -125,6 +127,8 @@ int printListing(const std::string& input) {
 }
 
 int runLine(const CommandLine& line) {
+    // Reports must not be mixed into a song text on standard output.
+    if (!line.output.empty() && support::writesToStandardOutput(line.output)) support::reportErrorsOnStandardError();
     if (line.help) {
         std::cout << helpText();
     } else if (line.version) {

@@ -1,13 +1,15 @@
 #include "converter/MidiTrack.h"
 
+#include "support/SongFormat.h"
+
 namespace converter {
 
 namespace {
 
 constexpr std::int32_t noMinimum = 900000;
 constexpr std::int32_t pitchValues = 128;
-constexpr std::int32_t volume = 200;
-constexpr std::int32_t panning = 6;
+constexpr std::int32_t volume = support::songformat::defaultVolume;
+constexpr std::int32_t panning = support::songformat::defaultPanning;
 
 bool validChannel(std::int32_t chan) {
     return chan >= 0 && chan < MidiTrack::channelCount;

@@ -1,5 +1,7 @@
 #include "converter/Note.h"
 
+#include "support/SongFormat.h"
+
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -9,15 +11,14 @@ namespace converter {
 
 namespace {
 
-constexpr std::array<std::string_view, 12> chromaticScale = {"C",  "C#", "D",  "Eb", "E",  "F",
-                                                              "F#", "G",  "G#", "A",  "Bb", "B"};
+constexpr std::array<std::string_view, 12> chromaticScale = support::songformat::noteNames;
 
 }  // namespace
 
 Note::Note(std::int32_t v, std::int32_t l, std::int32_t s, bool r) : value(v), length(l), startBeat(s), isRest(r) {}
 
 std::string Note::getSymbol() const {
-    if (isRest) return "R";
+    if (isRest) return std::string(support::songformat::restSymbol);
     // A negative pitch (only from a negative pitch cell) is named like the pitches below C0:
     // the non-negative remainder picks the name and the octave rounds down, so -1 is "B-1".
     std::int32_t noteLetterValue = value % 12;

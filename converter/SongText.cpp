@@ -8,8 +8,10 @@ namespace converter {
 
 namespace {
 
+namespace format = support::songformat;
+
 constexpr std::string_view lineEnd = "\r\n";
-constexpr std::string_view fieldSeparator = " : ";
+constexpr std::string_view fieldSeparator = format::fieldSeparator;
 
 constexpr std::size_t maxDecimal = 11;  // "-2147483648"
 
@@ -30,34 +32,89 @@ std::size_t trackIndex(std::int32_t track) {
     return static_cast<std::size_t>(track - 1);
 }
 
+// Length of the ramp that starts at values[from]: the most steps, from 3 on, whose values the
+// ramp from values[from] to its last value gives exactly; 0 for none. A ramp never turns back
+// and holds no unchanged step, so only the stretch that keeps going one way is tried.
+std::size_t rampAt(std::span<const std::int32_t> values, std::size_t from) {
+    std::size_t end = from + 1;
+    const bool rising = end < values.size() && values[end] >= values[from];
+    while (end < values.size() && values[end] != format::unchangedValue &&
+           (rising ? values[end] >= values[end - 1] : values[end] <= values[end - 1])) {
+        ++end;
+    }
+    for (std::size_t steps = end - from; steps >= 3; --steps) {
+        const std::int32_t last = values[from + steps - 1];
+        bool exact = true;
+        for (std::size_t i = 1; exact && i + 1 < steps; ++i) {
+            exact = values[from + i] == format::rampValue(values[from], last, static_cast<std::int64_t>(steps),
+                                                          static_cast<std::int64_t>(i));
+        }
+        if (exact) return steps;
+    }
+    return 0;
+}
+
 }  // namespace
 
 SongText::SongText(const SongSettings& settings) : SongText(settings, std::string()) {}
 
 SongText::SongText(const SongSettings& s, std::string storage) : out(std::move(storage)) {
     out.clear();
-    line("OrgVersion = 2");
+    appendKey(out, format::orgVersionKey, 0);
+    line("2");
     const auto numberLine = [this](std::string_view key, std::int32_t track, std::int32_t value) {
         appendKey(out, key, track);
         appendNumber(out, value);
         out += lineEnd;
     };
-    numberLine("Tempo", 0, s.tempo);
-    appendKey(out, "TimeSignature", 0);
+    numberLine(format::tempoKey, 0, s.tempo);
+    appendKey(out, format::timeSignatureKey, 0);
     appendNumber(out, s.barBeats);
     out += '/';
     appendNumber(out, s.beatSteps);
     out += lineEnd;
-    numberLine("StartingMeasure", 0, s.startingMeasure);
-    numberLine("EndingMeasure", 0, s.endingMeasure);
-    numberLine("StartingBeat", 0, s.startingBeat);
-    numberLine("EndingBeat", 0, s.endingBeat);
-    for (std::int32_t t = 1; t <= songTrackCount; ++t) numberLine("Frequency", t, s.frequencies[trackIndex(t)]);
-    for (std::int32_t t = 1; t <= songTrackCount; ++t) numberLine("Instrument", t, s.instruments[trackIndex(t)]);
+    numberLine(format::startingMeasureKey, 0, s.startingMeasure);
+    numberLine(format::endingMeasureKey, 0, s.endingMeasure);
+    numberLine(format::startingBeatKey, 0, s.startingBeat);
+    numberLine(format::endingBeatKey, 0, s.endingBeat);
+    for (std::int32_t t = 1; t <= songTrackCount; ++t) numberLine(format::frequencyKey, t, s.frequencies[trackIndex(t)]);
+    for (std::int32_t t = 1; t <= songTrackCount; ++t) numberLine(format::instrumentKey, t, s.instruments[trackIndex(t)]);
     for (std::int32_t t = 1; t <= songTrackCount; ++t) {
-        appendKey(out, "Pi", t);
+        appendKey(out, format::piKey, t);
         line(s.pi[trackIndex(t)] ? "true" : "false");
     }
+    if (s.stepLists) {
+        appendKey(out, format::stepListsKey, 0);
+        line("true");
+    }
+}
+
+std::string stepListText(std::span<const std::int32_t> values) {
+    std::string text;
+    for (std::size_t i = 0; i < values.size();) {
+        if (i > 0) text += format::listMark;
+        const std::int32_t value = values[i];
+        std::size_t run = 1;
+        while (i + run < values.size() && values[i + run] == value) ++run;
+        const std::size_t ramp = value == format::unchangedValue ? 0 : rampAt(values, i);
+        // The first entry is a number, so that a reader without step lists reads the note's value.
+        if (value == format::unchangedValue && i > 0) {
+            text += format::unchangedMark;
+        } else {
+            appendNumber(text, value);
+        }
+        if (ramp > run) {
+            text += format::rampMark;
+            appendNumber(text, values[i + ramp - 1]);
+            run = ramp;
+        }
+        if (run > 1) {
+            text += format::repeatMark;
+            appendNumber(text, static_cast<std::int32_t>(run));
+        }
+        i += run;
+    }
+    return text;
 }
 
 void SongText::comment(std::string_view text) {
@@ -80,8 +137,20 @@ void SongText::note(std::string_view symbol, std::int32_t length, std::int32_t v
     out.append(fields, end);
 }
 
+void SongText::note(std::string_view symbol, std::int32_t length, std::span<const std::int32_t> volume,
+                    std::span<const std::int32_t> panning) {
+    out += symbol;
+    out += fieldSeparator;
+    appendNumber(out, length);
+    out += fieldSeparator;
+    out += stepListText(volume);
+    out += fieldSeparator;
+    out += stepListText(panning);
+    out += lineEnd;
+}
+
 void SongText::rest(std::int32_t length) {
-    out += "R";
+    out += format::restSymbol;
     out += fieldSeparator;
     appendNumber(out, length);
     out += lineEnd;

@@ -2,15 +2,18 @@
 // The one writer of song texts: the header settings, then track blocks of note and rest lines.
 // Every line ends with "\r\n"; a text-mode file write stores each as "\r\r\n".
 
+#include "support/SongFormat.h"
+
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
 
 namespace converter {
 
-constexpr std::int32_t songTrackCount = 16;
+constexpr std::int32_t songTrackCount = static_cast<std::int32_t>(support::songformat::trackCount);
 
 // The settings a song text's header states, one line each, in this order.
 struct SongSettings {
@@ -21,11 +24,21 @@ struct SongSettings {
     std::int32_t endingMeasure = 255;  // -1 = the loop ends at endingBeat
     std::int32_t startingBeat = 0;
     std::int32_t endingBeat = 4080;
-    std::array<std::int32_t, songTrackCount> frequencies{1000, 1000, 1000, 1000, 1000, 1000, 1000, 1000,
-                                                         1000, 1000, 1000, 1000, 1000, 1000, 1000, 1000};
+    std::array<std::int32_t, songTrackCount> frequencies = [] {
+        std::array<std::int32_t, songTrackCount> normal{};
+        normal.fill(support::songformat::defaultFrequency);
+        return normal;
+    }();
     std::array<std::int32_t, songTrackCount> instruments{};  // Organya wave or drum number per track
     std::array<bool, songTrackCount> pi{};  // melody tracks: each note plays its wave a few times, unlooped
+    bool stepLists = false;  // "StepLists = true" after the other settings: notes may hold step lists
 };
+
+// A note's volume or panning values, one per step from its start (255: the step leaves the
+// value unchanged), as a step list: runs of one value as "200*4" (unchanged steps as "." or
+// ".*3"), straight runs as ramps ("200>20*10"), the first entry always a number. One value is
+// written as it is. Empty for no values.
+std::string stepListText(std::span<const std::int32_t> values);
 
 class SongText {
 public:
@@ -42,6 +55,9 @@ public:
     void openBlock();
     // "symbol : length : volume : panning"
     void note(std::string_view symbol, std::int32_t length, std::int32_t volume, std::int32_t panning);
+    // The same with step lists (see stepListText); the song needs settings.stepLists.
+    void note(std::string_view symbol, std::int32_t length, std::span<const std::int32_t> volume,
+              std::span<const std::int32_t> panning);
     // "R : length"
     void rest(std::int32_t length);
     // "}"

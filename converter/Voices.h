@@ -2,6 +2,8 @@
 // The notes of an arrangement on the grid, and the Organya tracks that play them one at a time:
 // eight melody tracks and eight percussion tracks.
 
+#include "support/SongFormat.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -10,7 +12,7 @@ namespace converter {
 
 constexpr std::int32_t melodyTrackCount = 8;
 constexpr std::int32_t drumTrackCount = 8;
-constexpr std::int32_t keyCount = 96;  // keys 0..95: octaves 0..7 of the song text
+constexpr std::int32_t keyCount = support::songformat::keyCount;  // keys 0..95: octaves 0..7 of the song text
 
 constexpr std::uint8_t noGroup = 255;
 

@@ -98,6 +98,7 @@ std::string checkBlock(std::string_view block, const converter::MidiTrack& track
             if (line.find_first_of("\r\n{}") != std::string_view::npos) return "stray line end or brace in a line";
             if (std::string failure = checkLine(line, note); !failure.empty()) return failure;
             ++(note.getIsRest() ? counts.rests : counts.notes);
+            if (!note.getIsRest()) ++counts.events;  // the listing's song text holds no step lists
             body.remove_prefix(end + 2);
         }
     }
@@ -128,6 +129,21 @@ std::string checkSongText(const std::vector<converter::MidiTrack>& tracks, std::
     if (!rest.empty()) return "the song text holds more than the header and one block per channel track";
     if (countBlocks(songText) != expected) return "the compiler's line rules read other note or rest counts back";
     return {};
+}
+
+bool sameTracks(const std::vector<converter::MidiTrack>& a, const std::vector<converter::MidiTrack>& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t t = 0; t < a.size(); ++t) {
+        for (std::int32_t chan = 0; chan < converter::MidiTrack::channelCount; ++chan) {
+            const std::vector<converter::Note>& x = a[t].getChannel(chan);
+            const std::vector<converter::Note>& y = b[t].getChannel(chan);
+            if (x.size() != y.size()) return false;
+            for (std::size_t i = 0; i < x.size(); ++i) {
+                if (!x[i].equals(y[i]) || x[i].getIsRest() != y[i].getIsRest()) return false;
+            }
+        }
+    }
+    return true;
 }
 
 }  // namespace fuzz

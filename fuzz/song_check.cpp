@@ -1,10 +1,12 @@
 // Song text -> Organya bytes: Organya::fromString on any text, then toHex. The file must be the
-// 114-byte header plus 8 bytes per note counted in its instrument entries, must mirror the
-// song's settings, must hold as many notes per track as the line rules find in each block
-// (counted by an independent reader), and must come out the same every time, also when the text
-// is read with notes as a check of it does.
+// 114-byte header plus 8 bytes per event counted in its instrument entries, must mirror the
+// song's settings, must hold as many notes and events per track as the line rules and step
+// lists call for in each block (counted by an independent reader), and must come out the same
+// every time: read as a check reads it or as compiling does, as bytes or as text-mode text, and
+// with single values read as one-entry step lists.
 #include "compiler/Organya.h"
 #include "compiler/ReadingNotes.h"
+#include "compiler/SongCheck.h"
 #include "support/fileio.h"
 #include "fuzz/check.h"
 #include "fuzz/song_blocks.h"
@@ -22,6 +24,8 @@ constexpr std::size_t entriesOffset = 18;
 constexpr std::size_t entrySize = 6;
 constexpr std::size_t trackSlots = 16;
 constexpr std::string_view magicHex = "4f72672d3032";  // "Org-02"
+constexpr std::size_t maxEvents = 65535;  // a track's 16-bit event count
+constexpr std::int64_t largeSongEvents = 4096;  // beyond the text's size
 
 int digitValue(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -74,65 +78,127 @@ std::string checkHeader(const compiler::Organya& org, const std::vector<std::uin
     return {};
 }
 
+// The file's size and note counts against the tracks read: 8 bytes per event, the count field
+// the low 16 bits of each of the first sixteen tracks' events.
+std::string checkSize(const compiler::Organya& org, const std::vector<std::uint8_t>& bytes) {
+    if (bytes.size() < headerSize) return "file shorter than its header";
+    std::size_t events = 0;
+    for (std::size_t i = 0; i < trackSlots; ++i) {
+        const std::size_t held = org.getTracks()[i].entryCount();
+        if (le(bytes, entriesOffset + entrySize * i + 4, 2) != (held & 0xFFFFu)) {
+            return "event count of track " + std::to_string(i);
+        }
+        events += held;
+    }
+    if (bytes.size() != headerSize + 8 * events) {
+        return "file of " + std::to_string(bytes.size()) + " bytes for " + std::to_string(events) + " events";
+    }
+    return {};
+}
+
+// What the independent line reader counts per block is what the song holds per track: a note
+// with step lists gives exactly the events its lists and length call for. Past the most a
+// track can hold, the reader need only see that the track is past it.
+std::string checkCounts(const compiler::Organya& org, const SongCounts& counts) {
+    const std::vector<compiler::Track>& tracks = org.getTracks();
+    if (tracks.size() != std::max<std::size_t>(trackSlots, counts.blocks.size())) return "track count";
+    if (org.getStepLists() != counts.stepLists) return "step lists switched otherwise than the text says";
+    for (std::size_t i = 0; i < tracks.size(); ++i) {
+        const BlockCounts block = i < counts.blocks.size() ? counts.blocks[i] : BlockCounts{};
+        const auto expected = static_cast<std::size_t>(block.events);
+        const std::size_t held = tracks[i].entryCount();
+        if (tracks[i].noteCount() != static_cast<std::size_t>(block.notes)) {
+            return "track " + std::to_string(i) + " holds " + std::to_string(tracks[i].noteCount()) +
+                   " notes, its block " + std::to_string(block.notes) + " note lines";
+        }
+        const bool bothBeyond = held > maxEvents && expected > maxEvents;
+        if (held != expected && !bothBeyond) {
+            return "track " + std::to_string(i) + " holds " + std::to_string(held) + " events, its block calls for " +
+                   std::to_string(expected);
+        }
+    }
+    return {};
+}
+
+// The file of text, unless a track is too long to be written.
+std::string fileOf(const compiler::Organya& org) {
+    for (const compiler::Track& track : org.getTracks()) {
+        if (track.entryCount() > maxEvents) return "unwritable";
+    }
+    return org.toHex();
+}
+
+// The file of text read as compiling reads it.
+std::string plainFile(std::string_view text) {
+    compiler::Organya org;
+    org.fromString(text);
+    return fileOf(org);
+}
+
 }  // namespace
 
 std::string check(std::string_view input) {
-    compiler::Organya org;
-    org.fromString(input);
-    const std::string hex = org.toHex();
-    if (org.toHex() != hex) return "toHex() gives another text the second time";
-
-    // A second read of the text up to its first 0x1A (all of it when it holds none) gives the file
-    // of the first read when the texts are the same. Tonepress reads its file in text mode, and
-    // the reader takes CR LF as it takes LF: the text-mode text gives that file too.
-    const std::string_view stored = input.substr(0, input.find('\x1A'));
-    compiler::Organya again;
-    again.fromString(stored);
-    const std::string storedHex = again.toHex();
-    if (stored.size() == input.size() && storedHex != hex) return "a second read of the same song text gives another file";
-    compiler::Organya textMode;
-    textMode.fromString(support::textModeText(std::string(input)));
-    if (textMode.toHex() != storedHex) return "the bytes and their text-mode text give other files";
-
-    std::vector<std::uint8_t> bytes;
-    if (!decodeHex(hex, bytes)) return "hex text is not the magic followed by upper-case digit pairs";
-    if (bytes.size() < headerSize) return "file shorter than its header";
-    std::size_t notes = 0;
-    for (std::size_t i = 0; i < trackSlots; ++i) notes += le(bytes, entriesOffset + entrySize * i + 4, 2);
-    if (bytes.size() != headerSize + 8 * notes) {
-        return "file of " + std::to_string(bytes.size()) + " bytes for " + std::to_string(notes) + " notes";
+    // Step lists let a short text ask for a file of megabytes. A song of many more events than
+    // its text has bytes (without step lists a text of n bytes holds fewer than n events) is
+    // read once and its events counted: writing and comparing its files would take the
+    // fuzzer's time from the texts of usual size.
+    const SongCounts counts = countSong(input);
+    std::int64_t events = 0;
+    for (const BlockCounts& block : counts.blocks) events += block.events;
+    if (events > largeSongEvents + static_cast<std::int64_t>(input.size())) {
+        compiler::Organya large;
+        large.fromString(input);
+        return checkCounts(large, counts);
     }
-    if (std::string failure = checkHeader(org, bytes); !failure.empty()) return "header: " + failure;
 
-    // Reading with notes, as a check of the text does, gives the same song, and every finding
-    // stands on a line of the text.
-    compiler::ReadingNotes findings(input);
-    compiler::Organya checked;
-    checked.fromString(input, &findings);
-    if (checked.toHex() != hex) return "reading with notes gives another file";
+    compiler::Organya org;
+    compiler::SongReading reading(input);
+    compiler::checkSongText(input, org, reading);
+    const std::vector<compiler::ReadingNotes::Finding> findings = reading.notes.findings();
+    const std::string hex = fileOf(org);
+    if (fileOf(org) != hex) return "toHex() gives another text the second time";
+
+    // Every finding stands on a line of the text.
     std::size_t lines = 1;
     for (std::size_t i = 0; i < input.size(); ++i) {
         if (input[i] == '\n' || (input[i] == '\r' && (i + 1 == input.size() || input[i + 1] != '\n'))) ++lines;
     }
-    for (const compiler::ReadingNotes::Finding& finding : findings.findings()) {
+    for (const compiler::ReadingNotes::Finding& finding : findings) {
         if (finding.line > lines || finding.message.empty()) return "finding past the last line, or without words";
     }
+    if (std::string failure = checkCounts(org, counts); !failure.empty()) return failure;
 
-    // What the independent line reader counts per block is what the song holds per track.
-    const std::vector<BlockCounts> blocks = countBlocks(input);
-    const std::vector<compiler::Track>& tracks = org.getTracks();
-    if (tracks.size() != std::max<std::size_t>(trackSlots, blocks.size())) return "track count";
-    for (std::size_t i = 0; i < tracks.size(); ++i) {
-        const std::size_t expected = i < blocks.size() ? static_cast<std::size_t>(blocks[i].notes) : 0;
-        const std::size_t held = tracks[i].entryCount();  // one entry per note read from a song text
-        if (held != expected) {
-            return "track " + std::to_string(i) + " holds " + std::to_string(held) +
-                   " notes, its block " + std::to_string(expected) + " note lines";
-        }
-        if (i < trackSlots && le(bytes, entriesOffset + entrySize * i + 4, 2) != (expected & 0xFFFFu)) {
-            return "note count of track " + std::to_string(i);
-        }
+    // Three things give the file of the check's reading: reading the same text as compiling
+    // does; the text-mode text (up to the first 0x1A, CR LF as LF), which Tonepress reads; and,
+    // where no note lists more than one value, switching step lists the other way with a first
+    // line (a single value is a one-entry list). One plain read of the switched text-mode text
+    // covers all three; only when it differs are they told apart. A text holding 0x1A is read
+    // as compiling does apart, as its text-mode text is only the part before it.
+    const std::size_t cut = input.find('\x1A');
+    std::string storedHex = hex;
+    if (cut != std::string_view::npos) {
+        if (plainFile(input) != hex) return "reading with notes gives another file";
+        storedHex = plainFile(input.substr(0, cut));
     }
+    const std::string textModeText = support::textModeText(std::string(input));
+    std::string switchedText = textModeText;
+    if (!counts.listMarks) {
+        switchedText.insert(0, counts.stepLists ? "StepLists = false\n" : "StepLists = true\n");
+    }
+    compiler::Organya switched;
+    switched.fromString(switchedText);
+    if (!counts.listMarks && switched.getStepLists() == counts.stepLists) return "a first StepLists line does not decide";
+    if (fileOf(switched) != storedHex) {
+        if (cut == std::string_view::npos && plainFile(input) != hex) return "reading with notes gives another file";
+        if (plainFile(textModeText) != storedHex) return "the bytes and their text-mode text give other files";
+        return "single values read as one-entry step lists give another file";
+    }
+    if (hex == "unwritable") return {};
+
+    std::vector<std::uint8_t> bytes;
+    if (!decodeHex(hex, bytes)) return "hex text is not the magic followed by upper-case digit pairs";
+    if (std::string failure = checkSize(org, bytes); !failure.empty()) return failure;
+    if (std::string failure = checkHeader(org, bytes); !failure.empty()) return "header: " + failure;
     return {};
 }
 

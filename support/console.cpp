@@ -20,9 +20,10 @@ int continuingScopes = 0;  // ContinueAfterErrors objects alive
 void error(std::string_view msg, bool exitProgram) {
     std::cout.flush();  // whatever the program printed before stays before the report
     *reportStream << "\nError.\n" << msg << '\n' << std::flush;
-    if (exitProgram && continuingScopes > 0) throw Failure{std::string(msg)};
-    pauseIfTerminal();
-    if (exitProgram) std::exit(1);
+    if (!exitProgram) return;
+    if (continuingScopes > 0) throw Failure{std::string(msg)};
+    pauseBeforeWindowCloses();
+    std::exit(1);
 }
 
 void reportErrorsOnStandardError() { reportStream = &std::cerr; }
@@ -36,8 +37,20 @@ void pause() {
     std::cin.get();
 }
 
-void pauseIfTerminal() {
-    if (platform::standardInputIsTerminal()) pause();
+bool windowClosesAtExit(int processesInConsole, bool inputIsConsole) {
+    return processesInConsole == 1 && inputIsConsole;
+}
+
+bool startedInOwnWindow() {
+    return windowClosesAtExit(platform::consoleProcessCount(), platform::standardInputIsTerminal());
+}
+
+void pauseBeforeWindowCloses() {
+    if (!startedInOwnWindow()) return;
+    std::cout.flush();
+    *reportStream << "\nPress Enter to close this window.\n" << std::flush;
+    std::string line;
+    std::getline(std::cin, line);
 }
 
 void simpleError(std::string_view msg) {

@@ -10,9 +10,8 @@
 namespace support {
 
 // Prints an empty line, "Error." and msg. Then, when exitProgram is true: inside a
-// ContinueAfterErrors scope it throws Failure; elsewhere it waits for one character when standard
-// input is a terminal (see pauseIfTerminal) and ends the program with exit status 1. When
-// exitProgram is false it waits in the same way and returns.
+// ContinueAfterErrors scope it throws Failure; elsewhere it ends the program with exit status 1,
+// after the wait of pauseBeforeWindowCloses. When exitProgram is false it returns.
 void error(std::string_view msg, bool exitProgram);
 
 // From now on error reports go to standard error: for a program whose standard output carries
@@ -26,7 +25,7 @@ struct Failure {
 
 // While an object of this class lives, a fatal error report throws Failure instead of ending the
 // program, so that a run over several files can report one and go on with the next. Nothing is
-// read from standard input then: the caller decides on one wait at the end (pauseIfTerminal).
+// read from standard input then.
 class ContinueAfterErrors {
 public:
     ContinueAfterErrors();
@@ -38,10 +37,20 @@ public:
 // Reads one character from standard input and discards it (returns at once at end of input).
 void pause();
 
-// Waits for one character, as pause, only when standard input is a terminal: that keeps a console
-// window open for the person reading a report. From a pipe, a file or a loop nobody is there to
-// answer, and the wait would eat the caller's data, so nothing is read.
-void pauseIfTerminal();
+// True when the console window that shows the program closes as soon as the program ends: the
+// window was made for this program alone (processesInConsole, as the console reports it, is 1:
+// started from Explorer by a double click or a drop) and standard input is that console, so a
+// key can be waited for. A terminal or a shell's window (cmd, PowerShell) stays open, and a
+// script or a pipe has nobody to answer: no wait there.
+bool windowClosesAtExit(int processesInConsole, bool inputIsConsole);
+
+// windowClosesAtExit for what this program's console reports now.
+bool startedInOwnWindow();
+
+// Where windowClosesAtExit holds, says "Press Enter to close this window." and waits for a
+// line, so that what the program printed can be read; elsewhere does nothing. Every way out of a
+// program passes here once.
+void pauseBeforeWindowCloses();
 
 // Prints "Error." and msg, each on its own line; no wait, the program goes on.
 void simpleError(std::string_view msg);

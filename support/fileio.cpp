@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <iostream>
 #include <limits>
 
 namespace support {
@@ -52,7 +53,25 @@ bool writeAndReplace(const std::string& temporary, int handle, std::string_view 
                      const std::string& fileName) {
     const bool written = writeData(handle, data, textMode);
     if (platform::closeFile(handle) && written && platform::replaceFile(temporary, fileName)) return true;
-    std::remove(temporary.c_str());
+    platform::removeFile(temporary);
+    return false;
+}
+
+// Writes data to fileName, a regular file or none yet, through a temporary file beside it.
+bool replaceWholeFile(const std::string& fileName, std::string_view data, bool textMode) {
+    constexpr unsigned attempts = 100;
+    for (unsigned attempt = 0; attempt < attempts; ++attempt) {
+        const std::string temporary = temporaryName(fileName, attempt);
+        const platform::Created file = platform::createFile(temporary, fileName);
+        switch (file.result) {
+        case platform::Created::Result::nameTaken:
+            continue;
+        case platform::Created::Result::failed:
+            return false;
+        case platform::Created::Result::created:
+            return writeAndReplace(temporary, file.handle, data, textMode, fileName);
+        }
+    }
     return false;
 }
 
@@ -64,7 +83,7 @@ bool fitsInside(std::int32_t index, std::size_t count, std::size_t size) {
 }  // namespace
 
 bool readWholeFile(const std::string& fileName, std::string& out) {
-    std::FILE* const file = std::fopen(fileName.c_str(), "rb");
+    std::FILE* const file = platform::openForReading(fileName);
     if (!file) return false;
     // A regular file is read into a buffer of its size plus one byte, so its end is seen without
     // growing the buffer; anything else (a pipe) grows it by doubling.
@@ -100,20 +119,26 @@ std::string textModeText(std::string bytes) {
 }
 
 bool writeWholeFile(const std::string& fileName, std::string_view data, bool textMode) {
-    constexpr unsigned attempts = 100;
-    for (unsigned attempt = 0; attempt < attempts; ++attempt) {
-        const std::string temporary = temporaryName(fileName, attempt);
-        const platform::Created file = platform::createFile(temporary, fileName);
-        switch (file.result) {
-        case platform::Created::Result::nameTaken:
-            continue;
-        case platform::Created::Result::failed:
-            return false;
-        case platform::Created::Result::created:
-            return writeAndReplace(temporary, file.handle, data, textMode, fileName);
-        }
+    const platform::OutputTarget target = platform::outputTarget(fileName);
+    switch (target.kind) {
+    case platform::OutputTarget::Kind::file:
+        return replaceWholeFile(target.path, data, textMode);
+    case platform::OutputTarget::Kind::standardOutput:
+        std::cout.flush();
+        return writeData(platform::standardOutputHandle(), data, textMode);
+    case platform::OutputTarget::Kind::direct:
+        break;
     }
-    return false;
+    const int handle = platform::openExisting(target.path);
+    if (handle < 0) return false;
+    const bool written = writeData(handle, data, textMode);
+    return platform::closeFile(handle) && written;
+}
+
+bool sameFile(const std::string& a, const std::string& b) { return platform::sameFile(a, b); }
+
+bool writesToStandardOutput(const std::string& fileName) {
+    return platform::outputTarget(fileName).kind == platform::OutputTarget::Kind::standardOutput;
 }
 
 std::string fileToBinaryStr(const std::string& fileName) {

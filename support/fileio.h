@@ -1,6 +1,7 @@
 #pragma once
-// Whole-file input and output. Files are read whole into memory and written whole: output goes
-// to a temporary file beside the target and is renamed over it only once every byte is written.
+// Whole-file input and output. Files are read whole into memory and written whole: output to a
+// regular file goes to a temporary file beside it and is renamed over it only once every byte is
+// written.
 // Failures of the fatal kind are the error report of the console unit.
 
 #include <cstdint>
@@ -19,10 +20,21 @@ bool readWholeFile(const std::string& fileName, std::string& out);
 // LF, and a last line without a line end gets one (so the empty text stays empty).
 std::string textModeText(std::string bytes);
 
-// Writes data to fileName through a temporary file in the same directory and a rename (in text
-// mode every "\n" is stored as CR LF); false when anything failed, in which case the target is
-// untouched and no temporary file remains.
+// Writes data to fileName (in text mode every "\n" is stored as CR LF); false when anything
+// failed. What stands at the name is respected:
+// - a regular file, or nothing: written through a temporary file in the same folder and renamed
+//   over it, so a failure leaves the old file untouched and no temporary file behind;
+// - a symbolic link: the same for the file it leads to, beside that file; the link stays;
+// - a pipe, a device (/dev/null) or anything else that is no regular file: written directly;
+// - "-", or the file that standard output already is (/dev/stdout): standard output.
 bool writeWholeFile(const std::string& fileName, std::string_view data, bool textMode = false);
+
+// True when writeWholeFile(fileName, ...) writes to standard output: "-", /dev/stdout and the like.
+bool writesToStandardOutput(const std::string& fileName);
+
+// True when both names lead to one existing file, whatever the spelling (links, "./", case on
+// Windows): an output that would replace an input.
+bool sameFile(const std::string& a, const std::string& b);
 
 // Whole file in binary mode, bytes unchanged. Fatal "Cannot read file: <name>" when it cannot be
 // read.

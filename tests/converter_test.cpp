@@ -392,6 +392,32 @@ TEST(SongText, HeaderAndBlocks) {
     EXPECT_EQ(converter::songText(read(exampleListing), "x"), exampleSong);
 }
 
+TEST(SongText, StepListsAsWritten) {
+    for (const fixtures::StepListCase& c : fixtures::stepListCases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(converter::stepListText(c.values), c.text);
+    }
+    EXPECT_EQ(converter::stepListText({}), "");
+}
+
+// A song with step lists says so after the other settings; its note lines keep the layout of a
+// plain note line, a step list in the volume and panning fields.
+TEST(SongText, NoteWithStepLists) {
+    converter::SongSettings settings;
+    settings.stepLists = true;
+    converter::SongText song(settings);
+    song.openBlock();
+    const std::vector<std::int32_t> decay = {254, 218, 181, 145, 109, 73, 36, 0};
+    const std::vector<std::int32_t> centre = {6};
+    song.note("C5", 8, decay, centre);
+    song.note("D5", 2, std::vector<std::int32_t>{200}, std::vector<std::int32_t>{0, 12});
+    song.closeBlock();
+    EXPECT_EQ(song.text(), fixtures::converterHeader("\r\n") + "StepLists = true\r\n" +
+                               "track {\r\nC5 : 8 : 254>0*8 : 6\r\nD5 : 2 : 200 : 0,12\r\n}\r\n");
+    // Without step lists the header is the usual one.
+    EXPECT_EQ(converter::SongText(converter::SongSettings{}).text(), fixtures::converterHeader("\r\n"));
+}
+
 // The reader as a direct, slow transcription: every cell in a list, one removal pass per word,
 // then the scan over the whole list, with the same choices for the open points.
 std::vector<MidiTrack> referenceRead(const std::string& text) {

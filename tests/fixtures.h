@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -79,6 +80,26 @@ inline std::string hexOfBytes(const std::string& bytes) {
 
 // The whole fatal error report for message, as standard output shows it.
 inline std::string fatal(const std::string& message) { return "\nError.\n" + message + "\n"; }
+
+// Step lists as Scorewright writes them and the values, one per step (255: unchanged), that
+// Tonepress reads from them.
+struct StepListCase {
+    std::vector<std::int32_t> values;
+    std::string text;
+};
+inline const std::vector<StepListCase> stepListCases = {
+    {{200}, "200"},
+    {{200, 200, 200, 200}, "200*4"},
+    {{200, 255, 255, 255, 150}, "200,.*3,150"},
+    {{255, 255, 100}, "255*2,100"},  // the first entry is a number even when it keeps the value
+    {{200, 180, 160, 140, 120, 100, 80, 60, 40, 20}, "200>20*10"},
+    {{254, 218, 181, 145, 109, 73, 36, 0}, "254>0*8"},  // a ramp rounds to the nearest step
+    {{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}, "0>12*13"},
+    {{40, 80, 120, 160, 200, 200, 200}, "40>200*5,200*2"},
+    {{6, 255, 255}, "6,.*2"},
+    {{100, 120, 100}, "100,120,100"},
+    {{200, 133, 67, 0, 255, 0}, "200>0*4,.,0"},
+};
 
 }  // namespace fixtures
 

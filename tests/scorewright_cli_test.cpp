@@ -298,14 +298,15 @@ TEST(ScorewrightCommandLine, ListingRedirectedToAFileNeverHoldsAReport) {
     EXPECT_EQ(readFile(dir.file("out")), exampleListing);
 }
 
-// On a terminal a report is followed by one wait for a key, however many files failed; nothing
-// waits after a success.
-TEST(ScorewrightCommandLine, WaitsForAKeyOnlyOnATerminal) {
+// A terminal stays open when the program ends, so nothing waits there: not after a report, not
+// after several, not after a success, and the next command typed is left to the shell.
+TEST(ScorewrightCommandLine, NeverWaitsOnATerminal) {
     struct Case { std::vector<std::string> args; int status; int waits; std::string written; };
     const Case cases[] = {
-        {{"missing.mid"}, 1, 1, ""},
-        {{"a.mid", "missing.mid", "missing.txt", "d.mid"}, 1, 1, "a.song d.song"},
-        {{"--listing", "missing.mid"}, 1, 1, ""},
+        {{"missing.mid"}, 1, 0, ""},
+        {{"a.mid", "missing.mid", "missing.txt", "d.mid"}, 1, 0, "a.song d.song"},
+        {{"--listing", "missing.mid"}, 1, 0, ""},
+        {{"a.mid"}, 0, 0, "a.song"},
         {{"-q", "a.mid", "d.mid"}, 0, 0, "a.song d.song"},
         {{"-h"}, 2, 0, ""},
     };
@@ -317,6 +318,7 @@ TEST(ScorewrightCommandLine, WaitsForAKeyOnlyOnATerminal) {
         if (!result.checkable) GTEST_SKIP() << "what a program waits for cannot be seen here";
         EXPECT_EQ(result.status, c.status);
         EXPECT_EQ(result.waits, c.waits);
+        EXPECT_EQ(result.output.find("Press Enter"), std::string::npos);
         std::string written;
         for (const std::string& name : dir.entries())
             if (name.ends_with(".song")) written += (written.empty() ? "" : " ") + name;

@@ -2,6 +2,7 @@
 // gives its finding, and the song read stays the one read without notes.
 #include "compiler/Organya.h"
 #include "compiler/ReadingNotes.h"
+#include "compiler/SongCheck.h"
 
 #include <gtest/gtest.h>
 
@@ -20,15 +21,16 @@ std::string inBlock(const std::string& line) {
 // "LINE: message" per finding ("message" alone for the whole text), and the song read with notes
 // checked against the one read without.
 std::vector<std::string> lint(const std::string& text) {
-    compiler::ReadingNotes notes(text);
     compiler::Organya checked;
-    checked.fromString(text, &notes);
+    compiler::SongReading reading(text);
+    compiler::checkSongText(text, checked, reading);
+    const std::vector<compiler::ReadingNotes::Finding> findings = reading.notes.findings();
     compiler::Organya plain;
     plain.fromString(text);
     EXPECT_EQ(checked.toHex(), plain.toHex()) << "reading with notes gave another song";
     std::vector<std::string> lines;
-    for (const compiler::ReadingNotes::Finding& finding : notes.findings()) {
-        lines.push_back((finding.line > 0 ? std::to_string(finding.line) + ": " : "") + finding.message);
+    for (const compiler::ReadingNotes::Finding& finding : findings) {
+        lines.push_back((finding.line > 0 ? std::to_string(finding.line) + ": " : "") + std::string(finding.message));
     }
     return lines;
 }
@@ -161,6 +163,67 @@ TEST(SongCheck, BlocksAndTheTextAroundThem) {
                                   "written"}},
         {longTrack + "}\n",
          {"5: track 1 holds 65536 notes; an Organya track holds at most 65535, so it cannot be compiled"}},
+    });
+}
+
+TEST(SongCheck, StepLists) {
+    const std::string on = "StepLists = true\n";  // line 1: the note line moves to line 7
+    const std::string entryForms = "is none of: a number, '.', a repeat such as '200*4', a ramp such as '200>20*10'";
+    expectFindings({
+        {on + inBlock("c5 : 4 : 200>50*4 : 0,.,12\nd5 : 2 : 254,255 : 6*2\nr : 2 : 1,,x : ?"), {}},
+        {on + inBlock("c5 : 2 : 200,180,160"),
+         {"7: volume list of 3 steps is longer than its note (2 steps): the last 1 are not written"}},
+        {on + inBlock("c5 : 0 : 200 : 6,6"),
+         {"7: a length of 0 is written as 1, and the next note starts on the same step",
+          "7: pan list of 2 steps is longer than its note (1 step): the last 1 are not written"}},
+        {on + inBlock("c5 : 3 : 200,300,. : 6"), {"7: volume 300 at step 2 of the list is outside 0 to 255: written as 44"}},
+        {on + inBlock("c5 : 3 : 200 : 6,13,-2"), {"7: pan 13 at step 2 of the list is outside 0 to 12: written as 13"}},
+        {on + inBlock("c5 : 3 : 256,. : 6"), {"7: volume 256 is outside 0 to 255: written as 0"}},
+        {on + inBlock("c5 : 3 : 200,loud,."),
+         {"7: volume list entry 'loud' " + entryForms + ": read as 0 for one step"}},
+        {on + inBlock("c5 : 3 : 200 : 6,0>12"),
+         {"7: pan list entry '0>12' " + entryForms + ": read as 0 for one step"}},
+        {on + inBlock("c5 : 3 : 200>20 : 6"), {"7: volume '200>20' is not a whole number: read as 200"}},
+        {"StepLists = maybe\n" + inBlock("c5"), {"1: StepLists 'maybe' is neither true nor false: read as false"}},
+        // Without the setting a list reads as its first number.
+        {inBlock("c5 : 4 : 200,100 : 6>12*4"),
+         {"6: volume '200,100' is not a whole number: read as 200 (step lists need 'StepLists = true' among the "
+          "settings)",
+          "6: pan '6>12*4' is not a whole number: read as 6 (step lists need 'StepLists = true' among the settings)"}},
+    });
+}
+
+static std::string repeated(const std::string& line, int times) {
+    std::string lines;
+    for (int i = 0; i < times; ++i) lines += line;
+    return lines;
+}
+
+// Where the game plays a song otherwise than the editors do: percussion by track, tracks 15 and
+// 16 silent, at most 4096 events per track.
+TEST(SongCheck, WhatTheGamePlaysOtherwise) {
+    std::string frequencies;
+    for (int n = 1; n <= 16; ++n) frequencies += "Frequency" + std::to_string(n) + " = 1000\n";
+    std::string eightEmpty;
+    for (int i = 0; i < 8; ++i) eightEmpty += "{}\n";
+    const std::string head16 = "Tempo = 1\nTimeSignature = 4/4\nEndingMeasure = 4\n" + frequencies;  // 19 lines
+    const std::string silent = "is silent (the game and the engines that run its data play nothing on tracks 15 and "
+                               "16, and the original may crash on their notes); the editors play it";
+    expectFindings({
+        {head16 + "Instrument1 = 0\nInstrument9 = 0\nInstrument10 = 2\nInstrument11 = 5\nInstrument12 = 6\nInstrument13 = 4\n"
+                  "Instrument14 = 8\n" + eightEmpty + "{c5}{c5}{c5}{c5}{c5}{c5}{}{}\n",
+         {}},
+        {head16 + "Instrument9 = 3\n" + eightEmpty + "{c5}{c5}{}{}{}{}{c5}{c5}\n",
+         {"20: in the game: track 9 plays the bass drum (sample 0), whatever its sample number; Instrument9 = 3 "
+          "sounds only in the editors",
+          "29: in the game: track 10 plays the snare (sample 2), whatever its sample number; Instrument10 = 0 sounds "
+          "only in the editors",
+          "29: in the game: track 15 " + silent, "29: in the game: track 16 " + silent}},
+        {"StepLists = true\n" + inBlock(repeated("c5 : 241 : 0*241\n", 17)) + "{\n" +
+             repeated("c5 : 255 : 0*255\n", 16) + "c5 : 16 : 0*16\n}\n",
+         {"6: in the game: track 1 holds 4097 events, but the game holds 4096 per track (more overrun its memory) "
+          "and the editors cut the track there",
+          "26: track 2 plays, but no Frequency2 line sets its frequency: it is 0"}},
     });
 }
 

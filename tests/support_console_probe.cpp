@@ -58,6 +58,9 @@ int main(int argc, char** argv) {
             }
         }
         support::error("third", true);
+    } else if (function == "pauseBeforeWindowCloses") {
+        support::pauseBeforeWindowCloses();
+        std::cout << "done\n";
     } else if (function == "clear") {
         support::clear();
     } else if (function == "showSeparator") {
