@@ -162,6 +162,7 @@ void noteOutsideLine(std::string_view text, std::size_t begin, std::size_t end, 
     if (isBlankOrTrackWord(part)) return;
     const bool atLineStart = begin == 0 || isLineEnd(text[begin - 1]);
     if (atLineStart && keyAtStart(part) < headerKeyCount) return;
+    if (atLineStart && part.starts_with(support::songformat::commentMark)) return;
     static constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
     if (part.starts_with(byteOrderMark) && keyAtStart(part.substr(byteOrderMark.size())) < headerKeyCount) {
         notes.add(part.data(), "a byte order mark (bytes EF BB BF) stands before " +

@@ -118,7 +118,8 @@ std::string stepListText(std::span<const std::int32_t> values) {
 }
 
 void SongText::comment(std::string_view text) {
-    out += "# ";
+    out += format::commentMark;
+    out += ' ';
     line(text);
 }
 

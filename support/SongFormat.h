@@ -27,6 +27,10 @@ constexpr std::string_view piKey = "Pi";
 // No other key begins it, and it begins no other key.
 constexpr std::string_view stepListsKey = "StepLists";
 
+// A comment line: outside the blocks, a line beginning with it is neither a setting nor notes
+// (no key begins with it). Scorewright writes one above each block, naming what the block holds.
+constexpr std::string_view commentMark = "#";
+
 constexpr std::size_t trackCount = 16;  // tracks of an Organya file; 1 to 8 melody, 9 to 16 percussion
 constexpr std::size_t firstPercussionTrack = 9;
 

@@ -143,6 +143,10 @@ TEST(SongCheck, BlocksAndTheTextAroundThem) {
     std::string longTrack = head + "{\n";
     for (int i = 0; i < 65536; ++i) longTrack += "c5\n";
     expectFindings({
+        // A line beginning with '#' outside the blocks is a comment, as Scorewright writes above
+        // each block; one that does not begin a line is not.
+        {head + "# Track 1: channel 1 Acoustic Grand Piano; wave 49 (dull clear)\ntrack {\nc5\n}\n#\n", {}},
+        {head + "  # indented\ntrack {\nc5\n}\n", {"5: neither a setting nor inside a track block: not read"}},
         {head + "c5 : 4\ntrack {\nc5\n} and more\n",
          {"5: neither a setting nor inside a track block: not read", "8: neither a setting nor inside a track block: "
                                                                      "not read"}},
