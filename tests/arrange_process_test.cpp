@@ -325,3 +325,91 @@ TEST(ScorewrightArrange, ABadLoopMarkGivesANoteAndTheWholeSong) {
                                  "song loops\n");
     EXPECT_NE(readFile(dir.file("marks.song")).find("StartingBeat = 0\r\r\n"), std::string::npos);
 }
+
+namespace {
+
+// The Organya file Tonepress compiles from a song text, or "" when it fails.
+std::string compiled(const testkit::TempDir& dir, const std::string& songName) {
+    const std::string org = dir.file(songName + ".org");
+    const auto result = run(tonepress, {"-o", org, dir.file(songName)});
+    EXPECT_EQ(result.status, 0) << result.output << result.errors;
+    return readFile(org);
+}
+
+}  // namespace
+
+TEST(ScorewrightArrange, PartOptionsShapeWhatIsArranged) {
+    testkit::TempDir dir;
+    writeFile(dir.file("band.mid"), bandSong());
+    const auto arranged = [&](std::vector<std::string> options) {
+        options.insert(options.end(), {"-o", dir.file("band.song"), dir.file("band.mid")});
+        const auto result = run(scorewright, options);
+        EXPECT_EQ(result.status, 0) << result.errors;
+        EXPECT_EQ(result.errors, "");
+        return std::pair{result.output, orgTracks(compiled(dir, "band.song"))};
+    };
+    const auto plain = arranged({}).second;
+    const auto countOn = [](const std::vector<OrgTrack>& tracks, std::size_t first, std::size_t last) {
+        std::size_t count = 0;
+        for (std::size_t t = first; t <= last; ++t) count += tracks[t].keys.size();
+        return count;
+    };
+    ASSERT_EQ(countOn(plain, 0, 7), 8U);
+    ASSERT_EQ(countOn(plain, 8, 15), 16U);
+    for (const std::string transpose : {"--transpose=12", "--transpose"}) {
+        SCOPED_TRACE(transpose);
+        auto options = transpose == "--transpose" ? std::vector<std::string>{transpose, "12"} : std::vector<std::string>{transpose};
+        const auto tracks = arranged(options).second;
+        EXPECT_EQ(tracks[0].keys, (std::vector<int>{28, 29, 30, 31, 32, 33, 34, 35}));
+        for (std::size_t t = 8; t < 16; ++t) EXPECT_EQ(tracks[t].keys, plain[t].keys) << "track " << t + 1;
+    }
+    const auto muted = arranged({"--mute", "10"});
+    EXPECT_NE(muted.first.find(": 8 of 8 notes placed (100.0%)\n"), std::string::npos) << muted.first;
+    EXPECT_EQ(countOn(muted.second, 8, 15), 0U);
+    const auto kept = arranged({"--channels=10,12-16"});
+    EXPECT_EQ(countOn(kept.second, 0, 7), 0U);
+    EXPECT_EQ(countOn(kept.second, 8, 15), 16U);
+    // The bass played as drums, the drums as melody.
+    const auto swapped = arranged({"--drums", "1"});
+    EXPECT_EQ(countOn(swapped.second, 8, 15), 8U);
+    EXPECT_EQ(countOn(swapped.second, 0, 7), 16U);
+    EXPECT_EQ(countOn(arranged({"--drums", "none"}).second, 8, 15), 0U);
+    arranged({"--wave", "1=5", "--wave=2=7"});
+    const std::string org = readFile(dir.file("band.song.org"));
+    EXPECT_EQ(org[18 + 2], char(5));
+}
+
+// Each block has a comment line above it, which no reader takes for a setting or a note: the
+// song text compiles to the same bytes without them, and a check finds nothing in it.
+TEST(ScorewrightArrange, SignpostsLeaveTheOrganyaFileAsItWas) {
+    for (const std::string target : {"game", "editor"}) {
+        SCOPED_TRACE(target);
+        testkit::TempDir dir;
+        writeFile(dir.file("band.mid"), bandSong());
+        ASSERT_EQ(run(scorewright, {"-q", "--target", target, dir.file("band.mid")}).status, 0);
+        const std::string song = readFile(dir.file("band.song"));
+        std::string stripped;
+        std::int32_t signposts = 0;
+        for (std::size_t from = 0, end; from < song.size(); from = end + 1) {
+            end = song.find('\n', from);
+            const std::string line = song.substr(from, end - from + 1);
+            if (line.starts_with("# Track ")) ++signposts;
+            else stripped += line;
+        }
+        EXPECT_EQ(signposts, 16);
+        EXPECT_NE(song.find("\n# Track 1: channel 1 Electric Bass (finger); wave 6 (mellow clear)\r\r\ntrack {\r\r\n"),
+                  std::string::npos);
+        EXPECT_NE(song.find("\n# Track 9: channel 10 Standard kit: Bass Drum 1; "), std::string::npos);
+        writeFile(dir.file("plain.song"), stripped);
+        const std::string withSignposts = compiled(dir, "band.song");
+        EXPECT_GT(withSignposts.size(), 114U);
+        EXPECT_EQ(withSignposts, compiled(dir, "plain.song"));
+        // For the editors, the check says only that the game plays the drums otherwise.
+        const auto check = run(tonepress, {"--check", dir.file("band.song")});
+        if (target == "game") {
+            EXPECT_EQ(check.status, 0);
+            EXPECT_EQ(check.output + check.errors, "");
+        }
+        EXPECT_EQ(check.output.find("not read"), std::string::npos) << check.output;
+    }
+}
