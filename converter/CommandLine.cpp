@@ -181,7 +181,8 @@ std::int32_t stepsPerBeatOf(std::string_view text) {
 // A whole number from lowest to highest, or nothing.
 std::optional<std::int32_t> numberIn(std::string_view text, std::int32_t lowest, std::int32_t highest) {
     std::int32_t value = 0;
-    const char* const first = text.data() + (text.starts_with('+') ? 1 : 0);
+    const bool plus = text.starts_with('+') && text.size() > 1 && text[1] != '-';  // "+5", never "+-5"
+    const char* const first = text.data() + (plus ? 1 : 0);
     const auto [end, error] = std::from_chars(first, text.data() + text.size(), value);
     if (text.empty() || error != std::errc() || end != text.data() + text.size() || value < lowest || value > highest)
         return std::nullopt;

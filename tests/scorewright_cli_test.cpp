@@ -225,6 +225,7 @@ TEST(ScorewrightCommandLine, UnusableCommandLinesWriteNothingAndExitWithTwo) {
         {{"--transpose", "x", "a.mid"}, "--transpose takes a whole number of semitones from -127 to 127, not \"x\""},
         {{"--transpose=128", "a.mid"}, "--transpose takes a whole number of semitones from -127 to 127, not \"128\""},
         {{"--transpose", "", "a.mid"}, "--transpose takes a whole number of semitones from -127 to 127, not \"\""},
+        {{"--transpose", "+-2", "a.mid"}, "--transpose takes a whole number of semitones from -127 to 127, not \"+-2\""},
         {{"--transpose"}, "--transpose needs a value"},
         {{"--channels", "0", "a.mid"}, "--channels takes channels 1 to 16 such as 1,3-5, not \"0\""},
         {{"--channels", "17", "a.mid"}, "--channels takes channels 1 to 16 such as 1,3-5, not \"17\""},
