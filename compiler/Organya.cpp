@@ -4,7 +4,6 @@
 #include "compiler/SongText.h"
 
 #include "support/StrTools.h"
-#include "support/console.h"
 #include "support/fileio.h"
 
 #include <algorithm>
@@ -173,17 +172,18 @@ std::string Organya::toHex() const {
     return hex;
 }
 
-void Organya::toBinaryFile(const std::string& fileName) const {
+std::string Organya::toBinaryFile(const std::string& fileName) const {
     for (std::size_t i = 0; i < std::min(tracks.size(), trackSlots); ++i) {
         const std::size_t entries = tracks[i].entryCount();
         if (entries > maxTrackEntries) {
-            support::error("Track " + std::to_string(i + 1) + " holds " + std::to_string(entries) +
-                               " notes; an Organya track holds at most 65535.",
-                           true);
+            return "Track " + std::to_string(i + 1) + " holds " + std::to_string(entries) +
+                   " notes; an Organya track holds at most 65535.";
         }
     }
     const Bytes bytes = toBytes();
-    support::bytesToFile(bytes.data(), static_cast<std::int32_t>(bytes.size()), fileName);
+    const std::string_view data(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    if (!support::writeWholeFile(fileName, data)) return "Cannot write bytes to file: " + fileName;
+    return {};
 }
 
 }  // namespace compiler

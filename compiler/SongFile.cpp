@@ -3,7 +3,6 @@
 #include "compiler/Organya.h"
 #include "compiler/ReadingNotes.h"
 
-#include "support/console.h"
 #include "support/fileio.h"
 
 #include <algorithm>
@@ -25,12 +24,12 @@ std::string notSongTextReason(std::string_view bytes) {
 
 namespace {
 
-// The song file's bytes, unless they are plainly not a song text.
-std::string readSongBytes(const std::string& songFile) {
-    std::string bytes = support::fileToBinaryStr(songFile);
+// The song file's bytes in bytes, unless they cannot be read or are plainly not a song text.
+SongFileOutcome readSongBytes(const std::string& songFile, std::string& bytes) {
+    if (!support::readWholeFile(songFile, bytes)) return {"Cannot read file: " + songFile, {}, 0};
     const std::string reason = notSongTextReason(bytes);
-    if (!reason.empty()) support::error("Not a song text: " + songFile + " (" + reason + ")", true);
-    return bytes;
+    if (!reason.empty()) return {"Not a song text: " + songFile + " (" + reason + ")", {}, 0};
+    return {};
 }
 
 // Text-mode reading ends the text (text, read from bytes) at a 0x1A byte: a finding when anything
@@ -50,39 +49,63 @@ void noteCutText(std::string_view bytes, std::string_view text, std::vector<Read
                                 "is read"});
 }
 
-}  // namespace
-
-std::string readSongFile(const std::string& songFile) {
-    return support::textModeText(readSongBytes(songFile));
+// Reads the song from the file's bytes into org, and everything a check finds in them.
+std::vector<ReadingNotes::Finding> readSong(const std::string& bytes, Organya& org) {
+    const std::string text = support::textModeText(bytes);
+    ReadingNotes notes(text);
+    org.fromString(text, &notes);
+    std::vector<ReadingNotes::Finding> findings = notes.findings();
+    noteCutText(bytes, text, findings);
+    return findings;
 }
 
-void compileSongFile(const std::string& songFile, const std::string& orgFile) {
+}  // namespace
+
+SongFileOutcome compileSongFile(const std::string& songFile, const std::string& orgFile) {
     // A song text is never replaced by what is compiled from it (-o naming it, or a one-letter
     // name such as "x.org", which the name rule keeps).
     std::error_code failed;
     if (std::filesystem::equivalent(songFile, orgFile, failed)) {
-        support::error("Not writing the Organya file over the song text itself: " + orgFile, true);
+        return {"Not writing the Organya file over the song text itself: " + orgFile, {}, 0};
     }
+    std::string bytes;
+    if (SongFileOutcome refused = readSongBytes(songFile, bytes); !refused.failure.empty()) return refused;
     Organya org;
-    org.fromString(readSongFile(songFile));
-    org.toBinaryFile(orgFile);
+    SongFileOutcome outcome;
+    const std::vector<ReadingNotes::Finding> findings = readSong(bytes, org);
+    outcome.findings = findings.size();
+    outcome.missing = static_cast<std::size_t>(
+        std::count_if(findings.begin(), findings.end(), [](const ReadingNotes::Finding& f) { return f.line == 0; }));
+    outcome.failure = org.toBinaryFile(orgFile);
+    return outcome;
 }
 
-std::size_t checkSongFile(const std::string& songFile, std::ostream& out) {
-    const std::string bytes = readSongBytes(songFile);
-    const std::string text = support::textModeText(bytes);
-    ReadingNotes notes(text);
+SongFileOutcome checkSongFile(const std::string& songFile, std::ostream& out) {
+    std::string bytes;
+    if (SongFileOutcome refused = readSongBytes(songFile, bytes); !refused.failure.empty()) return refused;
     Organya org;
-    org.fromString(text, &notes);
-    std::vector<ReadingNotes::Finding> findings = notes.findings();
-    noteCutText(bytes, text, findings);
+    const std::vector<ReadingNotes::Finding> findings = readSong(bytes, org);
     for (const ReadingNotes::Finding& finding : findings) {
         out << songFile;
         if (finding.line > 0) out << ':' << finding.line;
         out << ": " << finding.message << '\n';
     }
     out.flush();
-    return findings.size();
+    return {{}, {}, findings.size()};
+}
+
+std::string findingsNote(const std::string& songFile, const SongFileOutcome& outcome) {
+    const std::size_t lines = outcome.findings - outcome.missing;
+    const std::size_t missing = outcome.missing;
+    std::string what;
+    if (lines > 0) {
+        what = lines == 1 ? "1 line is read otherwise than it says"
+                          : std::to_string(lines) + " lines are read otherwise than they say";
+    }
+    if (missing > 0 && lines > 0) what += " and " + std::to_string(missing) + (missing == 1 ? " is" : " are") + " missing";
+    if (missing > 0 && lines == 0) what = missing == 1 ? "1 line is missing" : std::to_string(missing) + " lines are missing";
+    if (what.empty()) return {};
+    return songFile + ": " + what + "; Tonepress --check " + songFile + " lists them\n";
 }
 
 }  // namespace compiler

@@ -1,7 +1,7 @@
-// Tonepress: compiles a song text file into an Organya (.org) file, or checks a song text.
+// Tonepress: compiles song text files into Organya (.org) files, or checks song texts.
 
 #include "compiler/CommandLine.h"
-#include "compiler/SongFile.h"
+#include "compiler/Compilation.h"
 
 #include <iostream>
 #include <string>
@@ -9,19 +9,16 @@
 
 int main(int argc, char* argv[]) {
     using Action = compiler::Command::Action;
-    const std::vector<std::string> args = argc > 1 ? std::vector<std::string>(argv + 1, argv + argc)
-                                                   : std::vector<std::string>{};
+    const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
     const compiler::Command command = compiler::parseCommandLine(args);
     switch (command.action) {
         case Action::help: std::cout << compiler::helpText(); return 0;
         case Action::version: std::cout << "Tonepress " << ORG_VERSION << '\n'; return 0;
-        case Action::usage: std::cout << compiler::usageText(); return 2;
+        // A usage error writes nothing, and keeps standard output for what was asked of the program.
+        case Action::usage: std::cerr << compiler::usageText(); return 2;
         case Action::badUsage: std::cerr << "Tonepress: " << command.problem << '\n' << compiler::usageText(); return 2;
-        case Action::check: return compiler::checkSongFile(command.input, std::cerr) == 0 ? 0 : 1;
+        case Action::check:
         case Action::compile: break;
     }
-    const std::string orgFile = command.output.empty() ? compiler::orgNameFor(command.input) : command.output;
-    compiler::compileSongFile(command.input, orgFile);
-    std::cerr << compiler::secondArgumentNote(command, orgFile);
-    return 0;
+    return compiler::runCommand(command);
 }

@@ -203,7 +203,7 @@ TEST(ScorewrightCommandLine, SeveralFilesEachGetTheirOwnSongText) {
 TEST(ScorewrightCommandLine, UnusableCommandLinesWriteNothingAndExitWithTwo) {
     struct Case { std::vector<std::string> args; std::string problem; };
     const Case cases[] = {
-        {{"-h"}, "unknown option -h (did you mean --help?)"},
+        {{"--hlep"}, "unknown option --hlep (did you mean --help?)"},
         {{"--arange", "a.mid"}, "unknown option --arange (did you mean --arrange?)"},
         {{"--out", "x.song", "a.mid"}, "unknown option --out (did you mean --output?)"},
         {{"--verbosity", "a.mid"}, "unknown option --verbosity"},
@@ -304,7 +304,8 @@ TEST(ScorewrightCommandLine, WaitsForAKeyOnlyOnATerminal) {
         {{"a.mid", "missing.mid", "missing.txt", "d.mid"}, 1, 1, "a.song d.song"},
         {{"--listing", "missing.mid"}, 1, 1, ""},
         {{"-q", "a.mid", "d.mid"}, 0, 0, "a.song d.song"},
-        {{"-h"}, 2, 0, ""},
+        {{"-h"}, 0, 0, ""},
+        {{"-x"}, 2, 0, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args[0] + " " + c.written);

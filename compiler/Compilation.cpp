@@ -1,0 +1,51 @@
+#include "compiler/Compilation.h"
+
+#include "compiler/SongFile.h"
+#include "support/console.h"
+
+#include <iostream>
+#include <string>
+
+namespace compiler {
+
+namespace {
+
+// Compiles one song file; false when it failed, after the report.
+bool compileOne(const Command& command, const std::string& input) {
+    const std::string orgFile = command.output.empty() ? orgNameFor(input) : command.output;
+    const SongFileOutcome outcome = compileSongFile(input, orgFile);
+    if (!outcome.failure.empty()) {
+        support::reportError(outcome.failure, outcome.reason);
+        return false;
+    }
+    std::cerr << findingsNote(input, outcome);
+    if (!command.each) std::cerr << secondArgumentNote(command, orgFile);
+    std::cerr.flush();
+    return true;
+}
+
+// Checks one song file; false when it failed, after the report. listed: set when anything was.
+bool checkOne(const std::string& input, bool& listed) {
+    const SongFileOutcome outcome = checkSongFile(input, std::cerr);
+    if (outcome.findings > 0) listed = true;
+    if (outcome.failure.empty()) return true;
+    support::reportError(outcome.failure, outcome.reason);
+    return false;
+}
+
+}  // namespace
+
+int runCommand(const Command& command) {
+    bool failed = false;
+    bool listed = false;
+    for (const std::string& input : command.inputs) {
+        const bool done = command.action == Command::Action::check ? checkOne(input, listed) : compileOne(command, input);
+        failed = failed || !done;
+    }
+    if (!failed) return listed ? 1 : 0;
+    // Whoever reads the reports on a console gets one wait at the end, not one per file.
+    support::pauseIfTerminal();
+    return 1;
+}
+
+}  // namespace compiler
