@@ -3,6 +3,7 @@
 #include "converter/Arranger.h"
 #include "converter/Input.h"
 #include "converter/Midi.h"
+#include "support/Problem.h"
 #include "support/console.h"
 #include "support/fileio.h"
 
@@ -22,59 +23,75 @@ std::string askFileName() {
     return word;
 }
 
-// The song text's name: the one given by -o, or the name rule beside the input.
-std::string outputFor(const CommandLine& line, const std::string& input) {
-    return line.output.empty() ? support::outputFileName(input, 4, ".song") : line.output;
+// The song text's name: the one given by -o, or beside the input: a MIDI file's name with its
+// extension replaced (boss_theme.midi gives boss_theme.song), a listing's name cut by the listing
+// rule (tune.txt gives tune.song).
+std::string outputFor(const CommandLine& line, const std::string& input, bool midi) {
+    if (!line.output.empty()) return line.output;
+    return midi ? support::replacedExtension(input, ".song") : support::outputFileName(input, 4, ".song");
 }
 
-void arrangeFile(const CommandLine& line, const std::string& input, std::string bytes) {
-    const SmfFile smf = midiFileOf(std::move(bytes), input);
+support::Problem writeSong(const std::string& song, const std::string& output) {
+    if (!support::writeWholeFile(output, song, true)) return {"Cannot write to file: " + output, {}};
+    return {};
+}
+
+support::Problem arrangeFile(const CommandLine& line, const std::string& input, std::string bytes) {
+    const std::string output = outputFor(line, input, true);
+    SmfFile smf;
+    if (support::Problem problem = midiFileOf(std::move(bytes), input, smf)) return problem;
     ArrangeReport report;
-    const std::string output = outputFor(line, input);
-    support::strToFile(arrange(smf, {line.stepsPerBeat}, report), output);
+    if (support::Problem problem = writeSong(arrange(smf, {line.stepsPerBeat}, report), output)) return problem;
     if (line.verbosity != Verbosity::quiet) std::cout << summaryText(report, input, output);
     if (line.verbosity == Verbosity::details) std::cout << reportText(report);
+    return {};
 }
 
-void convertListing(const CommandLine& line, const std::string& input, std::string bytes) {
-    std::string listing = listingOf(std::move(bytes), input, line.rewrite);
+support::Problem convertListing(const CommandLine& line, const std::string& input, std::string bytes) {
+    const std::string output = outputFor(line, input, isMidiFile(input, bytes));
+    std::string listing;
+    if (support::Problem problem = listingOf(std::move(bytes), input, line.rewrite, listing)) return problem;
     Midi midi;
     midi.fromString(listing);
     // The memory of the listing, read by now, takes the song text; the tracks go before it is written.
-    const std::string song = songText(std::move(midi).getTracks(), std::move(listing));
-    support::strToFile(song, outputFor(line, input));
+    return writeSong(songText(std::move(midi).getTracks(), std::move(listing)), output);
 }
 
 // Converts one file whose bytes were read: arranged or by the listing rules, as the mode and the
 // file's kind say.
-void convertFile(const CommandLine& line, const std::string& input, std::string bytes) {
-    const bool arranged = line.mode == Mode::arrange || (line.mode == Mode::byKind && looksLikeSmf(bytes));
-    if (arranged) {
-        arrangeFile(line, input, std::move(bytes));
-    } else {
-        convertListing(line, input, std::move(bytes));
-    }
+support::Problem convertFile(const CommandLine& line, const std::string& input, std::string bytes) {
+    const bool arranged = line.mode == Mode::arrange || (line.mode == Mode::byKind && isMidiFile(input, bytes));
+    return arranged ? arrangeFile(line, input, std::move(bytes)) : convertListing(line, input, std::move(bytes));
 }
 
-// Every file converted in turn; a failed one is reported and the rest go on. Whoever reads the
-// reports on a console gets one wait at the end, not one per file. firstBytes holds the first
-// file when firstRead, so that it is not read twice.
-int convertEach(const CommandLine& line, std::string firstBytes, bool firstRead) {
-    bool failed = false;
-    {
-        const support::ContinueAfterErrors continuing;
-        for (std::size_t i = 0; i < line.files.size(); ++i) {
-            const std::string& input = line.files[i];
-            try {
-                convertFile(line, input, i == 0 && firstRead ? std::move(firstBytes) : readInput(input));
-            } catch (const support::Failure&) {
-                failed = true;
-            }
-        }
-    }
+// Reads and converts one file.
+support::Problem readAndConvert(const CommandLine& line, const std::string& input) {
+    std::string bytes;
+    if (support::Problem problem = readInput(input, bytes)) return problem;
+    return convertFile(line, input, std::move(bytes));
+}
+
+// The exit status after a run: reported problems give 1, after one wait for whoever reads them
+// on a console.
+int statusAfter(bool failed) {
     if (!failed) return 0;
     support::pauseIfTerminal();
     return 1;
+}
+
+// Every file converted in turn; a failed one is reported and the rest go on. firstBytes holds
+// the first file when firstRead, so that it is not read twice.
+int convertEach(const CommandLine& line, std::string firstBytes, bool firstRead) {
+    bool failed = false;
+    for (std::size_t i = 0; i < line.files.size(); ++i) {
+        const std::string& input = line.files[i];
+        const support::Problem problem = i == 0 && firstRead ? convertFile(line, input, std::move(firstBytes))
+                                                             : readAndConvert(line, input);
+        if (!problem) continue;
+        support::reportError(problem.message, problem.reason);
+        failed = true;
+    }
+    return statusAfter(failed);
 }
 
 // A listing named first without a mode option is the only file converted, as it always was; the
@@ -85,17 +102,23 @@ void noteIgnored(const std::vector<std::string>& files) {
     std::cerr << "\nTo convert several files, give --literal (listing rules) or --arrange (MIDI files) first.\n";
 }
 
+// Converts one file; reports its problem.
+int convertOne(const CommandLine& line, const std::string& input) {
+    const support::Problem problem = readAndConvert(line, input);
+    if (problem) support::reportError(problem.message, problem.reason);
+    return statusAfter(static_cast<bool>(problem));
+}
+
 int convertFiles(const CommandLine& line) {
-    if (line.files.size() == 1) {
-        convertFile(line, line.files[0], readInput(line.files[0]));
-        return 0;
-    }
+    if (line.files.size() == 1) return convertOne(line, line.files[0]);
     std::string first;
-    const bool firstRead = line.mode == Mode::byKind && support::readWholeFile(line.files[0], first);
+    const bool firstRead = line.mode == Mode::byKind && !hasMidiName(line.files[0]) &&
+                           !readInput(line.files[0], first);
     if (firstRead && !looksLikeSmf(first) && whyNotAListing(first).empty()) {
-        noteIgnored(line.files);
-        convertFile(line, line.files[0], std::move(first));
-        return 0;
+        if (line.verbosity != Verbosity::quiet) noteIgnored(line.files);
+        const support::Problem problem = convertFile(line, line.files[0], std::move(first));
+        if (problem) support::reportError(problem.message, problem.reason);
+        return statusAfter(static_cast<bool>(problem));
     }
     return convertEach(line, std::move(first), firstRead);
 }
@@ -103,7 +126,12 @@ int convertFiles(const CommandLine& line) {
 // The listing of one file on standard output; reports go to standard error, apart from the data.
 int printListing(const std::string& input) {
     support::reportErrorsOnStandardError();
-    std::cout << readListing(input, false) << std::flush;
+    std::string listing;
+    if (const support::Problem problem = readListing(input, false, listing)) {
+        support::reportError(problem.message, problem.reason);
+        return statusAfter(true);
+    }
+    std::cout << listing << std::flush;
     return std::cout ? 0 : 1;  // a listing that did not reach its reader is no success
 }
 
@@ -117,8 +145,7 @@ int runCommandLine(const CommandLine& line) {
     } else if (line.mode == Mode::listing) {
         return printListing(line.files[0]);
     } else if (line.files.empty()) {
-        const std::string input = askFileName();
-        convertFile(line, input, readInput(input));
+        return convertOne(line, askFileName());
     } else {
         return convertFiles(line);
     }

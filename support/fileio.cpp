@@ -132,6 +132,12 @@ std::string outputFileName(const std::string& inputName, std::size_t cutLength, 
     if (inputName.size() > nameStart + cutLength) {
         return inputName.substr(0, inputName.size() - cutLength) + std::string(ending);
     }
+    return replacedExtension(inputName, ending);
+}
+
+std::string replacedExtension(const std::string& inputName, std::string_view ending) {
+    const auto slash = inputName.find_last_of(platform::pathSeparators);
+    const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
     const auto dot = inputName.find_last_of('.');
     const bool hasExtension = dot != std::string::npos && dot > nameStart;
     return inputName.substr(0, hasExtension ? dot : inputName.size()) + std::string(ending);

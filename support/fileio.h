@@ -44,6 +44,11 @@ void strToFile(std::string_view str, const std::string& fileName);
 // none: d/ab gives d/ab.song, a.tx gives a.song.
 std::string outputFileName(const std::string& inputName, std::size_t cutLength, std::string_view ending);
 
+// inputName with the extension of its file name (from the last '.', not a leading one) replaced
+// by ending, or with ending appended when it has none: boss_theme.midi, ".song" gives
+// boss_theme.song; battle gives battle.song; .hidden gives .hidden.song.
+std::string replacedExtension(const std::string& inputName, std::string_view ending);
+
 // Two hex digit characters (either case) to one byte, first digit high. Digits outside
 // 0-9/a-f follow a fixed lenient table (e.g. 'g' reads as 15); a missing character reads as '0'.
 std::uint8_t hexPairToByte(std::string_view hex);
