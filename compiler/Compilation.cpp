@@ -14,8 +14,8 @@ namespace {
 bool compileOne(const Command& command, const std::string& input) {
     const std::string orgFile = command.output.empty() ? orgNameFor(input) : command.output;
     const SongFileOutcome outcome = compileSongFile(input, orgFile);
-    if (!outcome.failure.empty()) {
-        support::reportError(outcome.failure, outcome.reason);
+    if (outcome.problem) {
+        support::reportError(outcome.problem.message, outcome.problem.reason);
         return false;
     }
     std::cerr << findingsNote(input, outcome);
@@ -28,8 +28,8 @@ bool compileOne(const Command& command, const std::string& input) {
 bool checkOne(const std::string& input, bool& listed) {
     const SongFileOutcome outcome = checkSongFile(input, std::cerr);
     if (outcome.findings > 0) listed = true;
-    if (outcome.failure.empty()) return true;
-    support::reportError(outcome.failure, outcome.reason);
+    if (!outcome.problem) return true;
+    support::reportError(outcome.problem.message, outcome.problem.reason);
     return false;
 }
 

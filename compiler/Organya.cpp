@@ -172,17 +172,18 @@ std::string Organya::toHex() const {
     return hex;
 }
 
-std::string Organya::toBinaryFile(const std::string& fileName) const {
+support::Problem Organya::toBinaryFile(const std::string& fileName) const {
     for (std::size_t i = 0; i < std::min(tracks.size(), trackSlots); ++i) {
         const std::size_t entries = tracks[i].entryCount();
         if (entries > maxTrackEntries) {
-            return "Track " + std::to_string(i + 1) + " holds " + std::to_string(entries) +
-                   " notes; an Organya track holds at most 65535.";
+            return {"Track " + std::to_string(i + 1) + " holds " + std::to_string(entries) +
+                        " notes; an Organya track holds at most 65535.",
+                    {}};
         }
     }
     const Bytes bytes = toBytes();
     const std::string_view data(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    if (!support::writeWholeFile(fileName, data)) return "Cannot write bytes to file: " + fileName;
+    if (!support::writeWholeFile(fileName, data)) return {"Cannot write bytes to file: " + fileName, {}};
     return {};
 }
 

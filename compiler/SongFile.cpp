@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 namespace compiler {
 
@@ -25,10 +26,10 @@ std::string notSongTextReason(std::string_view bytes) {
 namespace {
 
 // The song file's bytes in bytes, unless they cannot be read or are plainly not a song text.
-SongFileOutcome readSongBytes(const std::string& songFile, std::string& bytes) {
-    if (!support::readWholeFile(songFile, bytes)) return {"Cannot read file: " + songFile, {}, 0};
+support::Problem readSongBytes(const std::string& songFile, std::string& bytes) {
+    if (!support::readWholeFile(songFile, bytes)) return {"Cannot read file: " + songFile, {}};
     const std::string reason = notSongTextReason(bytes);
-    if (!reason.empty()) return {"Not a song text: " + songFile + " (" + reason + ")", {}, 0};
+    if (!reason.empty()) return {"Not a song text: " + songFile + " (" + reason + ")", {}};
     return {};
 }
 
@@ -66,23 +67,23 @@ SongFileOutcome compileSongFile(const std::string& songFile, const std::string& 
     // name such as "x.org", which the name rule keeps).
     std::error_code failed;
     if (std::filesystem::equivalent(songFile, orgFile, failed)) {
-        return {"Not writing the Organya file over the song text itself: " + orgFile, {}, 0};
+        return {{"Not writing the Organya file over the song text itself: " + orgFile, {}}};
     }
     std::string bytes;
-    if (SongFileOutcome refused = readSongBytes(songFile, bytes); !refused.failure.empty()) return refused;
+    if (support::Problem problem = readSongBytes(songFile, bytes)) return {std::move(problem)};
     Organya org;
     SongFileOutcome outcome;
     const std::vector<ReadingNotes::Finding> findings = readSong(bytes, org);
     outcome.findings = findings.size();
     outcome.missing = static_cast<std::size_t>(
         std::count_if(findings.begin(), findings.end(), [](const ReadingNotes::Finding& f) { return f.line == 0; }));
-    outcome.failure = org.toBinaryFile(orgFile);
+    outcome.problem = org.toBinaryFile(orgFile);
     return outcome;
 }
 
 SongFileOutcome checkSongFile(const std::string& songFile, std::ostream& out) {
     std::string bytes;
-    if (SongFileOutcome refused = readSongBytes(songFile, bytes); !refused.failure.empty()) return refused;
+    if (support::Problem problem = readSongBytes(songFile, bytes)) return {std::move(problem)};
     Organya org;
     const std::vector<ReadingNotes::Finding> findings = readSong(bytes, org);
     for (const ReadingNotes::Finding& finding : findings) {
@@ -91,7 +92,7 @@ SongFileOutcome checkSongFile(const std::string& songFile, std::ostream& out) {
         out << ": " << finding.message << '\n';
     }
     out.flush();
-    return {{}, {}, findings.size()};
+    return {{}, findings.size()};
 }
 
 std::string findingsNote(const std::string& songFile, const SongFileOutcome& outcome) {

@@ -2,6 +2,8 @@
 // A song file on disk: read (refusing what is plainly not a song text), compiled into an Organya
 // file, or checked line by line. Failures are returned, for the program to report.
 
+#include "support/Problem.h"
+
 #include <cstddef>
 #include <ostream>
 #include <string>
@@ -15,8 +17,7 @@ std::string notSongTextReason(std::string_view bytes);
 
 // What became of one song file.
 struct SongFileOutcome {
-    std::string failure;       // the error report's message; empty when all went well
-    std::string reason;        // why a file could not be read or written, as the system says; may be empty
+    support::Problem problem;  // what went wrong, for the report; empty when all went well
     std::size_t findings = 0;  // what --check lists in the song text (when it was read)
     std::size_t missing = 0;   // of those, settings or blocks that no line gives (compiling only)
 };
