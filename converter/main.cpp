@@ -8,8 +8,10 @@
 #include <string>
 #include <vector>
 
-int main(int argc, char** argv) {
-    const converter::ParsedCommandLine parsed = converter::parseCommandLine({argv + 1, argv + argc});
+namespace {
+
+int run(const std::vector<std::string>& args) {
+    const converter::ParsedCommandLine parsed = converter::parseCommandLine(args);
     if (!parsed.problem.empty()) {
         // Nothing is written: the command line says what to do only when all of it is understood.
         std::cerr << "Scorewright: " << parsed.problem << '\n'
@@ -17,4 +19,10 @@ int main(int argc, char** argv) {
         return 2;
     }
     return converter::runCommandLine(parsed.line);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    return run(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
 }
