@@ -183,7 +183,8 @@ support::Problem Organya::toBinaryFile(const std::string& fileName) const {
     }
     const Bytes bytes = toBytes();
     const std::string_view data(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    if (!support::writeWholeFile(fileName, data)) return {"Cannot write bytes to file: " + fileName, {}};
+    std::string reason;
+    if (!support::writeWholeFile(fileName, data, false, &reason)) return {"Cannot write bytes to file: " + fileName, reason};
     return {};
 }
 

@@ -27,7 +27,8 @@ namespace {
 
 // The song file's bytes in bytes, unless they cannot be read or are plainly not a song text.
 support::Problem readSongBytes(const std::string& songFile, std::string& bytes) {
-    if (!support::readWholeFile(songFile, bytes)) return {"Cannot read file: " + songFile, {}};
+    std::string why;
+    if (!support::readWholeFile(songFile, bytes, &why)) return {"Cannot read file: " + songFile, why};
     const std::string reason = notSongTextReason(bytes);
     if (!reason.empty()) return {"Not a song text: " + songFile + " (" + reason + ")", {}};
     return {};

@@ -32,7 +32,8 @@ std::string outputFor(const CommandLine& line, const std::string& input, bool mi
 }
 
 support::Problem writeSong(const std::string& song, const std::string& output) {
-    if (!support::writeWholeFile(output, song, true)) return {"Cannot write to file: " + output, {}};
+    std::string reason;
+    if (!support::writeWholeFile(output, song, true, &reason)) return {"Cannot write to file: " + output, reason};
     return {};
 }
 

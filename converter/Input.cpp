@@ -51,7 +51,8 @@ std::string whyNotAListing(const std::string& bytes) {
 }
 
 support::Problem readInput(const std::string& fileName, std::string& bytes) {
-    if (!support::readWholeFile(fileName, bytes)) return {"Cannot read file: " + fileName, {}};
+    std::string reason;
+    if (!support::readWholeFile(fileName, bytes, &reason)) return {"Cannot read file: " + fileName, reason};
     return {};
 }
 
@@ -73,7 +74,8 @@ support::Problem listingOf(std::string bytes, const std::string& fileName, bool 
     if (rewrite) {
         // Reading the rewritten file back in text mode would give exactly this text again.
         listing = support::replaceAll(listing, "\r\r", "\r");
-        if (!support::writeWholeFile(fileName, listing, true)) return {"Cannot write to file: " + fileName, {}};
+        std::string why;
+        if (!support::writeWholeFile(fileName, listing, true, &why)) return {"Cannot write to file: " + fileName, why};
     }
     return {};
 }

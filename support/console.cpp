@@ -28,7 +28,7 @@ void error(std::string_view msg, bool exitProgram) {
 void reportError(std::string_view msg, std::string_view reason) {
     std::cout.flush();  // whatever the program printed before stays before the report
     *reportStream << "\nError.\n" << msg << '\n' << std::flush;
-    if (!reason.empty()) std::cerr << reason << '\n' << std::flush;
+    if (!reason.empty()) std::cerr << "Reason: " << reason << '\n' << std::flush;
 }
 
 void reportErrorsOnStandardError() { reportStream = &std::cerr; }

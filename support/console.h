@@ -17,7 +17,7 @@ void error(std::string_view msg, bool exitProgram);
 
 // Prints the error report of error() (an empty line, "Error." and msg) and returns: the caller
 // decides whether the program goes on. A non-empty reason (why a file could not be read or
-// written) follows on standard error as a line of its own.
+// written) follows on standard error, as the line "Reason: <reason>".
 void reportError(std::string_view msg, std::string_view reason = {});
 
 // From now on error reports go to standard error: for a program whose standard output carries

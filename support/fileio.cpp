@@ -3,6 +3,7 @@
 #include "support/console.h"
 #include "support/platform.h"
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -47,12 +48,26 @@ bool writeData(int handle, std::string_view data, bool textMode) {
 }
 
 // Writes data into the new file temporary, which replaces fileName once complete; false (and no
-// temporary file left) when anything failed.
+// temporary file left) when anything failed, with the system's code for it in error.
 bool writeAndReplace(const std::string& temporary, int handle, std::string_view data, bool textMode,
-                     const std::string& fileName) {
-    const bool written = writeData(handle, data, textMode);
-    if (platform::closeFile(handle) && written && platform::replaceFile(temporary, fileName)) return true;
-    std::remove(temporary.c_str());
+                     const std::string& fileName, int& error) {
+    bool done = writeData(handle, data, textMode);
+    if (!done) error = platform::lastError();
+    if (!platform::closeFile(handle) && done) {
+        error = platform::lastError();
+        done = false;
+    }
+    if (done && !platform::replaceFile(temporary, fileName)) {
+        error = platform::lastError();
+        done = false;
+    }
+    if (!done) std::remove(temporary.c_str());
+    return done;
+}
+
+// Gives reason, when asked for, the words for the system's code error.
+bool failed(std::string* reason, int error, bool writing) {
+    if (reason != nullptr) *reason = platform::errorText(error, writing);
     return false;
 }
 
@@ -63,23 +78,24 @@ bool fitsInside(std::int32_t index, std::size_t count, std::size_t size) {
 
 }  // namespace
 
-bool readWholeFile(const std::string& fileName, std::string& out) {
+bool readWholeFile(const std::string& fileName, std::string& out, std::string* reason) {
     std::FILE* const file = std::fopen(fileName.c_str(), "rb");
-    if (!file) return false;
+    if (!file) return failed(reason, platform::lastError(), false);
     // A regular file is read into a buffer of its size plus one byte, so its end is seen without
     // growing the buffer; anything else (a pipe) grows it by doubling.
     constexpr std::size_t firstBlock = std::size_t{1} << 16;
     const std::int64_t announced = platform::fileSize(fileName);
     out.resize(announced > 0 ? static_cast<std::size_t>(announced) + 1 : firstBlock);
     std::size_t used = 0;
+    int error = 0;
     while (!std::feof(file) && !std::ferror(file)) {
         if (used == out.size()) out.resize(2 * out.size());
         used += std::fread(out.data() + used, 1, out.size() - used, file);
+        if (std::ferror(file)) error = platform::lastError();
     }
-    const bool ok = !std::ferror(file);
     std::fclose(file);
     out.resize(used);
-    return ok;
+    return error == 0 || failed(reason, error, false);
 }
 
 std::string textModeText(std::string bytes) {
@@ -99,7 +115,7 @@ std::string textModeText(std::string bytes) {
     return bytes;
 }
 
-bool writeWholeFile(const std::string& fileName, std::string_view data, bool textMode) {
+bool writeWholeFile(const std::string& fileName, std::string_view data, bool textMode, std::string* reason) {
     constexpr unsigned attempts = 100;
     for (unsigned attempt = 0; attempt < attempts; ++attempt) {
         const std::string temporary = temporaryName(fileName, attempt);
@@ -108,12 +124,15 @@ bool writeWholeFile(const std::string& fileName, std::string_view data, bool tex
         case platform::Created::Result::nameTaken:
             continue;
         case platform::Created::Result::failed:
-            return false;
-        case platform::Created::Result::created:
-            return writeAndReplace(temporary, file.handle, data, textMode, fileName);
+            return failed(reason, platform::lastError(), true);
+        case platform::Created::Result::created: {
+            int error = 0;
+            return writeAndReplace(temporary, file.handle, data, textMode, fileName, error) ||
+                   failed(reason, error, true);
+        }
         }
     }
-    return false;
+    return failed(reason, EEXIST, true);
 }
 
 std::string fileToBinaryStr(const std::string& fileName) {

@@ -12,8 +12,8 @@
 namespace support {
 
 // Reads a whole file (or pipe) unchanged into out; false when it cannot be opened or read to its
-// end, as for a folder.
-bool readWholeFile(const std::string& fileName, std::string& out);
+// end, as for a folder. Then a reason given receives why, as the system said it (errorText).
+bool readWholeFile(const std::string& fileName, std::string& out, std::string* reason = nullptr);
 
 // The text that text-mode reading gives for these bytes: a 0x1A byte ends the text, CR LF becomes
 // LF, and a last line without a line end gets one (so the empty text stays empty).
@@ -21,8 +21,10 @@ std::string textModeText(std::string bytes);
 
 // Writes data to fileName through a temporary file in the same directory and a rename (in text
 // mode every "\n" is stored as CR LF); false when anything failed, in which case the target is
-// untouched and no temporary file remains.
-bool writeWholeFile(const std::string& fileName, std::string_view data, bool textMode = false);
+// untouched and no temporary file remains, and a reason given receives why, as the system said
+// it (errorText).
+bool writeWholeFile(const std::string& fileName, std::string_view data, bool textMode = false,
+                    std::string* reason = nullptr);
 
 // Whole file in binary mode, bytes unchanged. Fatal "Cannot read file: <name>" when it cannot be
 // read.

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <system_error>
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -37,7 +38,15 @@ bool writeAll(int handle, std::string_view data) {
 bool closeFile(int handle) { return ::_close(handle) == 0; }
 
 bool replaceFile(const std::string& from, const std::string& to) {
-    return ::MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+    if (::MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) != 0) return true;
+    // The few reasons a user can act on, as the errno codes the rest of the library reports.
+    switch (::GetLastError()) {
+    case ERROR_ACCESS_DENIED: errno = EACCES; break;
+    case ERROR_DISK_FULL: errno = ENOSPC; break;
+    case ERROR_PATH_NOT_FOUND: errno = ENOENT; break;
+    default: errno = EIO; break;
+    }
+    return false;
 }
 
 std::int64_t fileSize(const std::string& fileName) {
@@ -68,8 +77,10 @@ Created createFile(const std::string& fileName, const std::string& replaced) {
     const int fd = ::open(fileName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0) return {errno == EEXIST ? Created::Result::nameTaken : Created::Result::failed};
     if (keepPermissions(fd, replaced)) return {Created::Result::created, fd};
+    const int failed = errno;
     ::close(fd);
     ::unlink(fileName.c_str());
+    errno = failed;
     return {Created::Result::failed};
 }
 
@@ -98,5 +109,28 @@ std::int64_t fileSize(const std::string& fileName) {
 bool standardInputIsTerminal() { return ::isatty(STDIN_FILENO) != 0; }
 
 #endif
+
+int lastError() { return errno; }
+
+std::string errorText(int code, bool writing) {
+    switch (code) {
+    case ENOENT: return writing ? "the folder does not exist" : "no such file";
+    case EISDIR: return writing ? "a folder stands at that name" : "it is a folder, not a file";
+    case ENOTDIR: return "a part of the path is a file, not a folder";
+    case EACCES:
+    case EPERM: return "permission denied";
+    case ENOSPC: return "the disk is full";
+#ifdef EDQUOT
+    case EDQUOT: return "the disk quota is used up";
+#endif
+    case EFBIG: return "the file would be larger than the system allows";
+    case EROFS: return "the disk is read-only";
+    case ENAMETOOLONG: return "the name is too long";
+    default: break;
+    }
+    std::string words = std::generic_category().message(code);
+    if (!words.empty() && words[0] >= 'A' && words[0] <= 'Z') words[0] = static_cast<char>(words[0] - 'A' + 'a');
+    return words;
+}
 
 }  // namespace support::platform

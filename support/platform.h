@@ -43,4 +43,13 @@ std::int64_t fileSize(const std::string& fileName);
 // True when standard input is a terminal (a console), not a pipe, a file or nothing.
 bool standardInputIsTerminal();
 
+// The system's code (an errno value) for why the file call just made failed: to be taken at once,
+// before any other call. Every function above that fails leaves it set.
+int lastError();
+
+// Why a file could not be read (writing false) or written, in a few words for a user: "no such
+// file", "it is a folder, not a file", "permission denied", "the disk is full", ...; the
+// system's own words for a rarer code.
+std::string errorText(int code, bool writing);
+
 }  // namespace support::platform

@@ -141,7 +141,7 @@ TEST(ScorewrightMidi, ListingOptionErrors) {
     auto result = run(scorewright, {"--listing", dir.file("missing.mid")});
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.output, "");
-    EXPECT_EQ(result.errors, fatal("Cannot read file: " + dir.file("missing.mid")));
+    EXPECT_EQ(result.errors, fatal("Cannot read file: " + dir.file("missing.mid")) + "Reason: no such file\n");
     result = run(scorewright, {"--listing"});
     EXPECT_EQ(result.status, 2);
     EXPECT_EQ(result.output, "");

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -130,7 +131,7 @@ TEST(ScorewrightCommandLine, OutputIntoAMissingFolderIsAnErrorAndWritesNothing) 
     const auto result = runIn(dir, {"-o", "missing/x.song", "chord.mid"});
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.output, fatal("Cannot write to file: missing/x.song"));
-    EXPECT_EQ(result.errors, "");
+    EXPECT_EQ(result.errors, "Reason: the folder does not exist\n");
     EXPECT_EQ(dir.entries(), std::vector<std::string>{"chord.mid"});
 }
 
@@ -190,7 +191,9 @@ TEST(ScorewrightCommandLine, SeveralFilesEachGetTheirOwnSongText) {
         const auto result = runIn(dir, c.args);
         EXPECT_EQ(result.status, c.output.find("Error.") == std::string::npos ? 0 : 1);
         EXPECT_EQ(result.output, c.output);
-        EXPECT_EQ(result.errors, "");
+        // The reason for a file that cannot be read goes to standard error.
+        const bool missingNamed = std::find(c.args.begin(), c.args.end(), "missing.mid") != c.args.end();
+        EXPECT_EQ(result.errors, missingNamed ? "Reason: no such file\n" : "");
         for (const std::string& name : c.written) EXPECT_TRUE(testkit::exists(dir.file(name))) << name;
         EXPECT_EQ(dir.entries().size(), 5 + c.written.size());
         EXPECT_EQ(readFile(dir.file("c.song")), "kept");
@@ -272,7 +275,7 @@ TEST(ScorewrightCommandLine, ShellLoopOverAListConvertsEveryGoodFile) {
                                  fatal("Not an event listing: c.org (an Organya file: Tonepress writes these "
                                        "from song texts)") +
                                  chordSummary("d.mid", "d.song"));
-    EXPECT_EQ(result.errors, "");
+    EXPECT_EQ(result.errors, "Reason: no such file\n");
     EXPECT_EQ(readFile(dir.file("b.song")), exampleSongOnDisk());
     EXPECT_EQ(dir.entries(), (std::vector<std::string>{"a.mid", "a.song", "b.song", "b.txt", "c.org", "d.mid",
                                                        "d.song", "list.txt"}));
@@ -401,7 +404,7 @@ TEST(ScorewrightCommandLine, FirstFileNamedAsMidiConvertsEveryFile) {
         const auto result = runIn(dir, c.args);
         EXPECT_EQ(result.status, 1);
         EXPECT_EQ(result.output, c.output);
-        EXPECT_EQ(result.errors, "");
+        EXPECT_EQ(result.errors, c.args[0] == "missing.mid" ? "Reason: no such file\n" : "");
         for (const std::string& name : c.written) EXPECT_TRUE(testkit::exists(dir.file(name))) << name;
         EXPECT_EQ(dir.entries().size(), 4 + c.written.size());
         if (testkit::exists(dir.file("b.song"))) {

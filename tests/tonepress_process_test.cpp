@@ -292,7 +292,7 @@ TEST(TonepressProcess, OutputIntoAMissingFolderIsFatal) {
     const auto result = runIn(dir, {"-o", "nowhere/tune.org", "tune.song"});
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.output, "\nError.\nCannot write bytes to file: nowhere/tune.org\n");
-    EXPECT_EQ(result.errors, "");
+    EXPECT_EQ(result.errors, "Reason: the folder does not exist\n");
     EXPECT_EQ(dir.entries(), std::vector<std::string>{"tune.song"});
 }
 
@@ -455,7 +455,7 @@ TEST(TonepressProcess, EachCompilesEverySongFileAndGoesOnAfterAFailure) {
         const auto result = runIn(dir, c.args);
         EXPECT_EQ(result.status, c.status);
         EXPECT_EQ(result.output, c.output);
-        EXPECT_EQ(result.errors, "");
+        EXPECT_EQ(result.errors, c.status == 1 ? "Reason: no such file\n" : "");
         for (const std::string& name : c.written) {
             EXPECT_EQ(fixtures::hexOfBytes(testkit::readFile(dir.file(name))), upperMagic(fixtures::exampleOrgHex()))
                 << name;
@@ -475,7 +475,8 @@ TEST(TonepressProcess, CheckEachListsEveryFile) {
     const auto mixed = runIn(dir, {"--each", "--check", "missing.song", "empty.song", "good.song"});
     EXPECT_EQ(mixed.status, 1);
     EXPECT_EQ(mixed.output, "\nError.\nCannot read file: missing.song\n");
-    EXPECT_EQ(mixed.errors, "empty.song: no Tempo line: read as 0\n"
+    EXPECT_EQ(mixed.errors, "Reason: no such file\n"
+                            "empty.song: no Tempo line: read as 0\n"
                             "empty.song: no TimeSignature line: read as 0/4\n"
                             "empty.song: no EndingMeasure line: read as 0\n"
                             "empty.song: no track block ('{' ... '}'): all sixteen tracks are empty\n");
