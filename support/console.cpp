@@ -13,14 +13,11 @@ namespace support {
 namespace {
 
 std::ostream* reportStream = &std::cout;
-int continuingScopes = 0;  // ContinueAfterErrors objects alive
 
 }  // namespace
 
 void error(std::string_view msg, bool exitProgram) {
-    std::cout.flush();  // whatever the program printed before stays before the report
-    *reportStream << "\nError.\n" << msg << '\n' << std::flush;
-    if (exitProgram && continuingScopes > 0) throw Failure{std::string(msg)};
+    reportError(msg);
     pauseIfTerminal();
     if (exitProgram) std::exit(1);
 }
@@ -32,10 +29,6 @@ void reportError(std::string_view msg, std::string_view reason) {
 }
 
 void reportErrorsOnStandardError() { reportStream = &std::cerr; }
-
-ContinueAfterErrors::ContinueAfterErrors() { ++continuingScopes; }
-
-ContinueAfterErrors::~ContinueAfterErrors() { --continuingScopes; }
 
 void pause() {
     std::cout.flush();

@@ -9,10 +9,10 @@
 
 namespace support {
 
-// Prints an empty line, "Error." and msg. Then, when exitProgram is true: inside a
-// ContinueAfterErrors scope it throws Failure; elsewhere it waits for one character when standard
-// input is a terminal (see pauseIfTerminal) and ends the program with exit status 1. When
-// exitProgram is false it waits in the same way and returns.
+// Prints an empty line, "Error." and msg. Then it waits for one character when standard input is
+// a terminal (see pauseIfTerminal) and, when exitProgram is true, ends the program with exit
+// status 1; else it returns. For the helpers whose failure is fatal by contract: the programs
+// report through reportError and decide themselves.
 void error(std::string_view msg, bool exitProgram);
 
 // Prints the error report of error() (an empty line, "Error." and msg) and returns: the caller
@@ -23,22 +23,6 @@ void reportError(std::string_view msg, std::string_view reason = {});
 // From now on error reports go to standard error: for a program whose standard output carries
 // data that a report must never be mixed into.
 void reportErrorsOnStandardError();
-
-// Thrown by error(msg, true) inside a ContinueAfterErrors scope, after the report was printed.
-struct Failure {
-    std::string message;
-};
-
-// While an object of this class lives, a fatal error report throws Failure instead of ending the
-// program, so that a run over several files can report one and go on with the next. Nothing is
-// read from standard input then: the caller decides on one wait at the end (pauseIfTerminal).
-class ContinueAfterErrors {
-public:
-    ContinueAfterErrors();
-    ~ContinueAfterErrors();
-    ContinueAfterErrors(const ContinueAfterErrors&) = delete;
-    ContinueAfterErrors& operator=(const ContinueAfterErrors&) = delete;
-};
 
 // Reads one character from standard input and discards it (returns at once at end of input).
 void pause();
