@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 namespace support {
 
@@ -48,26 +49,26 @@ bool writeData(int handle, std::string_view data, bool textMode) {
 }
 
 // Writes data into the new file temporary, which replaces fileName once complete; false (and no
-// temporary file left) when anything failed, with the system's code for it in error.
+// temporary file left) when anything failed, with the system's code for it in code.
 bool writeAndReplace(const std::string& temporary, int handle, std::string_view data, bool textMode,
-                     const std::string& fileName, int& error) {
+                     const std::string& fileName, int& code) {
     bool done = writeData(handle, data, textMode);
-    if (!done) error = platform::lastError();
+    if (!done) code = platform::lastError();
     if (!platform::closeFile(handle) && done) {
-        error = platform::lastError();
+        code = platform::lastError();
         done = false;
     }
     if (done && !platform::replaceFile(temporary, fileName)) {
-        error = platform::lastError();
+        code = platform::lastError();
         done = false;
     }
     if (!done) std::remove(temporary.c_str());
     return done;
 }
 
-// Gives reason, when asked for, the words for the system's code error.
-bool failed(std::string* reason, int error, bool writing) {
-    if (reason != nullptr) *reason = platform::errorText(error, writing);
+// False, after giving reason, when asked for, the words for the system's code.
+bool failed(std::string* reason, int code, bool writing) {
+    if (reason != nullptr) *reason = platform::errorText(code, writing);
     return false;
 }
 
@@ -87,15 +88,15 @@ bool readWholeFile(const std::string& fileName, std::string& out, std::string* r
     const std::int64_t announced = platform::fileSize(fileName);
     out.resize(announced > 0 ? static_cast<std::size_t>(announced) + 1 : firstBlock);
     std::size_t used = 0;
-    int error = 0;
+    int code = 0;  // the system's code for a failed read
     while (!std::feof(file) && !std::ferror(file)) {
         if (used == out.size()) out.resize(2 * out.size());
         used += std::fread(out.data() + used, 1, out.size() - used, file);
-        if (std::ferror(file)) error = platform::lastError();
+        if (std::ferror(file)) code = platform::lastError();
     }
     std::fclose(file);
     out.resize(used);
-    return error == 0 || failed(reason, error, false);
+    return code == 0 || failed(reason, code, false);
 }
 
 std::string textModeText(std::string bytes) {
@@ -126,23 +127,19 @@ bool writeWholeFile(const std::string& fileName, std::string_view data, bool tex
         case platform::Created::Result::failed:
             return failed(reason, platform::lastError(), true);
         case platform::Created::Result::created: {
-            int error = 0;
-            return writeAndReplace(temporary, file.handle, data, textMode, fileName, error) ||
-                   failed(reason, error, true);
+            int code = 0;
+            return writeAndReplace(temporary, file.handle, data, textMode, fileName, code) ||
+                   failed(reason, code, true);
         }
         }
     }
     return failed(reason, EEXIST, true);
 }
 
-std::string fileToBinaryStr(const std::string& fileName) {
+std::string fileToStr(const std::string& fileName) {
     std::string bytes;
     if (!readWholeFile(fileName, bytes)) error("Cannot read file: " + fileName, true);
-    return bytes;
-}
-
-std::string fileToStr(const std::string& fileName) {
-    return textModeText(fileToBinaryStr(fileName));
+    return textModeText(std::move(bytes));
 }
 
 std::string outputFileName(const std::string& inputName, std::size_t cutLength, std::string_view ending) {

@@ -1,7 +1,9 @@
 #pragma once
 // Whole-file input and output. Files are read whole into memory and written whole: output goes
 // to a temporary file beside the target and is renamed over it only once every byte is written.
-// Failures of the fatal kind are the error report of the console unit.
+// readWholeFile and writeWholeFile return their failures with the system's reason; the helpers
+// below them whose failure is fatal by contract (fileToStr, strToFile, bytesToFile...) end the
+// program through the console unit's error report, and the programs do not use them.
 
 #include <cstdint>
 #include <span>
@@ -25,10 +27,6 @@ std::string textModeText(std::string bytes);
 // it (errorText).
 bool writeWholeFile(const std::string& fileName, std::string_view data, bool textMode = false,
                     std::string* reason = nullptr);
-
-// Whole file in binary mode, bytes unchanged. Fatal "Cannot read file: <name>" when it cannot be
-// read.
-std::string fileToBinaryStr(const std::string& fileName);
 
 // Whole file in text mode (see textModeText). Fatal "Cannot read file: <name>" when it cannot
 // be read.
