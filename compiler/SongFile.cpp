@@ -34,30 +34,40 @@ support::Problem readSongBytes(const std::string& songFile, std::string& bytes) 
     return {};
 }
 
-// Text-mode reading ends the text (text, read from bytes) at a 0x1A byte: a finding when anything
-// but white space and further 0x1A bytes stands after it, numbered as the reader numbers the
-// lines of text. Goes before the findings about the whole text.
-void noteCutText(std::string_view bytes, std::string_view text, std::vector<ReadingNotes::Finding>& findings) {
+// A 0x1A byte in a song file's bytes with more than white space (and further 0x1A bytes) after
+// it: text-mode reading ends the text there, and a check says so.
+struct TextCut {
+    bool found = false;
+    bool lineEndAdded = false;  // the text gained a line end of its own: the byte before ends no line
+};
+
+TextCut textCutOf(std::string_view bytes) {
     const std::size_t cut = bytes.find('\x1A');
     if (cut == std::string_view::npos || bytes.find_first_not_of(" \t\r\n\x1A", cut) == std::string_view::npos) {
-        return;
+        return {};
     }
-    // The text gained a line end of its own where the byte before the cut ends no line.
-    const bool lineEndAdded = cut > 0 && bytes[cut - 1] != '\n';
+    return {true, cut > 0 && bytes[cut - 1] != '\n'};
+}
+
+// The finding of a cut, numbered as the reader numbers the lines of text; it goes before the
+// findings about the whole text.
+void noteCutText(TextCut cut, std::string_view text, std::vector<ReadingNotes::Finding>& findings) {
+    if (!cut.found) return;
     const auto wholeText = std::find_if(findings.begin(), findings.end(),
                                         [](const ReadingNotes::Finding& f) { return f.line == 0; });
-    findings.insert(wholeText, {ReadingNotes::lineOf(text, text.size() - (lineEndAdded ? 1 : 0)),
+    findings.insert(wholeText, {ReadingNotes::lineOf(text, text.size() - (cut.lineEndAdded ? 1 : 0)),
                                 "a 0x1A byte (Ctrl-Z) ends the text, as text-mode reading has it: nothing after it "
                                 "is read"});
 }
 
-// Reads the song from the file's bytes into org, and everything a check finds in them.
-std::vector<ReadingNotes::Finding> readSong(const std::string& bytes, Organya& org) {
-    const std::string text = support::textModeText(bytes);
+// Reads the song from the file's bytes (given up) into org, and everything a check finds in them.
+std::vector<ReadingNotes::Finding> readSong(std::string bytes, Organya& org) {
+    const TextCut cut = textCutOf(bytes);
+    const std::string text = support::textModeText(std::move(bytes));
     ReadingNotes notes(text);
     org.fromString(text, &notes);
     std::vector<ReadingNotes::Finding> findings = notes.findings();
-    noteCutText(bytes, text, findings);
+    noteCutText(cut, text, findings);
     return findings;
 }
 
@@ -74,7 +84,7 @@ SongFileOutcome compileSongFile(const std::string& songFile, const std::string& 
     if (support::Problem problem = readSongBytes(songFile, bytes)) return {std::move(problem)};
     Organya org;
     SongFileOutcome outcome;
-    const std::vector<ReadingNotes::Finding> findings = readSong(bytes, org);
+    const std::vector<ReadingNotes::Finding> findings = readSong(std::move(bytes), org);
     outcome.findings = findings.size();
     outcome.missing = static_cast<std::size_t>(
         std::count_if(findings.begin(), findings.end(), [](const ReadingNotes::Finding& f) { return f.line == 0; }));
@@ -86,7 +96,7 @@ SongFileOutcome checkSongFile(const std::string& songFile, std::ostream& out) {
     std::string bytes;
     if (support::Problem problem = readSongBytes(songFile, bytes)) return {std::move(problem)};
     Organya org;
-    const std::vector<ReadingNotes::Finding> findings = readSong(bytes, org);
+    const std::vector<ReadingNotes::Finding> findings = readSong(std::move(bytes), org);
     for (const ReadingNotes::Finding& finding : findings) {
         out << songFile;
         if (finding.line > 0) out << ':' << finding.line;
