@@ -268,6 +268,7 @@ TEST(TonepressProcess, OutputOptionWritesExactlyThere) {
         {"-o", "out/x.org", "tune.song"},
         {"--output", "out/x.org", "tune.song"},
         {"--output=out/x.org", "tune.song"},
+        {"-oout/x.org", "tune.song"},
         {"-o", "out/x.org", "tune.song", "ignored.org"},
         {"-o", "out/x.org", "--", "tune.song"},
     };
@@ -343,6 +344,8 @@ TEST(TonepressProcess, WrongOptionsPrintTheUsageOnStandardError) {
         {{"--outptu=x.org", "tune.song"}, "unknown option --outptu (did you mean --output?)"},
         {{"--chekc", "tune.song"}, "unknown option --chekc (did you mean --check?)"},
         {{"-x", "tune.song"}, "unknown option -x"},
+        {{"--out", "x.org", "tune.song"}, "unknown option --out (did you mean --output?)"},
+        {{"--each=yes", "tune.song"}, "--each takes no value"},
         {{"-e", "tune.song"}, "unknown option -e (did you mean --each?)"},
         {{"--check=yes", "tune.song"}, "--check takes no value"},
         {{"--help=all"}, "--help takes no value"},
@@ -538,6 +541,33 @@ TEST(TonepressProcess, CompilingSaysWhenCheckWouldFindSomething) {
         EXPECT_EQ(result.output, "");
         EXPECT_EQ(result.errors, c.note + "; Tonepress --check tune.song lists them\n");
         EXPECT_EQ(testkit::readFile(dir.file("tune.org")).size(), c.orgSize);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// On a terminal a report is followed by one wait for a key, however many files failed; findings
+// of --check and usage errors are no reports to wait after.
+TEST(TonepressProcess, WaitsForAKeyOnlyAfterAReportOnATerminal) {
+    struct Case { std::vector<std::string> args; int status; int waits; };
+    const Case cases[] = {
+        {{"missing.song"}, 1, 1},
+        {{"--each", "a.song", "missing.song", "gone.song", "b.song"}, 1, 1},
+        {{"--each", "a.song", "b.song"}, 0, 0},
+        {{"--check", "empty.song"}, 1, 0},
+        {{}, 2, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.args.size()) + (c.args.empty() ? "" : " " + c.args[0]));
+        testkit::TempDir dir;
+        for (const char* name : {"a.song", "b.song"}) testkit::writeFile(dir.file(name), fixtures::exampleSongOnDisk());
+        testkit::writeFile(dir.file("empty.song"), "");
+        const auto result = testkit::runOnTerminal(tonepress, c.args, dir.path());
+        if (!result.checkable) GTEST_SKIP() << "what a program waits for cannot be seen here";
+        EXPECT_EQ(result.status, c.status);
+        EXPECT_EQ(result.waits, c.waits);
     }
 }
 
