@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <system_error>
 #include <string_view>
+#include <utility>
 
 namespace compiler {
 
@@ -111,7 +112,10 @@ std::string secondArgumentNote(const Command& command, const std::string& writte
     }
     // "Tonepress *.song" names every song text of a folder: all but the first were left alone.
     std::error_code failed;
-    if (!support::endsWith(lowered, ".song") || !std::filesystem::is_regular_file(second, failed)) return "";
+    if (!support::endsWith(lowered, ".song") || second == command.inputs[0] ||
+        !std::filesystem::is_regular_file(second, failed)) {
+        return "";
+    }
     return "Tonepress: only " + command.inputs[0] + " was compiled; the second argument, " + second +
            ", is a song text too, but the second argument is never read\n"
            "To compile each song text named, give --each before them: Tonepress --each <song file>...\n";
