@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
-# How close arrangements sound to their MIDI songs. Arranges each song with Scorewright, compiles
-# it with Tonepress, checks every .org with orgrender (no unreachable event, bad pitch or bad
-# instrument) and compares the first 60 s of each with the General MIDI rendering through
-# audio_compare.py, beside its ceiling (the song through a second sound font). A measurement, not
-# a test: it needs fluidsynth, sound fonts and real songs.
+# How close arrangements sound to their MIDI songs, both ways they are made: the default output as
+# the game plays it, and the --target editor output as the editors play it. Arranges each song
+# with Scorewright, compiles it with Tonepress, checks every .org with orgrender (no unreachable
+# event, bad pitch or bad instrument; the default output also with --game: no track over 4096
+# events, no notes on tracks 15-16, no sample number the game replaces, a header the game takes)
+# and compares the first 60 s of each with the General MIDI rendering through audio_compare.py
+# (with --game for the default output), beside its ceiling (the song through a second sound
+# font). A measurement, not a test: it needs fluidsynth, sound fonts and real songs.
 #
 #   bash bench/fidelity.sh              # the song set of bench/fidelity/songs.txt (fetched once)
 #   bash bench/fidelity.sh MIDI_DIR     # every *.mid / *.midi in MIDI_DIR
@@ -13,7 +16,8 @@
 # FIDELITY_CACHE (default ~/.cache/organya-fidelity) keeps the unpacked packages, the songs and
 # the ceilings measured;
 # FIDELITY_SECONDS (default 60) is how much of each song is compared; FIDELITY_KEEP=DIR keeps the
-# .song and .org files written there. Exits 1 when a song fails to arrange, compile or check.
+# .song and .org files written there (org/ the default output, editor/ the editors' output).
+# Exits 1 when a song fails to arrange, compile or check.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 export LC_ALL=C
@@ -86,30 +90,41 @@ if [ -z "$work" ]; then
     work=$(mktemp -d "${TMPDIR:-/tmp}/organya-fidelity.XXXXXX")
     trap 'rm -rf "$work"' EXIT
 fi
-mkdir -p "$work/mid" "$work/org"
+mkdir -p "$work/mid" "$work/org" "$work/editor/mid" "$work/editor/org"
 
-# Each song: arranged (its summary kept for the notes placed), compiled and checked.
 failed=0
+# One song arranged into folder DIR (its summary kept for the notes placed) with the options
+# given, compiled and checked by orgrender with the options of CHECK.
+arrangeOne() {
+    local dir=$1 base=$2 check=$3
+    shift 3
+    if ! "$sw" --arrange "$@" -o "$dir/mid/$base.song" "$work/mid/$base.mid" >"$dir/mid/$base.summary" \
+            2>"$dir/mid/$base.err" || [ ! -f "$dir/mid/$base.song" ]; then
+        echo "FAILED: Scorewright --arrange $* $base.mid: $(head -c 300 "$dir/mid/$base.err")" >&2
+        failed=1; return
+    fi
+    if ! "$tp" "$dir/mid/$base.song" compile >"$dir/mid/$base.tp" 2>&1 || [ ! -f "$dir/mid/$base.org" ]; then
+        echo "FAILED: Tonepress $dir/mid/$base.song: $(head -c 300 "$dir/mid/$base.tp")" >&2
+        failed=1; return
+    fi
+    mv "$dir/mid/$base.org" "$dir/org/$base.org"
+    local line
+    line=$("$orgrender" $check "$dir/org/$base.org" 2>&1) || true
+    if ! grep -q " ok .*unreachable=0 badpitch=0 badinstr=0" <<<"$line" ||
+       { [ -n "$check" ] && ! grep -q "over4096=0 silentdrums=0 slotdrums=0 gamehead=0" <<<"$line"; }; then
+        echo "FAILED: orgrender $check $dir/org/$base.org: $line" >&2
+        failed=1
+    fi
+}
+
 for mid in "$midiDir"/*.mid "$midiDir"/*.midi; do
     [ -f "$mid" ] || continue
     base=$(basename "$mid")
     base=${base%.*}
     cp "$mid" "$work/mid/$base.mid"
-    if ! "$sw" --arrange "$work/mid/$base.mid" >"$work/mid/$base.summary" 2>"$work/mid/$base.err" ||
-       [ ! -f "$work/mid/$base.song" ]; then
-        echo "FAILED: Scorewright --arrange $base.mid: $(head -c 300 "$work/mid/$base.err")" >&2
-        failed=1; continue
-    fi
-    if ! "$tp" "$work/mid/$base.song" compile >"$work/mid/$base.tp" 2>&1 || [ ! -f "$work/mid/$base.org" ]; then
-        echo "FAILED: Tonepress $base.song: $(head -c 300 "$work/mid/$base.tp")" >&2
-        failed=1; continue
-    fi
-    mv "$work/mid/$base.org" "$work/org/$base.org"
-    check=$("$orgrender" "$work/org/$base.org" 2>&1) || true
-    if ! grep -q " ok .*unreachable=0 badpitch=0 badinstr=0" <<<"$check"; then
-        echo "FAILED: orgrender $base.org: $check" >&2
-        failed=1
-    fi
+    cp "$mid" "$work/editor/mid/$base.mid"
+    arrangeOne "$work" "$base" --game
+    arrangeOne "$work/editor" "$base" "" --target editor
 done
 
 # The ceiling depends only on the song: measured once per song and length, then kept in the cache.
@@ -124,9 +139,15 @@ for org in "$work/org"/*.org; do
 done
 : >"$work/compare.txt"
 compare() { "$python" "$tools/audio_compare.py" --seconds "$seconds" --orgrender "$orgrender" "$@" >>"$work/compare.txt" || true; }
-[ ${#fresh[@]} = 0 ] || compare --ceiling "${fresh[@]}"
-[ ${#known[@]} = 0 ] || compare "${known[@]}"
+[ ${#fresh[@]} = 0 ] || compare --game --ceiling "${fresh[@]}"
+[ ${#known[@]} = 0 ] || compare --game "${known[@]}"
+echo "Default output, as the game plays it (audio_compare.py --game):"
 "$python" "$root/bench/fidelity/table.py" "$work/mid" "$work/compare.txt" "$ceilings" "$seconds" || failed=1
+"$python" "$tools/audio_compare.py" --seconds "$seconds" --orgrender "$orgrender" \
+    --pairs "$work/editor/mid" "$work/editor/org" >"$work/editor/compare.txt" || true
+echo
+echo "--target editor output, as the editors play it:"
+"$python" "$root/bench/fidelity/table.py" "$work/editor/mid" "$work/editor/compare.txt" "$ceilings" "$seconds" || failed=1
 if [ "$failed" != 0 ]; then
     echo "FAILED: see the lines above" >&2
     exit 1

@@ -143,6 +143,7 @@ std::string helpText() {
            "\n"
            "Options, before the song file (--output=FILE works as --output FILE; -- ends the options):\n"
            "  -o, --output <org file>  write the Organya file exactly there; its folder must exist\n"
+           "                           (-o - writes it to standard output)\n"
            "  --each                   compile every file named, each beside its song text; a file that\n"
            "                           fails is reported and the others go on\n"
            "  --check                  write nothing: read the song text as compiling does and list on\n"
@@ -162,9 +163,9 @@ std::string helpText() {
            "A MIDI file, an Organya file, UTF-16 text or any file holding NUL bytes is refused, and\n"
            "nothing is written: convert a MIDI file with Scorewright first.\n"
            "\n"
-           "Exit status: 0 done; 1 an error, reported on standard output (with --each, when any file\n"
-           "failed; with --check, something to list); 2 a wrong command line (the usage is shown on\n"
-           "standard error).\n";
+           "Exit status: 0 done; 1 an error, reported on standard output (on standard error with -o -;\n"
+           "with --each, when any file failed; with --check, 1 means something to list); 2 a wrong\n"
+           "command line (the usage is shown on standard error).\n";
 }
 
 }  // namespace compiler

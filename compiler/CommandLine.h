@@ -17,6 +17,7 @@ struct Command {
     std::string output;               // -o FILE; empty when not given
     std::string secondArgument;       // the second file argument of the classic form, not read
     std::string problem;              // badUsage: what is wrong, for a user
+    bool showWritten = false;         // each file written is named on standard output ("a.song -> a.org")
 };
 
 // Reads the arguments after the program name. None at all give usage; an unknown option, an

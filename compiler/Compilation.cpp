@@ -2,6 +2,7 @@
 
 #include "compiler/SongFile.h"
 #include "support/console.h"
+#include "support/fileio.h"
 
 #include <iostream>
 #include <string>
@@ -13,11 +14,14 @@ namespace {
 // Compiles one song file; false when it failed, after the report.
 bool compileOne(const Command& command, const std::string& input) {
     const std::string orgFile = command.output.empty() ? orgNameFor(input) : command.output;
+    // An Organya file on standard output must not have a report mixed into it.
+    if (support::writesToStandardOutput(orgFile)) support::reportErrorsOnStandardError();
     const SongFileOutcome outcome = compileSongFile(input, orgFile);
     if (outcome.problem) {
         support::reportError(outcome.problem.message, outcome.problem.reason);
         return false;
     }
+    if (command.showWritten) std::cout << input << " -> " << orgFile << '\n' << std::flush;
     std::cerr << findingsNote(input, outcome);
     if (!command.each) std::cerr << secondArgumentNote(command, orgFile);
     std::cerr.flush();
@@ -42,10 +46,7 @@ int runCommand(const Command& command) {
         const bool done = command.action == Command::Action::check ? checkOne(input, listed) : compileOne(command, input);
         failed = failed || !done;
     }
-    if (!failed) return listed ? 1 : 0;
-    // Whoever reads the reports on a console gets one wait at the end, not one per file.
-    support::pauseIfTerminal();
-    return 1;
+    return failed || listed ? 1 : 0;
 }
 
 }  // namespace compiler

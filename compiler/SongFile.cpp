@@ -6,8 +6,6 @@
 #include "support/fileio.h"
 
 #include <algorithm>
-#include <filesystem>
-#include <system_error>
 #include <utility>
 
 namespace compiler {
@@ -76,8 +74,7 @@ std::vector<ReadingNotes::Finding> readSong(std::string bytes, Organya& org) {
 SongFileOutcome compileSongFile(const std::string& songFile, const std::string& orgFile) {
     // A song text is never replaced by what is compiled from it (-o naming it, or a one-letter
     // name such as "x.org", which the name rule keeps).
-    std::error_code failed;
-    if (std::filesystem::equivalent(songFile, orgFile, failed)) {
+    if (support::sameFile(songFile, orgFile)) {
         return {{"Not writing the Organya file over the song text itself: " + orgFile, {}}};
     }
     std::string bytes;

@@ -1,6 +1,7 @@
 #include "converter/Arranger.h"
 
 #include "converter/Balance.h"
+#include "converter/Capacity.h"
 #include "converter/Drums.h"
 #include "converter/Melody.h"
 #include "converter/ProgramWaves.h"
@@ -22,13 +23,25 @@ constexpr std::int32_t maxStep = 1 << 30;   // far beyond any song; keeps step s
 constexpr std::int32_t maxBarBeats = 255;  // the file keeps beats per bar in one byte
 constexpr std::int32_t quartersPerWhole = 4;
 constexpr std::int32_t frequency = 1000;
+constexpr std::int32_t maxWaitMs = 2000;  // the game refuses a longer wait
 
-// Grids tried when none is asked for, coarsest first. The first whose steps lie on average
-// within startToleranceMicros of the notes' starts is taken: a grid that the rounded wait makes drift
-// from the beats, or that misses swing and triplets, gives way to a finer one. When none comes
-// that close, the one that comes closest.
-constexpr std::array<std::int32_t, 7> candidateGrids = {4, 6, 8, 12, 16, 24, 32};
+// Grids tried when none is asked for: 4 to maxStepsPerBeat steps per quarter note. Every note
+// goes to the step nearest to the time it sounds, and the bars of the song text stay on the
+// music's bars as far as the wait in whole milliseconds keeps to the beat. Of the grids whose
+// steps lie on average within startToleranceMicros of the notes' starts (a grid that misses swing
+// and triplets gives way to a finer one), the coarsest whose steps stay within one step of the
+// beats to the end of the song is taken, else the one whose wait keeps closest to the beat (of
+// equals, the coarsest); when none comes that close to the starts, the closest. 20 steps per beat
+// at 120 beats per minute, say, keep sixteenth notes at a wait of exactly 25 ms, where 16 would
+// drift 0.8% from the beat.
+constexpr std::int32_t coarsestGrid = 4;
 constexpr double startToleranceMicros = 5000;
+
+// The loop in steps: notes at or after its end are left out, the others cut at it.
+struct StepLoop {
+    std::int32_t start = 0;
+    std::int32_t end = -1;  // -1: the end of the bar in which the last note stops
+};
 
 struct Arrangement {
     MelodyTracks melody{};
@@ -52,11 +65,14 @@ std::int32_t melodyKey(std::int32_t midiKey) {
     return key;
 }
 
-// A note at the step nearest to its time, at least one step and at most maxLength long.
-GridNote gridNote(const SourceNote& source, std::int32_t index, double stepMicros, ArrangeReport& report) {
+// A note at the step nearest to its time, at least one step and at most maxLength long, ending
+// by the loop's end.
+GridNote gridNote(const SourceNote& source, std::int32_t index, double stepMicros, const StepLoop& loop,
+                  ArrangeReport& report) {
     GridNote note;
     note.start = stepOf(source.startMicros, stepMicros);
     note.length = std::max(1, stepOf(source.endMicros, stepMicros) - note.start);
+    if (loop.end >= 0) note.length = std::min(note.length, loop.end - note.start);
     if (note.length > maxLength) {
         note.length = maxLength;
         ++report.capped;
@@ -85,45 +101,86 @@ GridNote gridNote(const SourceNote& source, std::int32_t index, double stepMicro
     return note;
 }
 
-// The wait per step in whole milliseconds, at least one.
+// The wait per step in whole milliseconds, 1 to maxWaitMs.
 std::int32_t waitOf(double quarterMicros, std::int32_t stepsPerBeat) {
     const double waitMs = quarterMicros / 1000.0 / stepsPerBeat;
-    return static_cast<std::int32_t>(std::clamp(std::floor(waitMs + 0.5), 1.0, static_cast<double>(maxStep)));
+    return static_cast<std::int32_t>(std::clamp(std::floor(waitMs + 0.5), 1.0, static_cast<double>(maxWaitMs)));
 }
 
-// Places every note of the song on the grid of stepsPerBeat steps per quarter note.
-Arrangement placeOnGrid(const Performance& song, double quarterMicros, std::int32_t stepsPerBeat) {
+// Keeps every track within the events the game holds: melody notes may move to an empty melody
+// track, and drums for the editors to an empty percussion track, which then plays their sample.
+void capEvents(Arrangement& result, Target target) {
+    std::array<bool, melodyTrackCount> melodySpare{};
+    melodySpare.fill(true);
+    std::array<std::int32_t, melodyTrackCount> melodyFrom{};
+    CapCounts counts = capTracks(result.melody, melodySpare, melodyFrom);
+    std::array<bool, drumTrackCount> drumSpare{};
+    drumSpare.fill(target == Target::editor);
+    std::array<std::int32_t, drumTrackCount> drumFrom{};
+    drumFrom.fill(-1);
+    const CapCounts drumCounts = capTracks(result.drums, drumSpare, drumFrom);
+    for (std::size_t t = 0; t < drumFrom.size(); ++t)
+        if (drumFrom[t] >= 0) result.drumInstruments[t] = result.drumInstruments[static_cast<std::size_t>(drumFrom[t])];
+    result.counts.movedOver = counts.moved + drumCounts.moved;
+    result.counts.thinned = counts.thinned + drumCounts.thinned;
+}
+
+// Places every note of the song on the grid of stepsPerBeat steps per quarter note of the main
+// tempo, for the players of target.
+Arrangement placeOnGrid(const Performance& song, double quarterMicros, std::int32_t stepsPerBeat,
+                        const SongLoop& loop, Target target) {
     Arrangement result;
     result.stepsPerBeat = stepsPerBeat;
     result.waitMs = waitOf(quarterMicros, stepsPerBeat);
     const double stepMicros = result.waitMs * 1000.0;
+    StepLoop steps{stepOf(loop.startMicros, stepMicros), loop.endMicros < 0 ? -1 : stepOf(loop.endMicros, stepMicros)};
+    if (steps.end >= 0) steps.end = std::max(steps.end, steps.start + 1);
     std::vector<GridNote> melody;
     std::vector<GridNote> drums;
     melody.reserve(song.notes.size());
     for (std::size_t i = 0; i < song.notes.size(); ++i) {
-        const GridNote note = gridNote(song.notes[i], static_cast<std::int32_t>(i), stepMicros, result.counts);
+        const GridNote note =
+            gridNote(song.notes[i], static_cast<std::int32_t>(i), stepMicros, steps, result.counts);
+        if (note.length <= 0) {
+            ++result.counts.afterLoop;  // rounded onto the loop's end
+            continue;
+        }
         (note.channel == drumChannel ? drums : melody).push_back(note);
     }
     arrangeMelody(melody, result.melody, result.counts);
-    result.drumInstruments = planDrumTracks(drums);
+    result.drumInstruments = target == Target::game ? planGameDrumTracks(drums) : planDrumTracks(drums);
     arrangeDrums(drums, result.drums, result.counts);
+    capEvents(result, target);
+    result.counts.loopStart = steps.start;
+    result.counts.loopEnd = steps.end;
     return result;
 }
 
-// The grid asked for, or else the candidate chosen by how close its steps lie to the starts.
+// How far the rounded wait of a grid runs from the beat, as a share of the beat.
+double driftShare(double quarterMicros, std::int32_t grid) {
+    return std::fabs(waitOf(quarterMicros, grid) * 1000.0 * grid / quarterMicros - 1.0);
+}
+
+// The grid asked for, or else the one chosen by how close its steps lie to the starts and how
+// close its wait keeps to the beat.
 std::int32_t chooseGrid(const Performance& song, double quarterMicros, std::int32_t stepsPerBeat) {
     if (stepsPerBeat > 0) return std::min(stepsPerBeat, maxStepsPerBeat);
-    std::int32_t best = candidateGrids.front();
-    double bestError = -1;
-    for (const std::int32_t grid : candidateGrids) {
+    const double songEnd = songEndMicros(song);
+    std::int32_t best = 0;
+    std::int32_t closest = coarsestGrid;
+    double closestError = -1;
+    for (std::int32_t grid = coarsestGrid; grid <= maxStepsPerBeat; ++grid) {
         const double error = meanStartErrorMicros(song, waitOf(quarterMicros, grid) * 1000.0);
-        if (bestError < 0 || error < bestError) {
-            best = grid;
-            bestError = error;
+        if (closestError < 0 || error < closestError) {
+            closest = grid;
+            closestError = error;
         }
-        if (error <= startToleranceMicros) return grid;
+        if (error > startToleranceMicros) continue;
+        // Within a step of the beat by the end, the bars hold: the coarsest such grid is taken.
+        if (songEnd * driftShare(quarterMicros, grid) < waitOf(quarterMicros, grid) * 1000.0) return grid;
+        if (best == 0 || driftShare(quarterMicros, grid) < driftShare(quarterMicros, best)) best = grid;
     }
-    return best;
+    return best > 0 ? best : closest;
 }
 
 // "TimeSignature = A/B": A beats of the signature's unit per bar, B steps per such beat; 4/4
@@ -138,12 +195,13 @@ void setSignature(const Performance& song, std::int32_t stepsPerBeat, ArrangeRep
     }
 }
 
-// The end of the bar in which the last note stops; at least one bar.
+// The end of the bar in which the last note stops; at least one bar, and after the loop start.
 std::int32_t loopEnd(const Arrangement& chosen, const ArrangeReport& report) {
     std::int64_t lastEnd = 0;
     for (const TrackState& track : chosen.melody) lastEnd = std::max<std::int64_t>(lastEnd, track.lastEnd);
     for (const TrackState& track : chosen.drums) lastEnd = std::max<std::int64_t>(lastEnd, track.lastEnd);
     const std::int64_t bar = std::int64_t{report.barBeats} * report.signatureSteps;
+    lastEnd = std::max<std::int64_t>(lastEnd, std::int64_t{report.loopStart} + 1);
     const std::int64_t bars = std::max<std::int64_t>(1, (lastEnd + bar - 1) / bar);
     return static_cast<std::int32_t>(std::min<std::int64_t>(bars * bar, std::int64_t{maxStep} * 2));
 }
@@ -161,7 +219,7 @@ ArrangeReport reportOf(const Performance& song, const MainTempo& tempo, const Ar
     report.tempoSharePermille = song.timed ? tempo.sharePermille : 1000;
     report.tempoChanges = static_cast<std::int32_t>(song.tempos.size()) - 1;
     setSignature(song, chosen.stepsPerBeat, report);
-    report.loopEnd = loopEnd(chosen, report);
+    if (report.loopEnd < 0) report.loopEnd = loopEnd(chosen, report);
     const double exactStepMicros = tempo.quarterMicros / chosen.stepsPerBeat;
     const double drift = songEndMicros(song) * (chosen.waitMs * 1000.0 / exactStepMicros - 1.0) / 1000.0;
     report.driftMs = static_cast<std::int32_t>(std::clamp(std::floor(drift + 0.5), -1e9, 1e9));
@@ -182,20 +240,21 @@ void writeBlock(SongText& text, const TrackState& track) {
     text.closeBlock();
 }
 
-// The song text of the arrangement; the waves of the melody tracks are counted in report.
-std::string songText(const Arrangement& chosen, ArrangeReport& report) {
+// The song text of the arrangement; the waves of the melody tracks are counted in report. The game's
+// engines each play the pi flag their own way, so only the editors get it.
+std::string songText(const Arrangement& chosen, ArrangeReport& report, Target target) {
     SongSettings settings;
     settings.tempo = report.waitMs;
     settings.barBeats = report.barBeats;
     settings.beatSteps = report.signatureSteps;
     settings.startingMeasure = -1;
     settings.endingMeasure = -1;
-    settings.startingBeat = 0;
+    settings.startingBeat = report.loopStart;
     settings.endingBeat = report.loopEnd;
     settings.frequencies.fill(frequency);
     for (std::size_t t = 0; t < chosen.melody.size(); ++t) {
         settings.instruments[t] = trackWave(chosen.melody[t], report);
-        settings.pi[t] = trackPi(chosen.melody[t]);
+        settings.pi[t] = target == Target::editor && trackPi(chosen.melody[t]);
         report.piTracks += settings.pi[t] ? 1 : 0;
     }
     for (std::size_t t = 0; t < chosen.drums.size(); ++t)
@@ -240,17 +299,30 @@ std::int32_t waveForProgram(std::int32_t program) {
 }
 
 std::string arrange(const SmfFile& smf, const ArrangeOptions& options, ArrangeReport& report) {
-    const Performance song = perform(smf);
+    Performance song = perform(smf);
+    report = ArrangeReport();
+    const SongLoop loop = chooseLoop(song, options.loop, options.loopMarks, report.problem);
+    if (!report.problem.empty()) return {};
+    const auto notesRead = static_cast<std::int32_t>(song.notes.size());
+    const LoopCuts cuts = applyLoop(song, loop);
     const MainTempo tempo = mainTempo(song);
-    const Arrangement chosen =
-        placeOnGrid(song, tempo.quarterMicros, chooseGrid(song, tempo.quarterMicros, options.stepsPerBeat));
+    const Arrangement chosen = placeOnGrid(song, tempo.quarterMicros,
+                                           chooseGrid(song, tempo.quarterMicros, options.stepsPerBeat), loop, options.target);
     report = reportOf(song, tempo, chosen);
-    return songText(chosen, report);
+    report.notesRead = notesRead;
+    report.struckAgain = cuts.struckAgain;
+    report.cutAtLoopEnd = cuts.cut;
+    report.afterLoop += cuts.after;
+    report.loopNote = loop.note;
+    const double stepMicros = chosen.waitMs * 1000.0;
+    report.loopPlace = musicPlace(song, report.loopStart * stepMicros) + " to " +
+                       musicPlace(song, report.loopEnd * stepMicros) + " (" + loop.source + ")";
+    return songText(chosen, report, options.target);
 }
 
 std::string summaryText(const ArrangeReport& r, std::string_view input, std::string_view output) {
     using support::toString;
-    const std::int32_t placed = r.melodyPlaced + r.drumsPlaced;
+    const std::int32_t placed = std::max(0, r.melodyPlaced + r.drumsPlaced - r.struckAgain);
     const std::int32_t bpmTenths =
         r.quarterMicros > 0 ? static_cast<std::int32_t>((600000000LL + r.quarterMicros / 2) / r.quarterMicros) : 0;
     std::string text = std::string(input) + " -> " + std::string(output) + ": " + toString(placed) + " of " +
@@ -259,6 +331,10 @@ std::string summaryText(const ArrangeReport& r, std::string_view input, std::str
             " ms per step (" + toString(bpmTenths / 10) + "." + toString(bpmTenths % 10) + " bpm); bars of " +
             counted(r.barBeats, "beat", "beats") + ", " + counted(r.signatureSteps, "step", "steps") +
             " per beat\n";
+    text += "Loop: " + r.loopPlace + "\n";
+    if (r.movedOver + r.thinned > 0)
+        text += "Tracks over 4096 events: " + counted(r.movedOver, "note", "notes") + " moved to an empty track, " +
+                counted(r.thinned, "note", "notes") + " left out\n";
     return text;
 }
 
@@ -271,7 +347,12 @@ std::string reportText(const ArrangeReport& r) {
             ") at their time with their own pitch\n";
     text += "Main tempo in force for " + permilleText(r.tempoSharePermille, 1000) + " of the song\n";
     countLine(text, r.tempoChanges, "tempo change", "tempo changes", " after the first tempo");
-    text += "Loop from step 0 to step " + toString(r.loopEnd) + "\n";
+    text += "Loop from step " + toString(r.loopStart) + " to step " + toString(r.loopEnd) + "\n";
+    countLine(text, r.struckAgain, "melody note", "melody notes", " struck again at the loop start");
+    countLine(text, r.cutAtLoopEnd, "note", "notes", " cut at the loop end");
+    countLine(text, r.afterLoop, "note", "notes", " left out: they start at or after the loop end");
+    countLine(text, r.movedOver, "note", "notes", " moved to an empty track: theirs held over 4096 events");
+    countLine(text, r.thinned, "note", "notes", " left out, the quietest first: their track held over 4096 events");
     countLine(text, r.droppedDoublings, "note", "notes", " dropped: the same key at the same step as a kept note");
     countLine(text, r.droppedCrowded, "note", "notes", " dropped: beyond eight melody notes at one step");
     countLine(text, r.droppedDrums, "drum note", "drum notes",

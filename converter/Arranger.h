@@ -3,6 +3,7 @@
 // time it sounds, on the eight melody tracks (one note at a time each) or the eight percussion
 // tracks (one drum group each), written as a song text that Tonepress compiles.
 
+#include "converter/Loops.h"
 #include "converter/MidiFile.h"
 
 #include <cstdint>
@@ -11,10 +12,20 @@
 
 namespace converter {
 
+// The players an arrangement is made for.
+enum class Target {
+    game,    // the game's engines: a drum sound by track (9 to 14), tracks 15 and 16 silent, no pi
+    editor,  // the editors and the decoders that follow them: numbered samples on all 8 tracks
+};
+
 struct ArrangeOptions {
-    // Grid steps per quarter note, 1 to maxStepsPerBeat; 0 chooses: the coarsest of 4, 6, 8, 12,
-    // 16, 24 and 32 whose steps lie within 5 ms of the notes' starts on average.
+    // Grid steps per quarter note, 1 to maxStepsPerBeat; 0 chooses: of 4 to 32 whose steps lie
+    // within 5 ms of the notes' starts on average, the one whose wait in whole milliseconds runs
+    // closest to the beat (of equals, the coarsest).
     std::int32_t stepsPerBeat = 0;
+    Target target = Target::game;
+    LoopRequest loop;       // sides not given come from the loop marks, or the default
+    bool loopMarks = true;  // false: the file's loop marks are ignored
 };
 
 constexpr std::int32_t maxStepsPerBeat = 32;
@@ -41,7 +52,16 @@ struct ArrangeReport {
     std::int32_t tempoChanges = 0;       // tempo events after the first one
     std::int32_t barBeats = 0;           // beats per bar: "TimeSignature = barBeats/signatureSteps"
     std::int32_t signatureSteps = 0;     // steps per beat of the bar
-    std::int32_t loopEnd = 0;            // loop end in steps (the loop starts at step 0)
+    std::int32_t loopStart = 0;          // loop start in steps
+    std::int32_t loopEnd = 0;            // loop end in steps
+    std::int32_t struckAgain = 0;        // melody notes sounding across the loop start: struck again there
+    std::int32_t cutAtLoopEnd = 0;       // notes sounding past the loop end: cut there
+    std::int32_t afterLoop = 0;          // notes starting at or after the loop end: left out
+    std::int32_t movedOver = 0;          // notes moved to an empty track: theirs was over 4,096 events
+    std::int32_t thinned = 0;            // notes left out: their track was over 4,096 events
+    std::string loopPlace;               // "bar 9 to bar 41 (loopStart/loopEnd markers)"
+    std::string loopNote;                // a loop mark that could not be used, or ""
+    std::string problem;                 // a loop asked for that the song cannot have, or ""
     std::int32_t driftMs = 0;            // how far the rounded wait's steps run from the beats of
                                          // the main tempo by the end of the last note (+ = later)
     std::int32_t startErrorMicros = 0;   // mean distance of the notes' starts from their steps
@@ -51,11 +71,13 @@ struct ArrangeReport {
 };
 
 // The song text (the arranged header, then 16 track blocks, as SongText writes them) of the
-// arrangement of smf. report is overwritten with what was done.
+// arrangement of smf. report is overwritten with what was done; when the loop asked for does not
+// fit the song, report.problem says why and the text is "".
 std::string arrange(const SmfFile& smf, const ArrangeOptions& options, ArrangeReport& report);
 
 // The short summary of an arrangement for standard output, each line ended by "\n": first
-// "<input> -> <output>: <placed> of <read> notes placed (<share>)", then the grid and the bar.
+// "<input> -> <output>: <placed> of <read> notes placed (<share>)", then the grid and the bar,
+// then "Loop: <from> to <to> (<where it came from>)".
 std::string summaryText(const ArrangeReport& report, std::string_view input, std::string_view output);
 
 // The details of the report, one line each ended by "\n": every count that is not 0, the share of

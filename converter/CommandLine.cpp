@@ -47,8 +47,21 @@ constexpr std::string_view help =
     "  --literal            convert every file by the listing rules, a MIDI file as the event\n"
     "                       listing that --listing shows\n"
     "  --steps-per-beat N   arrange on N grid steps per quarter note, 1 to 32 (by default the\n"
-    "                       coarsest of 4, 6, 8, 12, 16, 24, 32 within 5 ms of the notes' starts)\n"
-    "  -o, --output FILE    write the song text to FILE instead (one input file only)\n"
+    "                       one of 4, 6, 8, 12, 16, 24, 32 within 5 ms of the notes' starts whose\n"
+    "                       wait in whole milliseconds keeps closest to the beat)\n"
+    "  --target PLAYER      arrange for the game (the default): drums on percussion tracks 9 to 14,\n"
+    "                       each playing the sound the game plays there (bass drum, snare, closed\n"
+    "                       hi-hat, open hi-hat, tom, percussion), tracks 15 and 16 empty, no pi;\n"
+    "                       or for the editor: drums on all 8 percussion tracks with numbered\n"
+    "                       samples, and pi on plucked and struck parts\n"
+    "  --loop START-END     loop from START to END, in bars and beats of the music (9-41, 9.3-41:\n"
+    "                       bar 9 beat 3; bar 1 is the start) or in seconds (12.5s-70s); a side\n"
+    "                       left out (9-, -41) comes from the loop marks or the default\n"
+    "  --no-loop-marks      ignore the file's loop marks: markers loopStart and loopEnd, text\n"
+    "                       events [ and ], controllers 111 and 116 to 119; without marks the\n"
+    "                       whole song loops, to the end of the bar of its last note\n"
+    "  -o, --output FILE    write the song text to FILE instead (one input file only); -o -\n"
+    "                       writes it to standard output and the summary to standard error\n"
     "  -r                   first rewrite each listing file in place, turning every pair of\n"
     "                       carriage returns into one (a MIDI file is left as it is)\n"
     "  -q, --quiet          print nothing when all goes well\n"
@@ -63,14 +76,17 @@ constexpr std::string_view help =
     "Exit status: 0 on success; 1 when a file cannot be read or written, is not a valid MIDI file\n"
     "or is no event listing (an Organya file, or binary data holding NUL bytes), and with several\n"
     "files when any of them failed; 2 for a usage error, which writes nothing.\n"
-    "Error reports go to standard output, to standard error with --listing. After one, Scorewright\n"
-    "waits for a key only when standard input is a terminal.\n";
+    "Error reports go to standard output, to standard error with --listing or -o -. Started from\n"
+    "Explorer, in a window of its own, Scorewright waits for Enter before the window closes.\n";
 
-constexpr std::array<support::OptionSpec, 10> options = {{
+constexpr std::array<support::OptionSpec, 13> options = {{
     {"--arrange", "", false},
     {"--literal", "", false},
     {"--listing", "", false},
     {"--steps-per-beat", "", true},
+    {"--target", "", true},
+    {"--loop", "", true},
+    {"--no-loop-marks", "", false},
     {"--output", "-o", true},
     {"-r", "", false},
     {"--quiet", "-q", false},
@@ -111,6 +127,15 @@ std::string apply(CommandLine& line, std::string_view name, const std::string& v
         line.stepsPerBeat = stepsPerBeatOf(value);
         if (line.stepsPerBeat == 0) return "--steps-per-beat takes a whole number from 1 to 32, not \"" + value + "\"";
     }
+    if (name == "--target") {
+        line.targetGiven = true;
+        if (value == "game") line.target = Target::game;
+        else if (value == "editor") line.target = Target::editor;
+        else return "--target takes game or editor, not \"" + value + "\"";
+    }
+    if (name == "--loop" && !parseLoop(value, line.loop))
+        return "--loop takes START-END in bars (9-41, 9.3-41) or seconds (12.5s-70s), not \"" + value + "\"";
+    if (name == "--no-loop-marks") line.loopMarks = false;
     if (name == "--output") {
         line.output = value;
         if (value.empty()) return "-o needs a file name";
@@ -121,12 +146,17 @@ std::string apply(CommandLine& line, std::string_view name, const std::string& v
 // What makes a whole command line unusable although each option on it is known, or "".
 std::string conflict(const CommandLine& line, bool noArguments) {
     if (line.files.empty() && !noArguments) return "no file named";
+    const bool arranging = line.stepsPerBeat != 0 || line.targetGiven || line.loop.start.given ||
+                           line.loop.end.given || !line.loopMarks;
     if (line.mode == Mode::listing) {
         if (line.files.size() > 1) return "--listing shows one file";
+        if (arranging && line.stepsPerBeat == 0)
+            return "--listing writes nothing: it takes no --target, --loop or --no-loop-marks";
         if (line.rewrite || !line.output.empty() || line.stepsPerBeat != 0)
             return "--listing writes nothing: it takes no -r, -o or --steps-per-beat";
     }
-    if (line.mode == Mode::literal && line.stepsPerBeat != 0) return "--steps-per-beat is for arranging, not --literal";
+    if (line.mode == Mode::literal && arranging)
+        return "--steps-per-beat, --target, --loop and --no-loop-marks are for arranging, not --literal";
     if (line.mode == Mode::arrange && line.rewrite) return "-r rewrites listings, which --arrange refuses";
     if (!line.output.empty() && line.files.size() > 1) {
         return "-o names the song text of one file, but " + support::toString(static_cast<std::int32_t>(

@@ -2,6 +2,8 @@
 // Scorewright's command line: options before the files, "--name=value" as "--name value", "--"
 // ending the options. The texts of its usage and help are kept here beside the rules they tell.
 
+#include "converter/Arranger.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -23,6 +25,10 @@ struct CommandLine {
     Mode mode = Mode::byKind;
     bool rewrite = false;             // -r: listing files rewritten in place first
     std::int32_t stepsPerBeat = 0;    // --steps-per-beat; 0 lets the arranger choose
+    Target target = Target::game;     // --target
+    bool targetGiven = false;
+    LoopRequest loop;                 // --loop; sides not given: from the marks or the default
+    bool loopMarks = true;            // false: --no-loop-marks
     std::string output;               // -o; empty: the name rule beside each input
     Verbosity verbosity = Verbosity::summary;
     bool help = false;                // --help: everything else is ignored

@@ -31,20 +31,38 @@ std::string outputFor(const CommandLine& line, const std::string& input, bool mi
     return midi ? support::replacedExtension(input, ".song") : support::outputFileName(input, 4, ".song");
 }
 
-support::Problem writeSong(const std::string& song, const std::string& output) {
+// Writes the song text; an output that leads to the input itself is refused: the MIDI file or
+// listing would be lost.
+support::Problem writeSong(const std::string& song, const std::string& input, const std::string& output) {
+    if (support::sameFile(input, output)) return {"Not writing the song text over its input itself: " + output, {}};
     std::string reason;
     if (!support::writeWholeFile(output, song, true, &reason)) return {"Cannot write to file: " + output, reason};
     return {};
 }
 
+// A loop option that the song cannot have: a usage error, reported by runCommandLine.
+struct LoopUsage {
+    std::string problem;
+};
+
 support::Problem arrangeFile(const CommandLine& line, const std::string& input, std::string bytes) {
     const std::string output = outputFor(line, input, true);
     SmfFile smf;
     if (support::Problem problem = midiFileOf(std::move(bytes), input, smf)) return problem;
+    ArrangeOptions options;
+    options.stepsPerBeat = line.stepsPerBeat;
+    options.target = line.target;
+    options.loop = line.loop;
+    options.loopMarks = line.loopMarks;
     ArrangeReport report;
-    if (support::Problem problem = writeSong(arrange(smf, {line.stepsPerBeat}, report), output)) return problem;
-    if (line.verbosity != Verbosity::quiet) std::cout << summaryText(report, input, output);
-    if (line.verbosity == Verbosity::details) std::cout << reportText(report);
+    const std::string text = arrange(smf, options, report);
+    if (!report.problem.empty()) throw LoopUsage{input + ": " + report.problem};
+    if (!report.loopNote.empty()) std::cerr << "Scorewright: " << input << ": " << report.loopNote << '\n';
+    if (support::Problem problem = writeSong(text, input, output)) return problem;
+    // A song text sent to standard output keeps it to itself.
+    std::ostream& summary = support::writesToStandardOutput(output) ? std::cerr : std::cout;
+    if (line.verbosity != Verbosity::quiet) summary << summaryText(report, input, output);
+    if (line.verbosity == Verbosity::details) summary << reportText(report);
     return {};
 }
 
@@ -55,7 +73,7 @@ support::Problem convertListing(const CommandLine& line, const std::string& inpu
     Midi midi;
     midi.fromString(listing);
     // The memory of the listing, read by now, takes the song text; the tracks go before it is written.
-    return writeSong(songText(std::move(midi).getTracks(), std::move(listing)), output);
+    return writeSong(songText(std::move(midi).getTracks(), std::move(listing)), input, output);
 }
 
 // Converts one file whose bytes were read: arranged or by the listing rules, as the mode and the
@@ -72,27 +90,24 @@ support::Problem readAndConvert(const CommandLine& line, const std::string& inpu
     return convertFile(line, input, std::move(bytes));
 }
 
-// The exit status after a run: reported problems give 1, after one wait for whoever reads them
-// on a console.
-int statusAfter(bool failed) {
-    if (!failed) return 0;
-    support::pauseIfTerminal();
+// Reports problem, if any; the exit status it gives.
+int reported(const support::Problem& problem) {
+    if (!problem) return 0;
+    support::reportError(problem.message, problem.reason);
     return 1;
 }
 
 // Every file converted in turn; a failed one is reported and the rest go on. firstBytes holds
 // the first file when firstRead, so that it is not read twice.
 int convertEach(const CommandLine& line, std::string firstBytes, bool firstRead) {
-    bool failed = false;
+    int status = 0;
     for (std::size_t i = 0; i < line.files.size(); ++i) {
         const std::string& input = line.files[i];
         const support::Problem problem = i == 0 && firstRead ? convertFile(line, input, std::move(firstBytes))
                                                              : readAndConvert(line, input);
-        if (!problem) continue;
-        support::reportError(problem.message, problem.reason);
-        failed = true;
+        if (reported(problem) != 0) status = 1;
     }
-    return statusAfter(failed);
+    return status;
 }
 
 // A listing named first without a mode option is the only file converted, as it always was; the
@@ -103,23 +118,14 @@ void noteIgnored(const std::vector<std::string>& files) {
     std::cerr << "\nTo convert several files, give --literal (listing rules) or --arrange (MIDI files) first.\n";
 }
 
-// Converts one file; reports its problem.
-int convertOne(const CommandLine& line, const std::string& input) {
-    const support::Problem problem = readAndConvert(line, input);
-    if (problem) support::reportError(problem.message, problem.reason);
-    return statusAfter(static_cast<bool>(problem));
-}
-
 int convertFiles(const CommandLine& line) {
-    if (line.files.size() == 1) return convertOne(line, line.files[0]);
+    if (line.files.size() == 1) return reported(readAndConvert(line, line.files[0]));
     std::string first;
     const bool firstRead = line.mode == Mode::byKind && !hasMidiName(line.files[0]) &&
                            !readInput(line.files[0], first);
     if (firstRead && !looksLikeSmf(first) && whyNotAListing(first).empty()) {
         if (line.verbosity != Verbosity::quiet) noteIgnored(line.files);
-        const support::Problem problem = convertFile(line, line.files[0], std::move(first));
-        if (problem) support::reportError(problem.message, problem.reason);
-        return statusAfter(static_cast<bool>(problem));
+        return reported(convertFile(line, line.files[0], std::move(first)));
     }
     return convertEach(line, std::move(first), firstRead);
 }
@@ -128,17 +134,14 @@ int convertFiles(const CommandLine& line) {
 int printListing(const std::string& input) {
     support::reportErrorsOnStandardError();
     std::string listing;
-    if (const support::Problem problem = readListing(input, false, listing)) {
-        support::reportError(problem.message, problem.reason);
-        return statusAfter(true);
-    }
+    if (const support::Problem problem = readListing(input, false, listing)) return reported(problem);
     std::cout << listing << std::flush;
     return std::cout ? 0 : 1;  // a listing that did not reach its reader is no success
 }
 
-}  // namespace
-
-int runCommandLine(const CommandLine& line) {
+int runLine(const CommandLine& line) {
+    // Reports must not be mixed into a song text on standard output.
+    if (!line.output.empty() && support::writesToStandardOutput(line.output)) support::reportErrorsOnStandardError();
     if (line.help) {
         std::cout << helpText();
     } else if (line.version) {
@@ -146,11 +149,24 @@ int runCommandLine(const CommandLine& line) {
     } else if (line.mode == Mode::listing) {
         return printListing(line.files[0]);
     } else if (line.files.empty()) {
-        return convertOne(line, askFileName());
+        return reported(readAndConvert(line, askFileName()));
     } else {
         return convertFiles(line);
     }
     return 0;
+}
+
+}  // namespace
+
+int runCommandLine(const CommandLine& line) {
+    try {
+        return runLine(line);
+    } catch (const LoopUsage& usage) {
+        std::cout << std::flush;
+        std::cerr << "Scorewright: " << usage.problem << '\n'
+                  << usageText() << "Try \"Scorewright --help\" for more.\n";
+        return 2;
+    }
 }
 
 }  // namespace converter

@@ -118,7 +118,85 @@ TrackSounds trackSounds(const std::vector<GridNote>& drums, const PerKey& trackO
     return sounds;
 }
 
+// The game picks the percussion sound by track, never by the sample number: bass drum, snare,
+// closed hi-hat, open hi-hat, tom and percussion on the first six tracks; the last two are silent.
+constexpr DrumInstruments gameSounds = {0, 2, 5, 6, 4, 8, 0, 0};
+constexpr std::int32_t gameBass = 0, gameSnare = 1, gameClosed = 2, gameOpen = 3, gameTom = 4, gamePercussion = 5;
+
+struct GameDrum {
+    std::int32_t midiKey;
+    std::int32_t track;
+    std::int32_t key;       // Organya key
+    std::int32_t altTrack;  // where it goes when another key holds its track at that step
+    std::int32_t altKey;
+};
+
+// The track and key of each General MIDI drum key in the game: the closest of the six sounds
+// (bench/wavetable/game_drums.py: spectrum shape while the drum sounds, less how far the sound
+// rings on) at the key it is closest at, and the next closest sound on another track. Snares and
+// hi-hats keep their own sound, and toms keep their order of pitch on the tom, so that a fill
+// still climbs or falls. Tambourine, cabasa and shaker, struck many times a bar, play the short
+// closed hi-hat rather than the open one they measure closest to alone, and the rides the
+// percussion: on songs led by them the open hi-hat rang into the next hit (the game onset of a
+// tambourine song 0.76, on the closed hi-hat 0.87; of a cabasa song 0.79 and 0.89), and rides
+// on the closed hi-hat met it at one step (three ride songs 0.80 there, 0.85 on the percussion).
+// Keys not listed: percussion at key 27, else the snare.
+constexpr std::array<GameDrum, 61> gameDrums = {{
+    {27, gameSnare, 18, gameBass, 21},         {28, gameOpen, 42, gameSnare, 39},
+    {29, gameBass, 21, gameSnare, 21},         {30, gameSnare, 21, gameBass, 30},
+    {31, gameOpen, 42, gameSnare, 39},         {32, gameSnare, 15, gameBass, 15},
+    {33, gameOpen, 30, gamePercussion, 39},    {34, gameOpen, 42, gameSnare, 39},
+    {35, gameBass, 27, gameTom, 42},           {36, gameBass, 30, gameTom, 42},
+    {37, gamePercussion, 42, gameOpen, 42},    {38, gameSnare, 27, gameTom, 39},
+    {39, gamePercussion, 33, gameSnare, 27},   {40, gameSnare, 30, gameTom, 39},
+    {41, gameTom, 15, gameSnare, 15},          {42, gameClosed, 39, gameOpen, 42},
+    {43, gameTom, 18, gameBass, 15},           {44, gameClosed, 33, gameOpen, 42},
+    {45, gameTom, 21, gameBass, 15},           {46, gameOpen, 39, gamePercussion, 42},
+    {47, gameTom, 24, gameBass, 15},           {48, gameTom, 27, gameBass, 15},
+    {49, gameOpen, 21, gameSnare, 39},         {50, gameTom, 30, gameBass, 21},
+    {51, gamePercussion, 42, gameClosed, 36},        {52, gameOpen, 30, gameSnare, 36},
+    {53, gamePercussion, 42, gameClosed, 36},         {54, gameClosed, 36, gameOpen, 42},
+    {55, gameOpen, 42, gameSnare, 42},         {56, gameSnare, 36, gamePercussion, 42},
+    {57, gameOpen, 21, gameSnare, 39},         {58, gameOpen, 21, gameSnare, 42},
+    {59, gamePercussion, 42, gameClosed, 33},         {60, gameSnare, 21, gamePercussion, 33},
+    {61, gamePercussion, 21, gameSnare, 21},   {62, gameSnare, 18, gamePercussion, 21},
+    {63, gameTom, 36, gameBass, 21},           {64, gameTom, 36, gameBass, 21},
+    {65, gameSnare, 15, gamePercussion, 15},   {66, gameSnare, 15, gamePercussion, 15},
+    {67, gameOpen, 39, gameSnare, 36},         {68, gameOpen, 39, gamePercussion, 33},
+    {69, gameClosed, 42, gameOpen, 42},        {70, gameClosed, 42, gameOpen, 42},
+    {71, gameClosed, 30, gameSnare, 42},       {72, gameOpen, 30, gameSnare, 39},
+    {73, gameSnare, 36, gamePercussion, 42},   {74, gameOpen, 24, gamePercussion, 39},
+    {75, gameOpen, 42, gameSnare, 33},         {76, gamePercussion, 24, gameSnare, 36},
+    {77, gameSnare, 33, gamePercussion, 21},   {78, gameSnare, 18, gamePercussion, 21},
+    {79, gameSnare, 15, gameBass, 15},         {80, gamePercussion, 42, gameClosed, 36},
+    {81, gameOpen, 42, gamePercussion, 42},    {82, gameClosed, 42, gameOpen, 42},
+    {83, gameOpen, 33, gameSnare, 39},         {84, gamePercussion, 27, gameBass, 42},
+    {85, gameOpen, 24, gameSnare, 39},         {86, gameTom, 27, gameBass, 21},
+    {87, gameBass, 21, gameSnare, 15},
+}};
+
+GameDrum gameDrum(std::int32_t midiKey) {
+    for (const GameDrum& drum : gameDrums)
+        if (drum.midiKey == midiKey) return drum;
+    return {midiKey, gamePercussion, recordedRateKey, gameSnare, recordedRateKey};
+}
+
 }  // namespace
+
+DrumInstruments planGameDrumTracks(std::vector<GridNote>& drums) {
+    for (GridNote& note : drums) {
+        const GameDrum drum = gameDrum(note.midiKey);
+        note.group = static_cast<std::uint8_t>(drum.track);
+        note.key = static_cast<std::uint8_t>(drum.key);
+        note.altGroup = static_cast<std::uint8_t>(drum.altTrack);
+        note.altKey = static_cast<std::uint8_t>(drum.altKey);
+        note.altVolume = static_cast<std::uint8_t>(
+            drumVolume(note.volume, note.midiKey, gameSounds[static_cast<std::size_t>(drum.altTrack)]));
+        note.volume = static_cast<std::uint8_t>(
+            drumVolume(note.volume, note.midiKey, gameSounds[static_cast<std::size_t>(drum.track)]));
+    }
+    return gameSounds;
+}
 
 DrumInstruments planDrumTracks(std::vector<GridNote>& drums) {
     PerKey trackOfKey{};
@@ -160,13 +238,20 @@ void arrangeDrums(const std::vector<GridNote>& drums, DrumTracks& tracks, Arrang
             return a->group != b->group ? a->group < b->group : moreImportant(a, b);
         });
         for (const GridNote* note : group) {
-            TrackState& track = tracks[note->group];
-            if (track.lastStart >= note->start) {
+            GridNote sound = *note;
+            if (tracks[sound.group].lastStart >= sound.start && sound.altGroup != noGroup &&
+                tracks[sound.altGroup].lastStart < sound.start) {
+                sound.group = sound.altGroup;
+                sound.key = sound.altKey;
+                sound.volume = sound.altVolume;
+            }
+            TrackState& track = tracks[sound.group];
+            if (track.lastStart >= sound.start) {
                 ++report.droppedDrums;
                 continue;
             }
-            cutAt(track, note->start);
-            place(track, *note);
+            cutAt(track, sound.start);
+            place(track, sound);
             ++report.drumsPlaced;
             ++report.faithful;
         }

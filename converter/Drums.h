@@ -22,6 +22,11 @@ using DrumInstruments = std::array<std::int32_t, drumTrackCount>;
 // the hi-hat sample.
 DrumInstruments planDrumTracks(std::vector<GridNote>& drums);
 
+// As planDrumTracks, for the game, which plays the sound of the track whatever the sample number:
+// each key goes to the one of the six sounding tracks (bass drum, snare, closed hi-hat, open
+// hi-hat, tom, percussion) that plays it best, at its measured key; the last two tracks stay empty.
+DrumInstruments planGameDrumTracks(std::vector<GridNote>& drums);
+
 // Places the drum notes (in order of their start) on their groups' tracks, counting in report
 // what was placed and dropped.
 void arrangeDrums(const std::vector<GridNote>& drums, DrumTracks& tracks, ArrangeReport& report);

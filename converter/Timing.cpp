@@ -26,10 +26,23 @@ constexpr std::uint8_t panController = 10;
 constexpr std::uint8_t expressionController = 11;
 constexpr std::uint8_t sustainController = 64;  // the damper pedal: down from value 64 on
 constexpr std::uint8_t resetControllers = 121;
+constexpr std::uint8_t textType = 0x01;
+constexpr std::uint8_t markerType = 0x06;
+constexpr std::uint8_t cuePointType = 0x07;
+constexpr std::uint8_t endOfTrackType = 0x2F;
+constexpr std::uint8_t rpgLoopController = 111;
+constexpr std::uint8_t rpgOtherController = 110;
+constexpr std::uint8_t trackLoopStart = 116;
+constexpr std::uint8_t trackLoopEnd = 117;
+constexpr std::uint8_t songLoopStart = 118;
+constexpr std::uint8_t songLoopEnd = 119;
+constexpr std::int32_t foreverCount = 0;      // a loop start's count that loops without end
+constexpr std::int32_t alsoForeverCount = 127;
 
 struct TimedEvent {
     std::uint64_t tick;
     const SmfEvent* event;
+    std::size_t track;
 };
 
 // All events of all tracks in the order they sound; at one tick, in track order and then file
@@ -37,10 +50,10 @@ struct TimedEvent {
 std::vector<TimedEvent> mergedEvents(const SmfFile& smf) {
     std::vector<TimedEvent> all;
     std::uint64_t offset = 0;
-    for (const SmfTrack& track : smf.tracks) {
+    for (std::size_t t = 0; t < smf.tracks.size(); ++t) {
         std::uint64_t last = 0;
-        for (const SmfEvent& event : track.events) {
-            all.push_back({offset + event.tick, &event});
+        for (const SmfEvent& event : smf.tracks[t].events) {
+            all.push_back({offset + event.tick, &event, t});
             last = std::max<std::uint64_t>(last, event.tick);
         }
         if (smf.format == 2) offset += last;
@@ -64,6 +77,8 @@ public:
     }
 
     bool timed() const { return timed_; }
+    double ticksPerQuarter() const { return timed_ ? ticksPerQuarter_ : defaultQuarterMicros / microsPerTick_; }
+    double microsPerTick() const { return timed_ ? 0.0 : microsPerTick_; }
 
     double micros(std::uint64_t tick) const {
         if (!timed_) return static_cast<double>(tick) * microsPerTick_;
@@ -125,13 +140,18 @@ public:
     explicit Performer(std::uint16_t division) : clock_(division) {
         song_.timed = clock_.timed();
         song_.tempos.push_back({});
+        song_.signatures.push_back({});
+        song_.ticksPerQuarter = clock_.ticksPerQuarter();
+        song_.microsPerTick = clock_.microsPerTick();
     }
 
     void play(const TimedEvent& timed) {
         const double now = clock_.micros(timed.tick);
         lastMicros_ = std::max(lastMicros_, now);
+        lastTick_ = std::max(lastTick_, timed.tick);
         if (timed.event->status == metaStatus) meta(*timed.event, timed.tick, now);
         else channelEvent(*timed.event, timed.tick, now);
+        if (timed.event->status == metaStatus) loopText(*timed.event, timed.tick, timed.track);
     }
 
     // The notes still sounding end with the last event.
@@ -141,13 +161,39 @@ public:
             note.endMicros = lastMicros_;
             ++song_.neverEnded;
         }
+        song_.endTick = std::max(song_.endTick, lastTick_);
         return std::move(song_);
     }
 
 private:
     void meta(const SmfEvent& event, std::uint64_t tick, double now) {
         if (event.metaType == tempoType && event.payload.size() >= 3 && song_.timed) setTempo(event, tick, now);
-        if (event.metaType == timeSignatureType && event.payload.size() >= 2 && !sawSignature_) setSignature(event);
+        if (event.metaType == timeSignatureType && event.payload.size() >= 2) setSignature(event, tick);
+        if (event.metaType == endOfTrackType) song_.endTick = std::max(song_.endTick, tick);
+    }
+
+    // Markers and cue points "loopStart" and "loopEnd" in any case; "[" and "]" in the first track.
+    void loopText(const SmfEvent& event, std::uint64_t tick, std::size_t track) {
+        if (event.metaType == markerType || event.metaType == cuePointType) {
+            std::string text;
+            for (const char c : event.payload) text += c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+            if (text == "loopstart") song_.loopMarks.push_back({tick, LoopMarkKind::markerStart});
+            if (text == "loopend") song_.loopMarks.push_back({tick, LoopMarkKind::markerEnd});
+        }
+        if (event.metaType == textType && track == 0 && event.payload == "[")
+            song_.loopMarks.push_back({tick, LoopMarkKind::bracketStart});
+        if (event.metaType == textType && track == 0 && event.payload == "]")
+            song_.loopMarks.push_back({tick, LoopMarkKind::bracketEnd});
+    }
+
+    void loopController(std::int32_t number, std::int32_t value, std::uint64_t tick) {
+        const bool forever = value == foreverCount || value == alsoForeverCount;
+        if (number == rpgLoopController && value == 0) song_.loopMarks.push_back({tick, LoopMarkKind::rpgStart});
+        if (number == rpgOtherController) song_.loopMarks.push_back({tick, LoopMarkKind::rpgOther});
+        if (number == songLoopStart && forever) song_.loopMarks.push_back({tick, LoopMarkKind::songStart});
+        if (number == songLoopEnd) song_.loopMarks.push_back({tick, LoopMarkKind::songEnd});
+        if (number == trackLoopStart && forever) song_.loopMarks.push_back({tick, LoopMarkKind::trackStart});
+        if (number == trackLoopEnd) song_.loopMarks.push_back({tick, LoopMarkKind::trackEnd});
     }
 
     // A tempo of 0 is ignored; a tempo at the time of the previous one replaces it.
@@ -157,17 +203,25 @@ private:
         if (quarter == 0) return;
         clock_.setTempo(tick, quarter);
         if (song_.tempos.back().startMicros >= now) song_.tempos.back().quarterMicros = quarter;
-        else song_.tempos.push_back({now, static_cast<double>(quarter)});
+        else song_.tempos.push_back({now, static_cast<double>(quarter), tick});
     }
 
-    // Only the first time signature counts; one the grid cannot use leaves 4/4.
-    void setSignature(const SmfEvent& event) {
-        sawSignature_ = true;
+    // The first time signature is the song text's; one the grid cannot use leaves 4/4. Every one
+    // counts for the bars of the music.
+    void setSignature(const SmfEvent& event, std::uint64_t tick) {
         const std::int32_t beats = static_cast<std::uint8_t>(event.payload[0]);
         const std::int32_t unitPower = static_cast<std::uint8_t>(event.payload[1]);
+        const bool first = !sawSignature_;
+        sawSignature_ = true;
         if (beats <= 0 || unitPower > 6) return;
-        song_.barBeats = beats;
-        song_.beatUnit = 1 << unitPower;
+        if (first) {
+            song_.barBeats = beats;
+            song_.beatUnit = 1 << unitPower;
+        }
+        // A signature takes effect at the start of a bar; one written mid-bar starts the next bar
+        // of the old signature only in sloppy files, so it is taken where it stands.
+        if (song_.signatures.back().startTick >= tick) song_.signatures.back() = {tick, beats, 1 << unitPower};
+        else song_.signatures.push_back({tick, beats, 1 << unitPower});
     }
 
     void channelEvent(const SmfEvent& event, std::uint64_t tick, double now) {
@@ -184,6 +238,7 @@ private:
             release(state, channel, playing, tick, now);
         } else if (kind == controlChange) {
             state.control(data1, data2);
+            loopController(data1, data2, tick);
             if (!state.pedal) endHeld(state, channel, tick, now);
         } else if (kind == programChange) {
             state.program = data1;
@@ -249,6 +304,7 @@ private:
     std::vector<std::int32_t> sounding_ = std::vector<std::int32_t>(midiChannelCount * midiKeyCount, -1);
     bool sawSignature_ = false;
     double lastMicros_ = 0;
+    std::uint64_t lastTick_ = 0;
 };
 
 }  // namespace

@@ -31,6 +31,33 @@ struct SourceNote {
 struct TempoSpan {
     double startMicros = 0;
     double quarterMicros = defaultQuarterMicros;
+    std::uint64_t startTick = 0;
+};
+
+// A time signature of the music from its tick on.
+struct SignatureSpan {
+    std::uint64_t startTick = 0;
+    std::int32_t barBeats = defaultBarBeats;
+    std::int32_t beatUnit = 4;
+};
+
+// A loop mark of the file: a marker or text event, or a controller that marks a loop.
+enum class LoopMarkKind {
+    markerStart,   // marker or cue point "loopStart"
+    markerEnd,     // "loopEnd"
+    bracketStart,  // text event "[" in the first track
+    bracketEnd,    // "]"
+    songStart,     // controller 118 (EMIDI/XMI song loop) with a count of forever
+    songEnd,       // controller 119
+    trackStart,    // controller 116 (track loop) with a count of forever
+    trackEnd,      // controller 117
+    rpgStart,      // controller 111 at value 0
+    rpgOther,      // controller 110: controller 111 is then no loop mark
+};
+
+struct LoopMark {
+    std::uint64_t tick = 0;
+    LoopMarkKind kind = LoopMarkKind::markerStart;
 };
 
 struct Performance {
@@ -42,11 +69,32 @@ struct Performance {
     std::int32_t zeroLength = 0;  // notes ended by a note-off at the tick they began
     std::int32_t neverEnded = 0;  // notes still sounding at the end: ended at the last event
     std::int32_t heldByPedal = 0;  // notes released while the sustain pedal was down
+    double ticksPerQuarter = 1;     // SMPTE files: the ticks of a quarter at 120 beats per minute
+    double microsPerTick = 0;       // SMPTE files: the fixed length of a tick; 0 = by the tempo map
+    std::vector<SignatureSpan> signatures;  // in tick order; the first starts at tick 0
+    std::vector<LoopMark> loopMarks;        // in the order they sound
+    std::uint64_t endTick = 0;              // the latest end of a track
 };
 
 // Every note of smf at the time it sounds, with the volume, panning and program its channel
 // gave it then.
 Performance perform(const SmfFile& smf);
+
+// The time in microseconds of a tick (a fraction of one allowed) through the tempo map.
+double microsAtTick(const Performance& song, double tick);
+
+// The tick sounding at a time in microseconds: the inverse of microsAtTick.
+double tickAtMicros(const Performance& song, double micros);
+
+// The tick where beat (from 0) of bar (from 0) of the music begins, through its time signatures.
+double tickAtBar(const Performance& song, double bar, double beat);
+
+// The bar (from 0) and the beat in it (from 0, with its fraction) sounding at tick.
+struct BarPosition {
+    std::int64_t bar = 0;
+    double beat = 0;
+};
+BarPosition barAtTick(const Performance& song, double tick);
 
 struct MainTempo {
     double quarterMicros = defaultQuarterMicros;

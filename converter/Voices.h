@@ -12,6 +12,8 @@ constexpr std::int32_t melodyTrackCount = 8;
 constexpr std::int32_t drumTrackCount = 8;
 constexpr std::int32_t keyCount = 96;  // keys 0..95: octaves 0..7 of the song text
 
+constexpr std::uint8_t noGroup = 255;
+
 // A note on the grid, before a track is chosen for it. Small fields keep the copies made per
 // grid tried compact.
 struct GridNote {
@@ -24,6 +26,9 @@ struct GridNote {
     std::uint8_t channel = 0;
     std::uint8_t program = 0;
     std::uint8_t group = 0;  // drums: percussion track 0..7
+    std::uint8_t altGroup = noGroup;  // drums: the track it takes when its own is struck at that step
+    std::uint8_t altKey = 0;
+    std::uint8_t altVolume = 0;
     std::uint8_t midiKey = 0;
     bool moved = false;  // melody: moved by octaves into keys 0..95
 };

@@ -3,6 +3,8 @@
 
 #include "converter/CommandLine.h"
 #include "converter/Conversion.h"
+#include "support/console.h"
+#include "support/platform.h"
 
 #include <iostream>
 #include <string>
@@ -24,5 +26,7 @@ int run(const std::vector<std::string>& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    return run(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
+    const int status = run(support::platform::startProgram(argc, argv));
+    support::pauseBeforeWindowCloses();
+    return status;
 }

@@ -103,9 +103,9 @@ std::string check(std::string_view input) {
         (options.stepsPerBeat != 0 && report.stepsPerBeat != options.stepsPerBeat)) {
         return "grid of " + std::to_string(report.stepsPerBeat) + " steps per beat";
     }
-    const std::int64_t placed = std::int64_t{report.melodyPlaced} + report.drumsPlaced;
-    const std::int64_t dropped =
-        std::int64_t{report.droppedDoublings} + report.droppedCrowded + report.droppedDrums;
+    const std::int64_t placed = std::int64_t{report.melodyPlaced} + report.drumsPlaced - report.struckAgain;
+    const std::int64_t dropped = std::int64_t{report.droppedDoublings} + report.droppedCrowded + report.droppedDrums +
+                                 report.afterLoop + report.thinned;
     if (placed + dropped != report.notesRead) {
         return std::to_string(report.notesRead) + " notes read, " + std::to_string(placed) + " placed, " +
                std::to_string(dropped) + " dropped";

@@ -130,4 +130,19 @@ std::string checkSongText(const std::vector<converter::MidiTrack>& tracks, std::
     return {};
 }
 
+bool sameTracks(const std::vector<converter::MidiTrack>& a, const std::vector<converter::MidiTrack>& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t t = 0; t < a.size(); ++t) {
+        for (std::int32_t chan = 0; chan < converter::MidiTrack::channelCount; ++chan) {
+            const std::vector<converter::Note>& x = a[t].getChannel(chan);
+            const std::vector<converter::Note>& y = b[t].getChannel(chan);
+            if (x.size() != y.size()) return false;
+            for (std::size_t i = 0; i < x.size(); ++i) {
+                if (!x[i].equals(y[i]) || x[i].getIsRest() != y[i].getIsRest()) return false;
+            }
+        }
+    }
+    return true;
+}
+
 }  // namespace fuzz

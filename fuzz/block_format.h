@@ -14,4 +14,8 @@ namespace fuzz {
 // songText receives the song text written for tracks.
 std::string checkSongText(const std::vector<converter::MidiTrack>& tracks, std::string& songText);
 
+// True when both hold the same channel tracks, entry for entry: value, length, start and rest
+// flag. The song text is written from these alone, so equal tracks write equal texts.
+bool sameTracks(const std::vector<converter::MidiTrack>& a, const std::vector<converter::MidiTrack>& b);
+
 }  // namespace fuzz

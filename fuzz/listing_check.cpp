@@ -8,12 +8,15 @@ namespace fuzz {
 std::string check(std::string_view input) {
     converter::Midi midi;
     midi.fromString(input);
+    const std::vector<converter::MidiTrack> tracks = std::move(midi).getTracks();
     std::string text;
-    if (std::string failure = checkSongText(std::move(midi).getTracks(), text); !failure.empty()) return failure;
+    if (std::string failure = checkSongText(tracks, text); !failure.empty()) return failure;
 
+    // The song text is written from the tracks alone: a second read that gives the same tracks
+    // writes the same text, without writing it again.
     converter::Midi again;
     again.fromString(input);
-    if (converter::songText(std::move(again).getTracks()) != text) {
+    if (!sameTracks(std::move(again).getTracks(), tracks)) {
         return "a second read of the same listing writes another song text";
     }
     return {};

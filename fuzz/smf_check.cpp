@@ -101,13 +101,14 @@ std::string check(std::string_view input) {
 
     converter::Midi midi;
     midi.fromString(listing);
-    const std::vector<converter::MidiTrack> tracks = midi.getTracks();
+    const std::vector<converter::MidiTrack> tracks = std::move(midi).getTracks();
     if (noteEntries(tracks) != noteOns) return "the listing reader lost or invented note-ons";
     std::string text;
     if (std::string failure = checkSongText(tracks, text); !failure.empty()) return failure;
+    // The song text is written from the tracks alone: the same tracks write the same text.
     converter::Midi midiAgain;
     midiAgain.fromString(listing);
-    if (converter::songText(std::move(midiAgain).getTracks()) != text) {
+    if (!sameTracks(std::move(midiAgain).getTracks(), tracks)) {
         return "a second read of the listing writes another song text";
     }
     return {};

@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that a fresh machine lacks: those that build the programs, or with
 # --tests also those that build and run every test (GoogleTest, clang for the sanitizers and the
-# fuzzers, mingw-w64 for the Windows build).
+# fuzzers, mingw-w64 for the Windows build, Wine to run it, and a virtual display with a key
+# sender for its console window; Debian puts Wine's program in /usr/lib/wine, outside the PATH,
+# where scripts/wine-test.sh looks for it).
 set -euo pipefail
 packages=(cmake ninja-build g++)
 if [ "${1:-}" = "--tests" ]; then
-    packages+=(g++-mingw-w64-x86-64-posix clang libclang-rt-14-dev libgtest-dev python3)
+    packages+=(g++-mingw-w64-x86-64-posix wine64 xvfb xdotool clang libclang-rt-14-dev libgtest-dev python3)
 fi
 missing=()
 for p in "${packages[@]}"; do

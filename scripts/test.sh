@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything twice (plain, and with AddressSanitizer + UndefinedBehaviorSanitizer) and runs
 # every test in both builds, builds the programs alone and runs the demo, cross-compiles both programs
-# for Windows, and fuzzes each harness briefly.
+# for Windows and runs them under Wine beside the Linux ones, and fuzzes each harness briefly.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc 2>/dev/null || echo 2)
@@ -28,8 +28,9 @@ if git rev-parse --git-dir >/dev/null 2>&1 && [ -n "$(git status --porcelain -- 
     echo "the demo changed files in examples/" >&2
     exit 1
 fi
-echo "== Windows cross build =="
+echo "== Windows cross build, and the Windows programs run under Wine =="
 bash scripts/windows.sh
+bash scripts/wine-test.sh
 echo "== fuzzing =="
 bash scripts/fuzz.sh
 echo "All tests passed."

@@ -18,8 +18,9 @@ std::ostream* reportStream = &std::cout;
 
 void error(std::string_view msg, bool exitProgram) {
     reportError(msg);
-    pauseIfTerminal();
-    if (exitProgram) std::exit(1);
+    if (!exitProgram) return;
+    pauseBeforeWindowCloses();
+    std::exit(1);
 }
 
 void reportError(std::string_view msg, std::string_view reason) {
@@ -35,8 +36,20 @@ void pause() {
     std::cin.get();
 }
 
-void pauseIfTerminal() {
-    if (platform::standardInputIsTerminal()) pause();
+bool windowClosesAtExit(int processesInConsole, bool inputIsConsole) {
+    return processesInConsole == 1 && inputIsConsole;
+}
+
+bool startedInOwnWindow() {
+    return windowClosesAtExit(platform::consoleProcessCount(), platform::standardInputIsTerminal());
+}
+
+void pauseBeforeWindowCloses() {
+    if (!startedInOwnWindow()) return;
+    std::cout.flush();
+    *reportStream << "\nPress Enter to close this window.\n" << std::flush;
+    std::string line;
+    std::getline(std::cin, line);
 }
 
 void simpleError(std::string_view msg) {

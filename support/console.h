@@ -9,10 +9,9 @@
 
 namespace support {
 
-// Prints an empty line, "Error." and msg. Then it waits for one character when standard input is
-// a terminal (see pauseIfTerminal) and, when exitProgram is true, ends the program with exit
-// status 1; else it returns. For the helpers whose failure is fatal by contract: the programs
-// report through reportError and decide themselves.
+// Prints an empty line, "Error." and msg. When exitProgram is true it then ends the program with
+// exit status 1, after the wait of pauseBeforeWindowCloses; else it returns. For the helpers whose
+// failure is fatal by contract: the programs report through reportError and decide themselves.
 void error(std::string_view msg, bool exitProgram);
 
 // Prints the error report of error() (an empty line, "Error." and msg) and returns: the caller
@@ -27,10 +26,20 @@ void reportErrorsOnStandardError();
 // Reads one character from standard input and discards it (returns at once at end of input).
 void pause();
 
-// Waits for one character, as pause, only when standard input is a terminal: that keeps a console
-// window open for the person reading a report. From a pipe, a file or a loop nobody is there to
-// answer, and the wait would eat the caller's data, so nothing is read.
-void pauseIfTerminal();
+// True when the console window that shows the program closes as soon as the program ends: the
+// window was made for this program alone (processesInConsole, as the console reports it, is 1:
+// started from Explorer by a double click or a drop) and standard input is that console, so a
+// key can be waited for. A terminal or a shell's window (cmd, PowerShell) stays open, and a
+// script or a pipe has nobody to answer: no wait there.
+bool windowClosesAtExit(int processesInConsole, bool inputIsConsole);
+
+// windowClosesAtExit for what this program's console reports now.
+bool startedInOwnWindow();
+
+// Where windowClosesAtExit holds, says "Press Enter to close this window." and waits for a
+// line, so that what the program printed can be read; elsewhere does nothing. Every way out of a
+// program passes here once.
+void pauseBeforeWindowCloses();
 
 // Prints "Error." and msg, each on its own line; no wait, the program goes on.
 void simpleError(std::string_view msg);

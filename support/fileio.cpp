@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <iostream>
 #include <limits>
 #include <utility>
 
@@ -48,6 +49,12 @@ bool writeData(int handle, std::string_view data, bool textMode) {
     return platform::writeAll(handle, piece);
 }
 
+// False, after giving reason, when asked for, the words for the system's code.
+bool failed(std::string* reason, int code, bool writing) {
+    if (reason != nullptr) *reason = platform::errorText(code, writing);
+    return false;
+}
+
 // Writes data into the new file temporary, which replaces fileName once complete; false (and no
 // temporary file left) when anything failed, with the system's code for it in code.
 bool writeAndReplace(const std::string& temporary, int handle, std::string_view data, bool textMode,
@@ -62,14 +69,29 @@ bool writeAndReplace(const std::string& temporary, int handle, std::string_view 
         code = platform::lastError();
         done = false;
     }
-    if (!done) std::remove(temporary.c_str());
+    if (!done) platform::removeFile(temporary);
     return done;
 }
 
-// False, after giving reason, when asked for, the words for the system's code.
-bool failed(std::string* reason, int code, bool writing) {
-    if (reason != nullptr) *reason = platform::errorText(code, writing);
-    return false;
+// Writes data to fileName, a regular file or none yet, through a temporary file beside it.
+bool replaceWholeFile(const std::string& fileName, std::string_view data, bool textMode, std::string* reason) {
+    constexpr unsigned attempts = 100;
+    for (unsigned attempt = 0; attempt < attempts; ++attempt) {
+        const std::string temporary = temporaryName(fileName, attempt);
+        const platform::Created file = platform::createFile(temporary, fileName);
+        switch (file.result) {
+        case platform::Created::Result::nameTaken:
+            continue;
+        case platform::Created::Result::failed:
+            return failed(reason, platform::lastError(), true);
+        case platform::Created::Result::created: {
+            int code = 0;
+            return writeAndReplace(temporary, file.handle, data, textMode, fileName, code) ||
+                   failed(reason, code, true);
+        }
+        }
+    }
+    return failed(reason, EEXIST, true);
 }
 
 // True when count bytes from index lie inside a buffer of size bytes.
@@ -80,7 +102,7 @@ bool fitsInside(std::int32_t index, std::size_t count, std::size_t size) {
 }  // namespace
 
 bool readWholeFile(const std::string& fileName, std::string& out, std::string* reason) {
-    std::FILE* const file = std::fopen(fileName.c_str(), "rb");
+    std::FILE* const file = platform::openForReading(fileName);
     if (!file) return failed(reason, platform::lastError(), false);
     // A regular file is read into a buffer of its size plus one byte, so its end is seen without
     // growing the buffer; anything else (a pipe) grows it by doubling.
@@ -117,23 +139,29 @@ std::string textModeText(std::string bytes) {
 }
 
 bool writeWholeFile(const std::string& fileName, std::string_view data, bool textMode, std::string* reason) {
-    constexpr unsigned attempts = 100;
-    for (unsigned attempt = 0; attempt < attempts; ++attempt) {
-        const std::string temporary = temporaryName(fileName, attempt);
-        const platform::Created file = platform::createFile(temporary, fileName);
-        switch (file.result) {
-        case platform::Created::Result::nameTaken:
-            continue;
-        case platform::Created::Result::failed:
-            return failed(reason, platform::lastError(), true);
-        case platform::Created::Result::created: {
-            int code = 0;
-            return writeAndReplace(temporary, file.handle, data, textMode, fileName, code) ||
-                   failed(reason, code, true);
-        }
-        }
+    const platform::OutputTarget target = platform::outputTarget(fileName);
+    switch (target.kind) {
+    case platform::OutputTarget::Kind::file:
+        return replaceWholeFile(target.path, data, textMode, reason);
+    case platform::OutputTarget::Kind::standardOutput:
+        std::cout.flush();
+        return writeData(platform::standardOutputHandle(), data, textMode) ||
+               failed(reason, platform::lastError(), true);
+    case platform::OutputTarget::Kind::direct:
+        break;
     }
-    return failed(reason, EEXIST, true);
+    const int handle = platform::openExisting(target.path);
+    if (handle < 0) return failed(reason, platform::lastError(), true);
+    const bool written = writeData(handle, data, textMode);
+    const int code = platform::lastError();
+    if (!platform::closeFile(handle)) return failed(reason, platform::lastError(), true);
+    return written || failed(reason, code, true);
+}
+
+bool sameFile(const std::string& a, const std::string& b) { return platform::sameFile(a, b); }
+
+bool writesToStandardOutput(const std::string& fileName) {
+    return platform::outputTarget(fileName).kind == platform::OutputTarget::Kind::standardOutput;
 }
 
 std::string fileToStr(const std::string& fileName) {

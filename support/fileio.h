@@ -1,9 +1,9 @@
 #pragma once
-// Whole-file input and output. Files are read whole into memory and written whole: output goes
-// to a temporary file beside the target and is renamed over it only once every byte is written.
-// readWholeFile and writeWholeFile return their failures with the system's reason; the helpers
-// below them whose failure is fatal by contract (fileToStr, strToFile, bytesToFile...) end the
-// program through the console unit's error report, and the programs do not use them.
+// Whole-file input and output. Files are read whole into memory and written whole: output to a
+// regular file goes to a temporary file beside it and is renamed over it only once every byte is
+// written. readWholeFile and writeWholeFile return their failures with the system's reason; the
+// helpers below them whose failure is fatal by contract (fileToStr, strToFile, bytesToFile...)
+// end the program through the console unit's error report, and the programs do not use them.
 
 #include <cstdint>
 #include <span>
@@ -21,12 +21,23 @@ bool readWholeFile(const std::string& fileName, std::string& out, std::string* r
 // LF, and a last line without a line end gets one (so the empty text stays empty).
 std::string textModeText(std::string bytes);
 
-// Writes data to fileName through a temporary file in the same directory and a rename (in text
-// mode every "\n" is stored as CR LF); false when anything failed, in which case the target is
-// untouched and no temporary file remains, and a reason given receives why, as the system said
-// it (errorText).
+// Writes data to fileName (in text mode every "\n" is stored as CR LF); false when anything
+// failed, and then a reason given receives why, as the system said it (errorText). What stands at
+// the name is respected:
+// - a regular file, or nothing: written through a temporary file in the same folder and renamed
+//   over it, so a failure leaves the old file untouched and no temporary file behind;
+// - a symbolic link: the same for the file it leads to, beside that file; the link stays;
+// - a pipe, a device (/dev/null) or anything else that is no regular file: written directly;
+// - "-", or the file that standard output already is (/dev/stdout): standard output.
 bool writeWholeFile(const std::string& fileName, std::string_view data, bool textMode = false,
                     std::string* reason = nullptr);
+
+// True when writeWholeFile(fileName, ...) writes to standard output: "-", /dev/stdout and the like.
+bool writesToStandardOutput(const std::string& fileName);
+
+// True when both names lead to one existing file, whatever the spelling (links, "./", case on
+// Windows): an output that would replace an input.
+bool sameFile(const std::string& a, const std::string& b);
 
 // Whole file in text mode (see textModeText). Fatal "Cannot read file: <name>" when it cannot
 // be read.

@@ -86,7 +86,8 @@ TEST(ScorewrightArrange, ChordBecomesASongTextThatTonepressCompiles) {
     EXPECT_EQ(result.output, dir.file("tune.mid") + " -> " + dir.file("tune.song") +
                                  ": 3 of 3 notes placed (100.0%)\n"
                                  "Grid: 4 steps per quarter note, 125 ms per step (120.0 bpm); bars of 4 beats, 4 "
-                                 "steps per beat\n");
+                                 "steps per beat\n"
+                  "Loop: bar 1 to bar 2 (the whole song)\n");
     EXPECT_EQ(result.errors, "");
     converter::SmfFile smf;
     std::string reason;
@@ -126,16 +127,25 @@ TEST(ScorewrightArrange, TempoChangeAndDrumsThroughBothPrograms) {
     EXPECT_EQ(tracks[0].starts, (std::vector<std::uint32_t>{0, 2, 4, 6, 8, 12, 16, 20}));
     EXPECT_EQ(tracks[0].keys, (std::vector<int>{16, 17, 18, 19, 20, 21, 22, 23}));
     EXPECT_EQ(org[18 + 2], char(converter::waveForProgram(33)));
-    // Bass drum and snare alternate on their own tracks, each with its measured sound, the hi-hat
-    // on a third with the hi-hat sample.
+    // Bass drum, snare and hi-hat on the tracks where the game plays those sounds, each track
+    // numbered with the game's sample.
     EXPECT_EQ(tracks[8].starts, (std::vector<std::uint32_t>{0, 4, 8, 16}));
     EXPECT_EQ(tracks[9].starts, (std::vector<std::uint32_t>{2, 6, 12, 20}));
     EXPECT_EQ(tracks[10].starts.size(), 8U);
-    const int bassKey = converter::drumKeySamples[36].key;
-    EXPECT_EQ(tracks[8].keys, (std::vector<int>{bassKey, bassKey, bassKey, bassKey}));
-    EXPECT_EQ(org[18 + 6 * 8 + 2], char(converter::drumKeySamples[36].sample));
-    EXPECT_EQ(org[18 + 6 * 9 + 2], char(converter::drumKeySamples[38].sample));
+    EXPECT_EQ(org[18 + 6 * 8 + 2], char(0));
+    EXPECT_EQ(org[18 + 6 * 9 + 2], char(2));
     EXPECT_EQ(org[18 + 6 * 10 + 2], char(5));
+    for (std::size_t t = 14; t < 16; ++t) EXPECT_TRUE(tracks[t].starts.empty());
+    // For the editors: the measured sounds by number.
+    const auto editor = run(scorewright, {"--target", "editor", "-q", "-o", dir.file("ed.song"), dir.file("band.mid")});
+    EXPECT_EQ(editor.status, 0);
+    EXPECT_EQ(editor.output, "");
+    EXPECT_EQ(run(tonepress, {dir.file("ed.song"), "x"}).status, 0);
+    const std::string edited = readFile(dir.file("ed.org"));
+    const int bassKey = converter::drumKeySamples[36].key;
+    EXPECT_EQ(orgTracks(edited)[8].keys, (std::vector<int>{bassKey, bassKey, bassKey, bassKey}));
+    EXPECT_EQ(edited[18 + 6 * 8 + 2], char(converter::drumKeySamples[36].sample));
+    EXPECT_EQ(edited[18 + 6 * 9 + 2], char(converter::drumKeySamples[38].sample));
 }
 
 TEST(ScorewrightArrange, StepsPerBeatOption) {
@@ -249,3 +259,68 @@ TEST(ScorewrightArrange, CrowdedSongCompilesWithEveryTrackInStrictlyIncreasingSt
 }
 
 }  // namespace
+
+TEST(ScorewrightArrange, LoopTargetAndLoopMarkOptions) {
+    testkit::TempDir dir;
+    writeFile(dir.file("band.mid"), bandSong());
+    // Bar 2 begins after four beats at 120 bpm: 2 s, step 8 of 250 ms.
+    struct Case { std::vector<std::string> args; const char* start; const char* loopLine; };
+    const Case cases[] = {
+        {{"--loop", "2-"}, nullptr, "Loop: bar 2 to bar 3 beat 3 (--loop; end: the whole song)\n"},
+        {{"--loop=1s-4s"}, "4", "Loop: bar 1 beat 3 to bar 2 beat 3 (--loop)\n"},
+        {{"--no-loop-marks", "--target", "editor"}, "0", "Loop: bar 1 to bar 3 beat 3 (the whole song)\n"},
+        {{"--target=game"}, "0", "Loop: bar 1 to bar 3 beat 3 (the whole song)\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.front());
+        std::vector<std::string> args = c.args;
+        args.push_back(dir.file("band.mid"));
+        const auto result = run(scorewright, args);
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(result.errors, "");
+        EXPECT_NE(result.output.find(c.loopLine), std::string::npos) << result.output;
+        EXPECT_TRUE(c.start == nullptr || readFile(dir.file("band.song")).find("StartingBeat = ") != std::string::npos);
+    }
+    struct Bad { std::vector<std::string> args; std::string problem; };
+    const Bad bad[] = {
+        {{"--loop", "99-"}, dir.file("band.mid") + ": --loop: the song ends at bar 3 (6.0 s)"},
+        {{"--loop", "2-1"}, dir.file("band.mid") + ": --loop: the loop end does not come after its start"},
+        {{"--loop", "x"}, "--loop takes START-END in bars (9-41, 9.3-41) or seconds (12.5s-70s), not \"x\""},
+        {{"--loop"}, "--loop needs a value"},
+        {{"--target", "nes"}, "--target takes game or editor, not \"nes\""},
+        {{"--no-loop-marks=yes"}, "--no-loop-marks takes no value"},
+        {{"--literal", "--loop", "1-2"}, "--steps-per-beat, --target, --loop and --no-loop-marks are for arranging, not --literal"},
+        {{"--listing", "--target", "editor"}, "--listing writes nothing: it takes no --target, --loop or --no-loop-marks"},
+    };
+    for (const Bad& c : bad) {
+        SCOPED_TRACE(c.problem);
+        testkit::TempDir empty;
+        writeFile(empty.file("band.mid"), bandSong());
+        std::vector<std::string> args = c.args;
+        if (c.args.size() > 1 || c.args.front() != "--loop") args.push_back(empty.file("band.mid"));
+        std::string problem = c.problem;
+        const std::string name = dir.file("band.mid");
+        if (problem.rfind(name, 0) == 0) problem = empty.file("band.mid") + problem.substr(name.size());
+        const auto result = run(scorewright, args);
+        EXPECT_EQ(result.status, 2);
+        EXPECT_EQ(result.output, "");
+        EXPECT_EQ(result.errors.rfind("Scorewright: " + problem + "\nUsage: Scorewright", 0), 0U) << result.errors;
+        EXPECT_EQ(empty.entries(), std::vector<std::string>{"band.mid"});
+    }
+}
+
+TEST(ScorewrightArrange, ABadLoopMarkGivesANoteAndTheWholeSong) {
+    testkit::TempDir dir;
+    // A loop end marked before its start.
+    const std::string events = smfbytes::meta(0, 0x06, "loopEnd") + smfbytes::meta(96, 0x06, "loopStart") +
+                               smfbytes::event(0, {0x90, 60, 100}) + smfbytes::event(384, {0x80, 60, 0}) +
+                               smfbytes::endOfTrack();
+    writeFile(dir.file("marks.mid"), smfbytes::file(0, 96, {events}));
+    const auto result = run(scorewright, {"-q", dir.file("marks.mid")});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.output, "");
+    EXPECT_EQ(result.errors, "Scorewright: " + dir.file("marks.mid") +
+                                 ": the loop end mark is not after the loop start (loopStart/loopEnd markers): the whole "
+                                 "song loops\n");
+    EXPECT_NE(readFile(dir.file("marks.song")).find("StartingBeat = 0\r\r\n"), std::string::npos);
+}

@@ -141,6 +141,20 @@ Song read(const std::string& text) {
 }
 
 // Arranges and reads back, checking what every arrangement must hold.
+// Options asking for a grid of stepsPerBeat steps per quarter note.
+ArrangeOptions grid(std::int32_t stepsPerBeat) {
+    ArrangeOptions options;
+    options.stepsPerBeat = stepsPerBeat;
+    return options;
+}
+
+// Options arranging for the editors, on the grid asked for (0: chosen).
+ArrangeOptions forEditor(std::int32_t stepsPerBeat = 0) {
+    ArrangeOptions options = grid(stepsPerBeat);
+    options.target = Target::editor;
+    return options;
+}
+
 Song arrangeAndRead(const SmfFile& smf, ArrangeReport& report, ArrangeOptions options = {}) {
     const std::string text = arrange(smf, options, report);
     Song song = read(text);
@@ -162,8 +176,8 @@ Song arrangeAndRead(const SmfFile& smf, ArrangeReport& report, ArrangeOptions op
         }
     }
     EXPECT_EQ(placed, report.melodyPlaced + report.drumsPlaced);
-    EXPECT_EQ(report.notesRead,
-              placed + report.droppedDoublings + report.droppedCrowded + report.droppedDrums);
+    EXPECT_EQ(report.notesRead, placed - report.struckAgain + report.droppedDoublings + report.droppedCrowded +
+                                    report.droppedDrums + report.afterLoop + report.thinned);
     return song;
 }
 
@@ -183,7 +197,7 @@ TEST(Arrange, ChordOfThreeGoesToThreeTracksAtOneStep) {
         "EndingMeasure = -1\r\nStartingBeat = 0\r\nEndingBeat = 16\r\n";
     for (int n = 1; n <= 16; ++n) expected += "Frequency" + std::to_string(n) + " = 1000\r\n";
     const int wave = waveForProgram(0);
-    const int instruments[16] = {wave, wave, wave, wave, wave, wave, wave, wave, 0, 2, 5, 6, 11, 4, 7, 8};
+    const int instruments[16] = {wave, wave, wave, wave, wave, wave, wave, wave, 0, 2, 5, 6, 4, 8, 0, 0};
     for (int n = 1; n <= 16; ++n) expected += "Instrument" + std::to_string(n) + " = " + std::to_string(instruments[n - 1]) + "\r\n";
     for (int n = 1; n <= 16; ++n) expected += "Pi" + std::to_string(n) + " = false\r\n";
     for (const char* key : {"C3", "E3", "G3"})
@@ -228,7 +242,7 @@ TEST(Arrange, SameKeyTwiceOnOneChannelAtOneStepIsOneNote) {
     note(events, 0, 96, 0, 60);
     note(events, 10, 96, 0, 60);  // under half a step later: ends the first, same step
     ArrangeReport report;
-    const Song song = arrangeAndRead(file({events}), report, {4});
+    const Song song = arrangeAndRead(file({events}), report, grid(4));
     EXPECT_EQ(report.melodyPlaced, 1);
     EXPECT_EQ(report.droppedDoublings, 1);
     // A note-on repeated at the same tick is the same note again, not a zero-length one.
@@ -261,13 +275,13 @@ TEST(Arrange, TracksWithDifferentShortestNotesStayAligned) {
 TEST(Arrange, WaitComesFromTempoAndStepsPerBeat) {
     struct Case { std::uint32_t quarterMicros; std::int32_t stepsPerBeat; std::int32_t wait; };
     const Case cases[] = {{500000, 4, 125}, {600000, 4, 150}, {500000, 3, 167}, {500000, 8, 63},
-                          {500000, 1, 500}, {1000, 4, 1}, {16777215, 1, 16777}};
+                          {500000, 1, 500}, {1000, 4, 1}, {16777215, 1, 2000}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.quarterMicros) + " / " + std::to_string(c.stepsPerBeat));
         std::vector<SmfEvent> events{tempo(0, c.quarterMicros)};
         note(events, 0, 96, 0, 60);
         ArrangeReport report;
-        const Song song = arrangeAndRead(file({events}), report, {c.stepsPerBeat});
+        const Song song = arrangeAndRead(file({events}), report, grid(c.stepsPerBeat));
         EXPECT_EQ(song.settings.at("Tempo"), std::to_string(c.wait));
         EXPECT_EQ(report.waitMs, c.wait);
         EXPECT_EQ(song.settings.at("TimeSignature"), "4/" + std::to_string(c.stepsPerBeat));
@@ -308,7 +322,7 @@ TEST(Arrange, DrumsGoToTheirGroupsTracksWithTheMeasuredSoundOfTheirMostStruckKey
         tick += 96;
     }
     ArrangeReport report;
-    const Song song = arrangeAndRead(file({events}), report);
+    const Song song = arrangeAndRead(file({events}), report, forEditor());
     EXPECT_EQ(report.drumsPlaced, 9);
     EXPECT_EQ(report.melodyPlaced, 0);
     std::int32_t step = 0;
@@ -342,7 +356,7 @@ TEST(Arrange, DrumsStruckTogetherInOneGroupSpreadToAnEmptyTrack) {
         note(events, 0, 24, 9, c.high);
         note(events, 96, 120, 9, c.low);
         ArrangeReport report;
-        const Song song = arrangeAndRead(file({events}), report);
+        const Song song = arrangeAndRead(file({events}), report, forEditor());
         EXPECT_EQ(report.droppedDrums, 0);
         // The first empty track is the unused bass drums'.
         const std::int32_t lowVolume = drumVolume(203, c.low, c.lowSample);
@@ -383,7 +397,7 @@ TEST(Arrange, TheOtherPercussionTrackPlaysTheMeasuredSoundOfItsMostStruckKey) {
         for (std::size_t b = 0; b < c.beats.size(); ++b)
             for (const int key : c.beats[b]) note(events, static_cast<std::uint32_t>(b * 96), static_cast<std::uint32_t>(b * 96 + 24), 9, key);
         ArrangeReport report;
-        const Song song = arrangeAndRead(file({events}), report);
+        const Song song = arrangeAndRead(file({events}), report, forEditor());
         const DrumKeySound& sound = measured(c.most);
         EXPECT_EQ(song.settings.at("Instrument" + std::to_string(c.track + 1)), std::to_string(sound.sample));
         std::vector<std::int32_t> keys, volumes, expectedKeys, expectedVolumes;
@@ -405,7 +419,7 @@ TEST(Arrange, OneDrumStruckTwiceWithinAStepKeepsTheLouderHit) {
     note(events, 0, 5, 9, 42, 60);
     note(events, 10, 15, 9, 42, 110);
     ArrangeReport report;
-    const Song song = arrangeAndRead(file({events}), report, {4});
+    const Song song = arrangeAndRead(file({events}), report, forEditor(4));
     EXPECT_EQ(report.droppedDrums, 1);
     const std::vector<SongNote> expected = {{0, 27, 1, 224, 6}};
     EXPECT_EQ(song.tracks[10], expected);
@@ -490,7 +504,7 @@ TEST(Arrange, PartsAreBalancedByTheirMeasuredLevels) {
     for (const SongNote& n : melodyNotes(song)) volumeOfKey[n.key] = n.volume;
     EXPECT_EQ(volumeOfKey, (std::map<std::int32_t, std::int32_t>{{36, melodyVolume(203, 0)}, {16, melodyVolume(203, 33)}}));
     ASSERT_EQ(song.tracks[8].size(), 1U);
-    EXPECT_EQ(song.tracks[8][0].volume, drumVolume(203, 36, measured(36).sample));  // bass drum 1, as measured
+    EXPECT_EQ(song.tracks[8][0].volume, drumVolume(203, 36, 0));  // bass drum 1 on the game's bass drum
 }
 
 TEST(Arrange, ChannelsKeepTheirTracksAndInstruments) {
@@ -554,7 +568,7 @@ TEST(Arrange, SustainPedalHoldsReleasedNotesUntilItGoesUp) {
         std::vector<SmfEvent> events{tempo(0, 500000), program(0, 0, organ), program(0, 9, organ)};
         events.insert(events.end(), c.events.begin(), c.events.end());
         ArrangeReport report;
-        const Song song = arrangeAndRead(file({events}), report, {4});
+        const Song song = arrangeAndRead(file({events}), report, forEditor(4));
         EXPECT_EQ(song.tracks[c.track], c.expected);
         EXPECT_EQ(report.neverEnded, 0);
     }
@@ -571,7 +585,7 @@ TEST(Arrange, PianoNotesEndWhenTheyHaveDiedAwayOthersSoundTheirLength) {
         note(events, 0, c.ticks, 0, 60);
         note(events, 384, 480, 0, 62);
         ArrangeReport report;
-        const Song song = arrangeAndRead(file({events}), report, {4});
+        const Song song = arrangeAndRead(file({events}), report, grid(4));
         ASSERT_EQ(song.tracks[0].size(), 2U);
         EXPECT_EQ(song.tracks[0][0].length, c.length);
         EXPECT_EQ(song.tracks[0][1].start, 16);
@@ -614,7 +628,7 @@ TEST(Arrange, GridOfSixIsChosenForTripletsAndFourOtherwise) {
     EXPECT_EQ(report.stepsPerBeat, 4);
     EXPECT_EQ(report.faithful, 12);
     // Forced to four steps per beat, triplets that fall on one step are one sound.
-    song = arrangeAndRead(file({triplets}), report, {4});
+    song = arrangeAndRead(file({triplets}), report, grid(4));
     EXPECT_EQ(report.stepsPerBeat, 4);
     EXPECT_EQ(report.melodyPlaced, 8);
     EXPECT_EQ(report.droppedDoublings, 4);
@@ -633,7 +647,7 @@ TEST(Arrange, GridIsTheCoarsestWhoseStepsLieCloseToTheStarts) {
         {"120 bpm: 125 ms exactly", 500000, 16, false, 0, 4, 125, 0, 0},
         {"125 bpm: 120 ms exactly", 480000, 16, false, 0, 4, 120, 0, 0},
         {"swung eighths", 500000, 4, true, 0, 6, 83, -8, 3667},
-        {"130 bpm: 115 ms drifts", 461538, 130, false, 0, 24, 19, -720, 4758},
+        {"130 bpm: of the grids close to the starts, the wait closest to the beat", 461538, 130, false, 0, 23, 20, -200, 4973},
         {"130 bpm asked for at four", 461538, 130, false, 4, 4, 115, -200, 30784},
     };
     for (const Case& c : cases) {
@@ -648,7 +662,7 @@ TEST(Arrange, GridIsTheCoarsestWhoseStepsLieCloseToTheStarts) {
             }
         }
         ArrangeReport report;
-        const Song song = arrangeAndRead(file({events}), report, {c.asked});
+        const Song song = arrangeAndRead(file({events}), report, grid(c.asked));
         EXPECT_EQ(report.stepsPerBeat, c.grid);
         EXPECT_EQ(report.waitMs, c.wait);
         EXPECT_EQ(report.driftMs, c.driftMs);
@@ -681,14 +695,22 @@ TEST(Arrange, ReportSumsUpWhatWasDone) {
     r.barBeats = 3;
     r.signatureSteps = 4;
     r.loopEnd = 1200;
+    r.loopPlace = "bar 1 to bar 101 (the whole song)";
+    r.movedOver = 20;
+    r.thinned = 1;
+    r.struckAgain = 4;
+    r.cutAtLoopEnd = 6;
+    r.afterLoop = 8;
     r.driftMs = -206;
     r.startErrorMicros = 4750;
     r.heldByPedal = 12;
     r.endedEarly = 30;
     r.piTracks = 1;
     EXPECT_EQ(summaryText(r, "song.mid", "out/song.song"),
-              "song.mid -> out/song.song: 950 of 1000 notes placed (95.0%)\n"
-              "Grid: 4 steps per quarter note, 125 ms per step (120.0 bpm); bars of 3 beats, 4 steps per beat\n");
+              "song.mid -> out/song.song: 946 of 1000 notes placed (94.6%)\n"
+              "Grid: 4 steps per quarter note, 125 ms per step (120.0 bpm); bars of 3 beats, 4 steps per beat\n"
+              "Loop: bar 1 to bar 101 (the whole song)\n"
+              "Tracks over 4096 events: 20 notes moved to an empty track, 1 note left out\n");
     EXPECT_EQ(reportText(r),
               "700 melody notes placed\n"
               "250 drum notes placed\n"
@@ -696,6 +718,11 @@ TEST(Arrange, ReportSumsUpWhatWasDone) {
               "Main tempo in force for 87.5% of the song\n"
               "2 tempo changes after the first tempo\n"
               "Loop from step 0 to step 1200\n"
+              "4 melody notes struck again at the loop start\n"
+              "6 notes cut at the loop end\n"
+              "8 notes left out: they start at or after the loop end\n"
+              "20 notes moved to an empty track: theirs held over 4096 events\n"
+              "1 note left out, the quietest first: their track held over 4096 events\n"
               "30 notes dropped: the same key at the same step as a kept note\n"
               "15 notes dropped: beyond eight melody notes at one step\n"
               "5 drum notes dropped: a second sound of one drum group at one step\n"
@@ -721,7 +748,8 @@ TEST(Arrange, ReportSumsUpWhatWasDone) {
     one.stepsPerBeat = 1;
     EXPECT_EQ(summaryText(one, "a", "b"),
               "a -> b: 1 of 1 note placed (100.0%)\n"
-              "Grid: 1 step per quarter note, 0 ms per step (0.0 bpm); bars of 1 beat, 1 step per beat\n");
+              "Grid: 1 step per quarter note, 0 ms per step (0.0 bpm); bars of 1 beat, 1 step per beat\n"
+              "Loop: \n");
     EXPECT_EQ(reportText(one),
               "1 drum note placed\n"
               "1 note (100.0%) at their time with their own pitch\n"
@@ -738,7 +766,7 @@ TEST(Arrange, TimeSignatureSetsTheBarAndTheLoop) {
         std::vector<SmfEvent> events{signature(0, c.beats, c.unitPower), program(0, 0, organ)};
         note(events, 0, 96 * 4 + 48, 0, 60);  // four and a half quarters
         ArrangeReport report;
-        const Song song = arrangeAndRead(file({events}), report, {c.stepsPerBeat});
+        const Song song = arrangeAndRead(file({events}), report, grid(c.stepsPerBeat));
         EXPECT_EQ(song.settings.at("TimeSignature"), c.signature);
         EXPECT_EQ(song.settings.at("EndingBeat"), c.loopEnd);
     }
@@ -784,7 +812,7 @@ TEST(Arrange, RandomSongsKeepEveryTrackPlayable) {
             if (next(20) != 0) events.push_back(off(start + next(3000), channel, key));
         }
         ArrangeReport report;
-        arrangeAndRead(file(tracks, static_cast<std::uint16_t>(24 + round * 10)), report, {1 + round % 8});
+        arrangeAndRead(file(tracks, static_cast<std::uint16_t>(24 + round * 10)), report, grid(1 + round % 8));
     }
 }
 

@@ -37,7 +37,8 @@ std::string chordSong() {
 // The summary that arranging chordSong prints.
 std::string chordSummary(const std::string& input, const std::string& output) {
     return input + " -> " + output + ": 3 of 3 notes placed (100.0%)\n"
-           "Grid: 4 steps per quarter note, 125 ms per step (120.0 bpm); bars of 4 beats, 4 steps per beat\n";
+           "Grid: 4 steps per quarter note, 125 ms per step (120.0 bpm); bars of 4 beats, 4 steps per beat\n"
+           "Loop: bar 1 to bar 2 (the whole song)\n";
 }
 
 const std::string organyaBytes = "Org-02\x7D\0\x04\x04"s + std::string(100, '\0');
@@ -221,7 +222,9 @@ TEST(ScorewrightCommandLine, UnusableCommandLinesWriteNothingAndExitWithTwo) {
         {{"--output=", "a.mid"}, "-o needs a file name"},
         {{"--listing", "a.mid", "b.mid"}, "--listing shows one file"},
         {{"--listing", "-o", "x", "a.mid"}, "--listing writes nothing: it takes no -r, -o or --steps-per-beat"},
-        {{"--literal", "--steps-per-beat", "8", "a.mid"}, "--steps-per-beat is for arranging, not --literal"},
+        {{"--literal", "--steps-per-beat", "8", "a.mid"}, "--steps-per-beat, --target, --loop and --no-loop-marks are for arranging, not --literal"},
+        {{"--literal", "--loop", "1-2", "a.mid"}, "--steps-per-beat, --target, --loop and --no-loop-marks are for arranging, not --literal"},
+        {{"--target", "snes", "a.mid"}, "--target takes game or editor, not \"snes\""},
         {{"-r", "--arrange", "a.mid"}, "-r rewrites listings, which --arrange refuses"},
         {{"-q"}, "no file named"},
         {{"--arrange"}, "no file named"},
@@ -298,14 +301,15 @@ TEST(ScorewrightCommandLine, ListingRedirectedToAFileNeverHoldsAReport) {
     EXPECT_EQ(readFile(dir.file("out")), exampleListing);
 }
 
-// On a terminal a report is followed by one wait for a key, however many files failed; nothing
-// waits after a success.
-TEST(ScorewrightCommandLine, WaitsForAKeyOnlyOnATerminal) {
+// A terminal stays open when the program ends, so nothing waits there: not after a report, not
+// after several, not after a success, and the next command typed is left to the shell.
+TEST(ScorewrightCommandLine, NeverWaitsOnATerminal) {
     struct Case { std::vector<std::string> args; int status; int waits; std::string written; };
     const Case cases[] = {
-        {{"missing.mid"}, 1, 1, ""},
-        {{"a.mid", "missing.mid", "missing.txt", "d.mid"}, 1, 1, "a.song d.song"},
-        {{"--listing", "missing.mid"}, 1, 1, ""},
+        {{"missing.mid"}, 1, 0, ""},
+        {{"a.mid", "missing.mid", "missing.txt", "d.mid"}, 1, 0, "a.song d.song"},
+        {{"--listing", "missing.mid"}, 1, 0, ""},
+        {{"a.mid"}, 0, 0, "a.song"},
         {{"-q", "a.mid", "d.mid"}, 0, 0, "a.song d.song"},
         {{"-h"}, 0, 0, ""},
         {{"-x"}, 2, 0, ""},
@@ -318,6 +322,7 @@ TEST(ScorewrightCommandLine, WaitsForAKeyOnlyOnATerminal) {
         if (!result.checkable) GTEST_SKIP() << "what a program waits for cannot be seen here";
         EXPECT_EQ(result.status, c.status);
         EXPECT_EQ(result.waits, c.waits);
+        EXPECT_EQ(result.output.find("Press Enter"), std::string::npos);
         std::string written;
         for (const std::string& name : dir.entries())
             if (name.ends_with(".song")) written += (written.empty() ? "" : " ") + name;

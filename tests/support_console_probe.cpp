@@ -46,9 +46,12 @@ int main(int argc, char** argv) {
         support::reportErrorsOnStandardError();
         support::error(argc > 2 ? argv[2] : "", true);
     } else if (function == "reportError") {
-        // argv[2] the message, argv[3] the reason; then the line that standard input still holds.
+        // argv[2] the message, argv[3] the reason.
         support::reportError(argc > 2 ? argv[2] : "", argc > 3 ? argv[3] : "");
-        std::cout << "still running [" << support::getStr() << "]\n";
+        std::cout << "still running\n";
+    } else if (function == "pauseBeforeWindowCloses") {
+        support::pauseBeforeWindowCloses();
+        std::cout << "done\n";
     } else if (function == "clear") {
         support::clear();
     } else if (function == "showSeparator") {

@@ -1,3 +1,4 @@
+#include "support/console.h"
 #include "tests/testkit.h"
 
 #include <gtest/gtest.h>
@@ -108,8 +109,8 @@ TEST(ErrorReport, GoesToStandardErrorWhenAskedAndKeepsTheStatus) {
     EXPECT_EQ(result.errors, "\nError.\nBad file.\n");
 }
 
-// A report that leaves the decision to the program: it neither waits nor ends anything, and the
-// reason, when there is one, is a line of its own on standard error.
+// A report that leaves the decision to the program: it ends nothing, and the reason, when there
+// is one, is a line of its own on standard error.
 TEST(ErrorReport, ReportAloneReturnsToTheProgram) {
     struct ReportCase { std::vector<std::string> args; std::string errors; };
     const ReportCase cases[] = {
@@ -120,19 +121,20 @@ TEST(ErrorReport, ReportAloneReturnsToTheProgram) {
         SCOPED_TRACE(c.args[1]);
         const auto result = testkit::run(SUPPORT_CONSOLE_PROBE_PATH, c.args, {"xyz\n", "", {}});
         EXPECT_EQ(result.status, 0);
-        EXPECT_EQ(result.output, "\nError.\n" + c.args[1] + "\nstill running [xyz]\n");
+        EXPECT_EQ(result.output, "\nError.\n" + c.args[1] + "\nstill running\n");
         EXPECT_EQ(result.errors, c.errors);
     }
 }
 
-// On a terminal the wait keeps a console window open: one key per report of error(); a report
-// alone leaves the wait to the program.
-TEST(ErrorReport, WaitsForAKeyOnATerminal) {
-    struct TerminalCase { std::vector<std::string> args; std::string output; int status; int waits; };
+// A terminal stays open when the program ends: a report there is followed by no wait, and the
+// next line typed is left for whoever reads the terminal next.
+TEST(ErrorReport, NeverWaitsOnATerminal) {
+    struct TerminalCase { std::vector<std::string> args; std::string output; int status; };
     const TerminalCase cases[] = {
-        {{"error", "Bad file.", "1"}, "\nError.\nBad file.\n", 1, 1},
-        {{"error", "Bad file.", "0"}, "\nError.\nBad file.\nstill running\n", 0, 1},
-        {{"reportError", "Bad file.", "gone"}, "\nError.\nBad file.\nstill running []\n", 0, 1},
+        {{"error", "Bad file.", "1"}, "\nError.\nBad file.\n", 1},
+        {{"error", "Bad file.", "0"}, "\nError.\nBad file.\nstill running\n", 0},
+        {{"reportError", "Bad file.", "gone"}, "\nError.\nBad file.\nstill running\n", 0},
+        {{"pauseBeforeWindowCloses"}, "done\n", 0},
     };
     for (const TerminalCase& c : cases) {
         SCOPED_TRACE(c.args[0] + " " + (c.args.size() > 2 ? c.args[2] : ""));
@@ -141,7 +143,29 @@ TEST(ErrorReport, WaitsForAKeyOnATerminal) {
         if (!result.checkable) GTEST_SKIP() << "what a program waits for cannot be seen here";
         EXPECT_EQ(result.status, c.status);
         EXPECT_EQ(result.output, c.output);
-        EXPECT_EQ(result.waits, c.waits);
+        EXPECT_EQ(result.waits, 0);
+    }
+}
+
+// The wait before the end belongs to a console window that closes with the program: one made
+// for it alone (the console reports one process) and read by its standard input. A shell's
+// window (two or more processes), no console window at all (0: a Linux or macOS terminal, a
+// service) and an input from a file or a pipe never wait.
+TEST(WindowClosesAtExit, OnlyAWindowMadeForTheProgramAlone) {
+    struct WindowCase { int processes; bool inputIsConsole; bool closes; };
+    const WindowCase cases[] = {
+        {1, true, true},    // Explorer: a double click, or files dropped on the program
+        {1, false, false},  // such a window, but input from a file: nobody can answer
+        {2, true, false},   // cmd or PowerShell: the window stays with the shell
+        {3, true, false},   // a batch file run from cmd
+        {2, false, false},  // a pipe in cmd
+        {0, true, false},   // no console window: a terminal, which stays open
+        {0, false, false},  // a script or a pipe
+        {-1, true, false},  // nonsense from the system is no reason to wait
+    };
+    for (const WindowCase& c : cases) {
+        SCOPED_TRACE(std::to_string(c.processes) + (c.inputIsConsole ? " console" : " other input"));
+        EXPECT_EQ(support::windowClosesAtExit(c.processes, c.inputIsConsole), c.closes);
     }
 }
 

@@ -548,13 +548,13 @@ TEST(TonepressProcess, CompilingSaysWhenCheckWouldFindSomething) {
 
 namespace {
 
-// On a terminal a report is followed by one wait for a key, however many files failed; findings
-// of --check and usage errors are no reports to wait after.
-TEST(TonepressProcess, WaitsForAKeyOnlyAfterAReportOnATerminal) {
+// A terminal stays open when the program ends: nothing waits there, whatever failed and however
+// many files were named.
+TEST(TonepressProcess, NeverWaitsOnATerminal) {
     struct Case { std::vector<std::string> args; int status; int waits; };
     const Case cases[] = {
-        {{"missing.song"}, 1, 1},
-        {{"--each", "a.song", "missing.song", "gone.song", "b.song"}, 1, 1},
+        {{"missing.song"}, 1, 0},
+        {{"--each", "a.song", "missing.song", "gone.song", "b.song"}, 1, 0},
         {{"--each", "a.song", "b.song"}, 0, 0},
         {{"--check", "empty.song"}, 1, 0},
         {{}, 2, 0},
