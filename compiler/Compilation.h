@@ -8,7 +8,8 @@ namespace compiler {
 
 // Compiles (or checks) the song files of command and answers the exit status: 0 when all went
 // well, 1 when a file failed (or, checking, when anything was listed). Reports go to standard
-// output, notes and findings to standard error.
+// output (to standard error when the Organya file goes to standard output), notes and findings to
+// standard error.
 int runCommand(const Command& command);
 
 }  // namespace compiler
