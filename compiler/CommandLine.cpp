@@ -1,16 +1,29 @@
 #include "compiler/CommandLine.h"
 
+#include "support/Options.h"
 #include "support/StrTools.h"
 #include "support/fileio.h"
 
+#include <array>
 #include <cstddef>
+#include <filesystem>
+#include <system_error>
 #include <string_view>
+#include <utility>
 
 namespace compiler {
 
 namespace {
 
 using Action = Command::Action;
+
+constexpr std::array<support::OptionSpec, 5> options = {{
+    {"--output", "-o", true},
+    {"--each", "", false},
+    {"--check", "", false},
+    {"--help", "-h", false},
+    {"--version", "", false},
+}};
 
 Command badUsage(std::string problem) {
     Command command;
@@ -19,77 +32,68 @@ Command badUsage(std::string problem) {
     return command;
 }
 
-bool isOptionLike(std::string_view arg) {
-    return arg.size() >= 2 && arg[0] == '-';
+// Applies one option (by its long name) with its value; the problem it makes, or "".
+std::string apply(Command& command, std::string_view name, const std::string& value, bool& check) {
+    if (name == "--output") {
+        if (!command.output.empty()) return "only one output file can be given";
+        command.output = value;
+        if (value.empty()) return "--output needs the name of the Organya file to write";
+    }
+    if (name == "--each") command.each = true;
+    if (name == "--check") check = true;
+    if (name == "--help") command.action = Action::help;
+    if (name == "--version") command.action = Action::version;
+    return {};
 }
 
-// A known option, as it may stand (also "--output=FILE").
-bool isKnownOption(std::string_view arg) {
-    return arg == "-o" || arg == "--output" || arg == "--check" || arg == "--help" || arg == "--version" ||
-           arg.starts_with("--output=");
-}
-
-// Options read so far, and where the files begin.
-struct Parsed {
-    bool check = false;
-    bool optionsEnded = false;  // by "--"
-    std::string output;
-    std::size_t firstFile = 0;
-};
-
-// Reads the option at args[i] (moving i past its value); a non-empty text is the problem.
-std::string readOption(const std::vector<std::string>& args, std::size_t& i, Parsed& parsed, Action& shortcut) {
-    const std::string& arg = args[i];
-    const std::size_t equals = arg.starts_with("--") ? arg.find('=') : std::string::npos;
-    const std::string name = arg.substr(0, equals);
-    const bool hasValue = equals != std::string::npos;
-    if (name == "-o" || name == "--output") {
-        if (!hasValue && i + 1 == args.size()) return name + " needs the name of the Organya file to write";
-        if (!parsed.output.empty()) return "only one output file can be given";
-        parsed.output = hasValue ? arg.substr(equals + 1) : args[++i];
-        return parsed.output.empty() ? name + " needs the name of the Organya file to write" : "";
+// What makes the command line unusable although each option on it is known, or "".
+std::string conflict(const Command& command, bool check, const std::vector<std::string>& files, bool optionsEnded) {
+    for (std::size_t f = 1; f < files.size() && !optionsEnded; ++f) {
+        if (support::findOption(options, files[f]) != nullptr) return "options go before the song file: " + files[f];
     }
-    if (name != "--help" && name != "--version" && name != "--check") return "unknown option " + arg;
-    if (hasValue) return name + " takes no value";
-    if (name == "--check") {
-        parsed.check = true;
-    } else if (shortcut == Action::usage) {
-        shortcut = name == "--help" ? Action::help : Action::version;
+    if (check && !command.output.empty()) return "--check writes nothing, so -o does not go with it";
+    if (command.each && !command.output.empty()) {
+        return "-o names the Organya file of one song; --each writes each beside its song text";
     }
-    return "";
+    if (check && !command.each && files.size() > 1) return "--check reads one song file (--each checks several)";
+    if (files.empty()) return "no song file named";
+    return {};
 }
 
 }  // namespace
 
 Command parseCommandLine(const std::vector<std::string>& args) {
-    Parsed parsed;
-    Action shortcut = Action::usage;  // help or version, once asked for
-    std::size_t i = 0;
-    for (; i < args.size() && isOptionLike(args[i]); ++i) {
-        if (args[i] == "--") {
-            parsed.optionsEnded = true;
-            ++i;
-            break;
-        }
-        if (std::string problem = readOption(args, i, parsed, shortcut); !problem.empty()) return badUsage(problem);
-    }
+    if (args.empty()) return {};  // usage
+    const support::OptionReading reading = support::readOptions(options, args);
     Command command;
-    if (shortcut != Action::usage) {
-        command.action = shortcut;
-        return command;
+    bool check = false;
+    // In the order given: the first problem wins, and --help or --version stops the reading there.
+    for (const support::GivenOption& option : reading.options) {
+        if (std::string problem = apply(command, option.name, option.value, check); !problem.empty()) {
+            return badUsage(std::move(problem));
+        }
+        if (command.action != Action::usage) return command;
     }
-    const std::vector<std::string> files(args.begin() + static_cast<std::ptrdiff_t>(i), args.end());
-    for (std::size_t f = 1; f < files.size() && !parsed.optionsEnded; ++f) {
-        if (isKnownOption(files[f])) return badUsage("options go before the song file: " + files[f]);
+    if (!reading.problem.empty()) {
+        // The one option with a value says what its value is.
+        if (reading.problem.ends_with(" needs a value")) {
+            return badUsage(reading.problem.substr(0, reading.problem.size() - std::string_view("a value").size()) +
+                            "the name of the Organya file to write");
+        }
+        return badUsage(reading.problem);
     }
-    if (parsed.check && !parsed.output.empty()) return badUsage("--check writes nothing, so -o does not go with it");
-    if (parsed.check && files.size() > 1) return badUsage("--check reads one song file");
-    const std::size_t needed = parsed.check || !parsed.output.empty() ? 1 : 2;
-    if (files.size() < needed) return command;  // usage
-    command.action = parsed.check ? Action::check : Action::compile;
-    command.input = files[0];
-    command.output = parsed.output;
-    if (parsed.output.empty() && files.size() >= 2) command.secondArgument = files[1];
+    const std::vector<std::string>& files = reading.operands;
+    if (std::string problem = conflict(command, check, files, reading.endedByDashes); !problem.empty()) {
+        return badUsage(std::move(problem));
+    }
+    command.action = check ? Action::check : Action::compile;
+    if (command.each) {
+        command.inputs = files;
+    } else {
+        // The classic form: the song file, and a second argument that is never read.
+        command.inputs = {files[0]};
+        if (command.output.empty() && files.size() >= 2) command.secondArgument = files[1];
+    }
     return command;
 }
 
@@ -99,37 +103,54 @@ std::string orgNameFor(const std::string& songFile) {
 }
 
 std::string secondArgumentNote(const Command& command, const std::string& written) {
-    if (!command.output.empty() || !support::endsWith(support::lower(command.secondArgument), ".org")) return "";
-    return "Tonepress: the second argument, " + command.secondArgument +
-           ", is not read; the Organya file was written to " + written +
-           " (give -o FILE before the song file to choose it)\n";
+    const std::string& second = command.secondArgument;
+    if (second.empty() || !command.output.empty()) return "";
+    const std::string lowered = support::lower(second);
+    if (support::endsWith(lowered, ".org")) {
+        return "Tonepress: the second argument, " + second + ", is not read; the Organya file was written to " +
+               written + " (give -o FILE before the song file to choose it)\n";
+    }
+    // "Tonepress *.song" names every song text of a folder: all but the first were left alone.
+    std::error_code failed;
+    if (!support::endsWith(lowered, ".song") || second == command.inputs[0] ||
+        !std::filesystem::is_regular_file(second, failed)) {
+        return "";
+    }
+    return "Tonepress: only " + command.inputs[0] + " was compiled; the second argument, " + second +
+           ", is a song text too, but the second argument is never read\n"
+           "To compile each song text named, give --each before them: Tonepress --each <song file>...\n";
 }
 
 std::string usageText() {
-    return "Usage: Tonepress <song file> <any second argument>   (writes the song file's name minus its last 5 "
-           "characters + \".org\")\n"
+    return "Usage: Tonepress <song file> [<second argument, not read>]   (writes the song file's name minus its "
+           "last 5 characters + \".org\")\n"
            "       Tonepress -o <org file> <song file>\n"
-           "       Tonepress --check <song file>\n"
+           "       Tonepress --each <song file>...\n"
+           "       Tonepress --check [--each] <song file>...\n"
            "Try \"Tonepress --help\" for more.\n";
 }
 
 std::string helpText() {
-    return "Usage: Tonepress <song file> <any second argument>\n"
+    return "Usage: Tonepress <song file> [<second argument, not read>]\n"
            "       Tonepress -o <org file> <song file>\n"
-           "       Tonepress --check <song file>\n"
+           "       Tonepress --each <song file>...\n"
+           "       Tonepress --check [--each] <song file>...\n"
            "\n"
            "Compiles a song text file into an Organya music file (.org).\n"
            "  <song file>              the song text to read (usually a .song file)\n"
-           "  <any second argument>    needed without -o, but not read; any text serves\n"
+           "  <second argument>        not read, and any further ones are ignored: older scripts give\n"
+           "                           one; to compile several song texts, give --each\n"
            "\n"
            "Options, before the song file (--output=FILE works as --output FILE; -- ends the options):\n"
            "  -o, --output <org file>  write the Organya file exactly there; its folder must exist\n"
            "                           (-o - writes it to standard output)\n"
+           "  --each                   compile every file named, each beside its song text; a file that\n"
+           "                           fails is reported and the others go on\n"
            "  --check                  write nothing: read the song text as compiling does and list on\n"
            "                           standard error, as <song file>:<line>: <what>, every line that is\n"
            "                           skipped or read otherwise than it plainly says; exit status 0 when\n"
            "                           there is nothing to list, 1 otherwise\n"
-           "  --help                   show this text\n"
+           "  -h, --help               show this text\n"
            "  --version                show the program's version\n"
            "\n"
            "Without -o the Organya file is written beside the song text, named after it: the song file's\n"
@@ -137,11 +158,14 @@ std::string helpText() {
            "cut would reach into the folder or leave no name, the extension is replaced by \".org\", or\n"
            "\".org\" is appended (music/intro gives music/intro.org). An existing file is replaced.\n"
            "\n"
+           "A song text that --check would find something in is compiled all the same, as it reads, and\n"
+           "one line on standard error says how many of its lines are read otherwise than they say.\n"
            "A MIDI file, an Organya file, UTF-16 text or any file holding NUL bytes is refused, and\n"
            "nothing is written: convert a MIDI file with Scorewright first.\n"
            "\n"
            "Exit status: 0 done; 1 an error, reported on standard output (on standard error with -o -;\n"
-           "with --check, 1 means something to list); 2 a wrong command line (the usage is shown).\n";
+           "with --each, when any file failed; with --check, 1 means something to list); 2 a wrong\n"
+           "command line (the usage is shown on standard error).\n";
 }
 
 }  // namespace compiler

@@ -1,7 +1,7 @@
 #pragma once
-// Tonepress's command line: options before the files, "--name=value" as "--name value", "--"
-// ending the options; the name of the Organya file written beside a song file; the usage and
-// help texts.
+// Tonepress's command line: its table of options (read by the shared option reader), the
+// conflicts between them, the name of the Organya file written beside a song file, and the usage
+// and help texts.
 
 #include <string>
 #include <vector>
@@ -12,15 +12,17 @@ namespace compiler {
 struct Command {
     enum class Action { compile, check, help, version, usage, badUsage };
     Action action = Action::usage;
-    std::string input;           // the song file (compile, check)
-    std::string output;          // -o FILE; empty when not given
-    std::string secondArgument;  // the second file argument, given when compiling without -o
-    std::string problem;         // badUsage: what is wrong, for a user
+    std::vector<std::string> inputs;  // the song files (compile, check): one, or several with --each
+    bool each = false;                // --each: every file named is a song file
+    std::string output;               // -o FILE; empty when not given
+    std::string secondArgument;       // the second file argument of the classic form, not read
+    std::string problem;              // badUsage: what is wrong, for a user
+    bool showWritten = false;         // each file written is named on standard output ("a.song -> a.org")
 };
 
-// Reads the arguments after the program name. Too few files give usage; an unknown option, an
-// option without its value or after the song file, and --check with other than one file give
-// badUsage.
+// Reads the arguments after the program name. None at all give usage; an unknown option, an
+// option without its value or after the song file, no song file, and options that do not go
+// together give badUsage.
 Command parseCommandLine(const std::vector<std::string>& args);
 
 // The Organya file written for a song file without -o: its name minus the last five characters
@@ -29,8 +31,10 @@ Command parseCommandLine(const std::vector<std::string>& args);
 // appended when it has none ("music/intro" gives "music/intro.org").
 std::string orgNameFor(const std::string& songFile);
 
-// A note for standard error when the second argument looks like the output wanted (it ends in
-// ".org") but was not read; empty otherwise. written: the file that was written.
+// A note for standard error about the second argument of the classic form, which is not read:
+// when it ends in ".org" (it looks like the output wanted) or names an existing song text (a
+// list of files, as "*.song" gives, of which only the first was compiled). Empty otherwise.
+// written: the file that was written.
 std::string secondArgumentNote(const Command& command, const std::string& written);
 
 // The short usage, several lines.

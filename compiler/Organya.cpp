@@ -6,7 +6,6 @@
 
 #include "support/SongFormat.h"
 #include "support/StrTools.h"
-#include "support/console.h"
 #include "support/fileio.h"
 
 #include <algorithm>
@@ -204,18 +203,21 @@ std::string Organya::toHex() const {
     return hex;
 }
 
-void Organya::toBinaryFile(const std::string& fileName) const {
+support::Problem Organya::toBinaryFile(const std::string& fileName) const {
     for (std::size_t i = 0; i < std::min(tracks.size(), trackSlots); ++i) {
         const std::size_t entries = tracks[i].entryCount();
         if (entries > maxTrackEntries) {
-            support::error("Track " + std::to_string(i + 1) + " holds " + std::to_string(entries) +
-                               (entries == tracks[i].noteCount() ? " notes" : " events") +
-                               "; an Organya track holds at most 65535.",
-                           true);
+            return {"Track " + std::to_string(i + 1) + " holds " + std::to_string(entries) +
+                        (entries == tracks[i].noteCount() ? " notes" : " events") +
+                        "; an Organya track holds at most 65535.",
+                    {}};
         }
     }
     const Bytes bytes = toBytes();
-    support::bytesToFile(bytes.data(), static_cast<std::int32_t>(bytes.size()), fileName);
+    const std::string_view data(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    std::string reason;
+    if (!support::writeWholeFile(fileName, data, false, &reason)) return {"Cannot write bytes to file: " + fileName, reason};
+    return {};
 }
 
 }  // namespace compiler

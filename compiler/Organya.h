@@ -6,6 +6,7 @@
 #include "compiler/ReadingNotes.h"
 #include "compiler/SongText.h"
 #include "compiler/Track.h"
+#include "support/Problem.h"
 
 #include <array>
 #include <cstdint>
@@ -57,9 +58,10 @@ public:
 
     // The whole Organya file as hex text: upper-case digits, the magic in lower case.
     std::string toHex() const;
-    // Writes the Organya file. Fatal when one of the first sixteen tracks holds more than 65535
-    // entries (before anything is written) or when the file cannot be written.
-    void toBinaryFile(const std::string& fileName) const;
+    // Writes the Organya file; answers what went wrong, empty when it was written. Nothing is
+    // written when one of the first sixteen tracks holds more than 65535 entries ("Track <n> holds
+    // <count> notes; ...") or the file cannot be written ("Cannot write bytes to file: <name>").
+    support::Problem toBinaryFile(const std::string& fileName) const;
 
 private:
     // The bytes of the Organya file; tracks missing from the first sixteen are written empty.

@@ -111,13 +111,13 @@ void checkGameTrack(const Organya& song, const SongReading& reading, std::size_t
     const char* const at = reading.blocks[i].data();
     const Decimal number(static_cast<std::int64_t>(i) + 1);
     if (entries > format::gameTrackEvents && entries <= format::maxTrackEntries) {
-        notes.add(at, {"in the game: track ", number, " holds ", Decimal(static_cast<std::int64_t>(entries)),
+        notes.add(at, {gameFindingStart, "track ", number, " holds ", Decimal(static_cast<std::int64_t>(entries)),
                        " events, but the game holds 4096 per track (more overrun its memory) and the editors cut "
                        "the track there"});
     }
     const std::size_t track = i + 1;
     if (track >= format::firstSilentTrack) {
-        notes.add(at, {"in the game: track ", number,
+        notes.add(at, {gameFindingStart, "track ", number,
                        " is silent (the game and the engines that run its data play nothing on tracks 15 and 16, "
                        "and the original may crash on their notes); the editors play it"});
         return;
@@ -128,7 +128,7 @@ void checkGameTrack(const Organya& song, const SongReading& reading, std::size_t
     if (sample == drum.sample) return;
     const std::string_view line = reading.keyLines[firstTrackKey + 3 * i + 1];
     notes.add(line.data() != nullptr ? line.data() : at,
-              {"in the game: track ", number, " plays the ", drum.name, " (sample ", Decimal(drum.sample),
+              {gameFindingStart, "track ", number, " plays the ", drum.name, " (sample ", Decimal(drum.sample),
                "), whatever its sample number; Instrument", number, " = ", Decimal(sample), " sounds only in the editors"});
 }
 

@@ -11,6 +11,9 @@
 
 namespace compiler {
 
+// How every finding about what the game plays otherwise begins.
+inline constexpr std::string_view gameFindingStart = "in the game: ";
+
 // Adds to reading.notes what the song as a whole shows: header settings that are not plain
 // values or do not fit the file, missing settings and frequencies, tracks that cannot be
 // written, and tracks the game plays otherwise (more events than it holds, notes on the silent

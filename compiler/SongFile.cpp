@@ -4,10 +4,10 @@
 #include "compiler/ReadingNotes.h"
 #include "compiler/SongCheck.h"
 
-#include "support/console.h"
 #include "support/fileio.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace compiler {
 
@@ -24,63 +24,108 @@ std::string notSongTextReason(std::string_view bytes) {
 
 namespace {
 
-// The song file's bytes, unless they are plainly not a song text.
-std::string readSongBytes(const std::string& songFile) {
-    std::string bytes = support::fileToBinaryStr(songFile);
+// The song file's bytes in bytes, unless they cannot be read or are plainly not a song text.
+support::Problem readSongBytes(const std::string& songFile, std::string& bytes) {
+    std::string why;
+    if (!support::readWholeFile(songFile, bytes, &why)) return {"Cannot read file: " + songFile, why};
     const std::string reason = notSongTextReason(bytes);
-    if (!reason.empty()) support::error("Not a song text: " + songFile + " (" + reason + ")", true);
-    return bytes;
+    if (!reason.empty()) return {"Not a song text: " + songFile + " (" + reason + ")", {}};
+    return {};
 }
 
-// Text-mode reading ends the text (text, read from bytes) at a 0x1A byte: a finding when anything
-// but white space and further 0x1A bytes stands after it, numbered as the reader numbers the
-// lines of text. Goes before the findings about the whole text.
-void noteCutText(std::string_view bytes, std::string_view text, std::vector<ReadingNotes::Finding>& findings) {
+// A 0x1A byte in a song file's bytes with more than white space (and further 0x1A bytes) after
+// it: text-mode reading ends the text there, and a check says so.
+struct TextCut {
+    bool found = false;
+    bool lineEndAdded = false;  // the text gained a line end of its own: the byte before ends no line
+};
+
+TextCut textCutOf(std::string_view bytes) {
     const std::size_t cut = bytes.find('\x1A');
     if (cut == std::string_view::npos || bytes.find_first_not_of(" \t\r\n\x1A", cut) == std::string_view::npos) {
-        return;
+        return {};
     }
-    // The text gained a line end of its own where the byte before the cut ends no line.
-    const bool lineEndAdded = cut > 0 && bytes[cut - 1] != '\n';
+    return {true, cut > 0 && bytes[cut - 1] != '\n'};
+}
+
+// The finding of a cut, numbered as the reader numbers the lines of text; it goes before the
+// findings about the whole text.
+void noteCutText(TextCut cut, std::string_view text, std::vector<ReadingNotes::Finding>& findings) {
+    if (!cut.found) return;
     const auto wholeText = std::find_if(findings.begin(), findings.end(),
                                         [](const ReadingNotes::Finding& f) { return f.line == 0; });
-    findings.insert(wholeText, {ReadingNotes::lineOf(text, text.size() - (lineEndAdded ? 1 : 0)),
+    findings.insert(wholeText, {ReadingNotes::lineOf(text, text.size() - (cut.lineEndAdded ? 1 : 0)),
                                 "a 0x1A byte (Ctrl-Z) ends the text, as text-mode reading has it: nothing after it "
                                 "is read"});
 }
 
-}  // namespace
-
-std::string readSongFile(const std::string& songFile) {
-    return support::textModeText(readSongBytes(songFile));
-}
-
-void compileSongFile(const std::string& songFile, const std::string& orgFile) {
-    // A song text is never replaced by what is compiled from it (-o naming it, or a one-letter
-    // name such as "x.org", which the name rule keeps).
-    if (support::sameFile(songFile, orgFile)) {
-        support::error("Not writing the Organya file over the song text itself: " + orgFile, true);
-    }
-    Organya org;
-    org.fromString(readSongFile(songFile));
-    org.toBinaryFile(orgFile);
-}
-
-std::size_t checkSongFile(const std::string& songFile, std::ostream& out) {
-    const std::string bytes = readSongBytes(songFile);
-    const std::string text = support::textModeText(bytes);
-    Organya org;
+// Reads the song from the file's bytes (given up) into org, and hands everything a check finds in
+// them to use, whose answer is returned (the findings' messages live only as long as the reading).
+template <typename Use>
+auto readSong(std::string bytes, Organya& org, Use use) {
+    const TextCut cut = textCutOf(bytes);
+    const std::string text = support::textModeText(std::move(bytes));
     SongReading reading(text);
     checkSongText(text, org, reading);
     std::vector<ReadingNotes::Finding> findings = reading.notes.findings();
-    noteCutText(bytes, text, findings);
-    for (const ReadingNotes::Finding& finding : findings) {
-        out << songFile;
-        if (finding.line > 0) out << ':' << finding.line;
-        out << ": " << finding.message << '\n';
+    noteCutText(cut, text, findings);
+    return use(findings);
+}
+
+bool isGameFinding(const ReadingNotes::Finding& finding) { return finding.message.starts_with(gameFindingStart); }
+
+}  // namespace
+
+SongFileOutcome compileSongFile(const std::string& songFile, const std::string& orgFile) {
+    // A song text is never replaced by what is compiled from it (-o naming it, or a one-letter
+    // name such as "x.org", which the name rule keeps).
+    if (support::sameFile(songFile, orgFile)) {
+        return {{"Not writing the Organya file over the song text itself: " + orgFile, {}}};
     }
-    out.flush();
-    return findings.size();
+    std::string bytes;
+    if (support::Problem problem = readSongBytes(songFile, bytes)) return {std::move(problem)};
+    Organya org;
+    // What the game plays otherwise is for --check to list: a song made for the editors is no mistake.
+    SongFileOutcome outcome = readSong(std::move(bytes), org, [](const std::vector<ReadingNotes::Finding>& findings) {
+        SongFileOutcome counted;
+        for (const ReadingNotes::Finding& finding : findings) {
+            if (isGameFinding(finding)) continue;
+            ++counted.findings;
+            if (finding.line == 0) ++counted.missing;
+        }
+        return counted;
+    });
+    outcome.problem = org.toBinaryFile(orgFile);
+    return outcome;
+}
+
+SongFileOutcome checkSongFile(const std::string& songFile, std::ostream& out) {
+    std::string bytes;
+    if (support::Problem problem = readSongBytes(songFile, bytes)) return {std::move(problem)};
+    Organya org;
+    return readSong(std::move(bytes), org, [&](const std::vector<ReadingNotes::Finding>& findings) {
+        for (const ReadingNotes::Finding& finding : findings) {
+            out << songFile;
+            if (finding.line > 0) out << ':' << finding.line;
+            out << ": " << finding.message << '\n';
+        }
+        out.flush();
+        return SongFileOutcome{{}, findings.size()};
+    });
+}
+
+std::string findingsNote(const std::string& songFile, const SongFileOutcome& outcome) {
+    const std::size_t lines = outcome.findings - outcome.missing;
+    const std::size_t missing = outcome.missing;
+    std::string what;
+    if (lines > 0) {
+        what = lines == 1 ? "1 line is read otherwise than it says"
+                          : std::to_string(lines) + " lines are read otherwise than they say";
+    }
+    if (missing > 0 && lines > 0) what += " and " + std::to_string(missing) + (missing == 1 ? " is" : " are") + " missing";
+    if (missing > 0 && lines == 0) what = missing == 1 ? "1 line is missing" : std::to_string(missing) + " lines are missing";
+    if (what.empty()) return {};
+    return songFile + ": " + what + "; Tonepress --check " + songFile + " lists them\n";
 }
 
 }  // namespace compiler

@@ -1,9 +1,8 @@
-// Tonepress: compiles a song text file into an Organya (.org) file, or checks a song text.
+// Tonepress: compiles song text files into Organya (.org) files, or checks song texts.
 
 #include "compiler/CommandLine.h"
-#include "compiler/SongFile.h"
+#include "compiler/Compilation.h"
 #include "support/console.h"
-#include "support/fileio.h"
 #include "support/platform.h"
 
 #include <iostream>
@@ -22,39 +21,28 @@ bool droppedInOwnWindow(const std::vector<std::string>& args) {
     return true;
 }
 
-int compileDropped(const std::vector<std::string>& songFiles) {
-    bool failed = false;
-    const support::ContinueAfterErrors continuing;
-    for (const std::string& songFile : songFiles) {
-        try {
-            const std::string orgFile = compiler::orgNameFor(songFile);
-            compiler::compileSongFile(songFile, orgFile);
-            std::cout << songFile << " -> " << orgFile << '\n';
-        } catch (const support::Failure&) {
-            failed = true;
-        }
-    }
-    return failed ? 1 : 0;
+compiler::Command dropped(const std::vector<std::string>& songFiles) {
+    compiler::Command command;
+    command.action = compiler::Command::Action::compile;
+    command.each = true;
+    command.inputs = songFiles;
+    command.showWritten = true;
+    return command;
 }
 
 int run(const std::vector<std::string>& args) {
     using Action = compiler::Command::Action;
-    if (droppedInOwnWindow(args)) return compileDropped(args);
-    const compiler::Command command = compiler::parseCommandLine(args);
+    const compiler::Command command = droppedInOwnWindow(args) ? dropped(args) : compiler::parseCommandLine(args);
     switch (command.action) {
         case Action::help: std::cout << compiler::helpText(); return 0;
         case Action::version: std::cout << "Tonepress " << ORG_VERSION << '\n'; return 0;
-        case Action::usage: std::cout << compiler::usageText(); return 2;
+        // A usage error writes nothing, and leaves standard output to what was asked of the program.
+        case Action::usage: std::cerr << compiler::usageText(); return 2;
         case Action::badUsage: std::cerr << "Tonepress: " << command.problem << '\n' << compiler::usageText(); return 2;
-        case Action::check: return compiler::checkSongFile(command.input, std::cerr) == 0 ? 0 : 1;
+        case Action::check:
         case Action::compile: break;
     }
-    const std::string orgFile = command.output.empty() ? compiler::orgNameFor(command.input) : command.output;
-    // An Organya file on standard output must not have a report mixed into it.
-    if (support::writesToStandardOutput(orgFile)) support::reportErrorsOnStandardError();
-    compiler::compileSongFile(command.input, orgFile);
-    std::cerr << compiler::secondArgumentNote(command, orgFile);
-    return 0;
+    return compiler::runCommand(command);
 }
 
 }  // namespace

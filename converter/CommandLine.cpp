@@ -1,12 +1,12 @@
 #include "converter/CommandLine.h"
 
 #include "converter/Arranger.h"
+#include "support/Options.h"
 #include "support/StrTools.h"
 
 #include <algorithm>
 #include <array>
 #include <charconv>
-#include <optional>
 
 namespace converter {
 
@@ -23,21 +23,24 @@ constexpr std::string_view help =
     "       Scorewright\n"
     "\n"
     "Converts Standard MIDI Files and MIDI event listings into song texts for Tonepress.\n"
-    "A MIDI file (any file beginning with \"MThd\") is arranged for Organya: every note at the step\n"
-    "nearest to the time it sounds, chords spread over the 8 melody tracks, drums on the 8\n"
-    "percussion tracks; a summary is printed. A MIDI event listing (tab-separated columns cumTime,\n"
-    "delTime, event, pitch, vel, chan, value) is converted by the listing rules, silently.\n"
+    "A MIDI file (named .mid, .midi, .kar or .smf in any case, or any file beginning with \"MThd\")\n"
+    "is arranged for Organya: every note at the step nearest to the time it sounds, chords spread\n"
+    "over the 8 melody tracks, drums on the 8 percussion tracks; a summary is printed. A file named\n"
+    "as a MIDI file that is none (an empty .mid) is refused, never read as a listing. A MIDI event\n"
+    "listing (tab-separated columns cumTime, delTime, event, pitch, vel, chan, value) is converted\n"
+    "by the listing rules, silently.\n"
     "\n"
-    "The song text is written beside its input, named after it without its last four characters\n"
-    "plus \".song\" (tune.mid -> tune.song, tune.txt -> tune.song); where that cut would reach into\n"
-    "the folder or leave no name, the extension is replaced or \".song\" added (d/ab -> d/ab.song).\n"
-    "An existing file of that name is replaced.\n"
+    "The song text is written beside its input. A MIDI file's name gets \".song\" in place of its\n"
+    "extension (boss_theme.midi -> boss_theme.song, battle -> battle.song). A listing's name loses\n"
+    "its last four characters and gains \".song\" (tune.txt -> tune.song); where that cut would\n"
+    "reach into the folder or leave no name, the extension is replaced or \".song\" added (d/ab ->\n"
+    "d/ab.song). An existing file of that name is replaced.\n"
     "\n"
     "Several files: when the first file is a MIDI file, or --arrange or --literal is given, every\n"
     "file named is converted to its own song text, each MIDI file arranged and each listing by the\n"
     "listing rules unless an option says otherwise; a file that fails is reported and the others go\n"
     "on. After a listing named first without these options, further names are ignored (a note on\n"
-    "standard error names them).\n"
+    "standard error names them, unless -q is given).\n"
     "\n"
     "Options stand before the files; --name=value works as --name value; -- ends the options.\n"
     "  --arrange            arrange every file; a file that is not a MIDI file is refused\n"
@@ -74,7 +77,7 @@ constexpr std::string_view help =
     "  -v, --verbose        print every figure of an arrangement after its summary\n"
     "  --listing            print the event listing of a MIDI file (or of a listing file, as\n"
     "                       read) to standard output; nothing is written\n"
-    "  --help               show this text\n"
+    "  -h, --help           show this text\n"
     "  --version            show the version\n"
     "\n"
     "Without arguments, Scorewright asks for the name of a listing on standard input.\n"
@@ -85,13 +88,7 @@ constexpr std::string_view help =
     "Error reports go to standard output, to standard error with --listing or -o -. Started from\n"
     "Explorer, in a window of its own, Scorewright waits for Enter before the window closes.\n";
 
-struct Option {
-    std::string_view name;
-    std::string_view otherName;  // the short or long form of the same option, or ""
-    bool takesValue;
-};
-
-constexpr std::array<Option, 18> options = {{
+constexpr std::array<support::OptionSpec, 18> options = {{
     {"--arrange", "", false},
     {"--literal", "", false},
     {"--listing", "", false},
@@ -103,7 +100,7 @@ constexpr std::array<Option, 18> options = {{
     {"-r", "", false},
     {"--quiet", "-q", false},
     {"--verbose", "-v", false},
-    {"--help", "", false},
+    {"--help", "-h", false},
     {"--version", "", false},
     // After the others, so that a mistyped older option is still suggested first (--out: --output).
     {"--transpose", "", true},
@@ -112,60 +109,6 @@ constexpr std::array<Option, 18> options = {{
     {"--wave", "", true},
     {"--drums", "", true},
 }};
-
-const Option* findOption(std::string_view name) {
-    for (const Option& option : options)
-        if (option.name == name || option.otherName == name) return &option;
-    return nullptr;
-}
-
-// Edits (insertions, deletions, replacements) that turn a into b.
-std::size_t editDistance(std::string_view a, std::string_view b) {
-    std::vector<std::size_t> row(b.size() + 1);
-    for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
-    for (std::size_t i = 1; i <= a.size(); ++i) {
-        std::size_t diagonal = row[0];
-        row[0] = i;
-        for (std::size_t j = 1; j <= b.size(); ++j) {
-            const std::size_t replaced = diagonal + (a[i - 1] == b[j - 1] ? 0 : 1);
-            diagonal = row[j];
-            row[j] = std::min({row[j] + 1, row[j - 1] + 1, replaced});
-        }
-    }
-    return row[b.size()];
-}
-
-// The known option that an unknown one was probably meant to be, or "": a long name within two
-// edits or of which it is the start, or for one letter the long name beginning with it (-h).
-std::string_view nearestOption(std::string_view unknown) {
-    const bool letter = unknown.size() == 2 && unknown[0] == '-' && unknown[1] != '-';
-    for (const Option& option : options) {
-        const std::string_view name = option.name;
-        if (!name.starts_with("--")) continue;
-        if (letter ? name[2] == unknown[1] : editDistance(unknown, name) <= 2 || name.starts_with(unknown)) return name;
-    }
-    return {};
-}
-
-std::string unknownOption(std::string_view name) {
-    const std::string_view nearest = nearestOption(name);
-    return "unknown option " + std::string(name) +
-           (nearest.empty() ? std::string() : " (did you mean " + std::string(nearest) + "?)");
-}
-
-// An option word split into the option's name and a value written into the same word.
-struct OptionWord {
-    std::string name;
-    std::optional<std::string> value;
-};
-
-// "--name=value" and "-oFILE" carry their value; any other word is a name alone.
-OptionWord splitOption(const std::string& arg) {
-    const auto equals = arg.find('=');
-    if (arg.starts_with("--") && equals != std::string::npos) return {arg.substr(0, equals), arg.substr(equals + 1)};
-    if (arg.starts_with("-o") && arg.size() > 2 && arg[1] != '-') return {"-o", arg.substr(2)};
-    return {arg, std::nullopt};
-}
 
 constexpr std::int32_t maxTranspose = 127;
 constexpr std::int32_t maxWave = 99;
@@ -314,29 +257,20 @@ std::string conflict(const CommandLine& line, bool noArguments) {
 }  // namespace
 
 ParsedCommandLine parseCommandLine(const std::vector<std::string>& args) {
+    const support::OptionReading reading = support::readOptions(options, args);
     ParsedCommandLine parsed;
     CommandLine& line = parsed.line;
     std::string modeOption;
-    std::size_t i = 0;
-    for (; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        if (arg == "--") {
-            ++i;
-            break;
-        }
-        if (arg.size() < 2 || arg[0] != '-') break;  // the first file: the options end here
-        OptionWord word = splitOption(arg);
-        const Option* const option = findOption(word.name);
-        if (option == nullptr) return {line, unknownOption(word.name)};
-        if (word.value && !option->takesValue) return {line, word.name + " takes no value"};
-        if (!word.value && option->takesValue) {
-            if (i + 1 == args.size()) return {line, word.name + " needs a value"};
-            word.value = args[++i];
-        }
-        parsed.problem = apply(line, option->name, word.value.value_or(""), modeOption);
+    // In the order given: the first problem wins, and --help or --version stops the reading there.
+    for (const support::GivenOption& option : reading.options) {
+        parsed.problem = apply(line, option.name, option.value, modeOption);
         if (!parsed.problem.empty() || line.help || line.version) return parsed;
     }
-    line.files.assign(args.begin() + static_cast<std::ptrdiff_t>(i), args.end());
+    if (!reading.problem.empty()) {
+        parsed.problem = reading.problem;
+        return parsed;
+    }
+    line.files = reading.operands;
     parsed.problem = conflict(line, args.empty());
     return parsed;
 }

@@ -3,6 +3,7 @@
 #include "converter/Arranger.h"
 #include "converter/Input.h"
 #include "converter/Midi.h"
+#include "support/Problem.h"
 #include "support/console.h"
 #include "support/fileio.h"
 
@@ -22,12 +23,21 @@ std::string askFileName() {
     return word;
 }
 
-// The song text's name: the one given by -o, or the name rule beside the input. One that leads
-// to the input itself is refused: the MIDI file or listing would be lost.
-std::string outputFor(const CommandLine& line, const std::string& input) {
-    const std::string output = line.output.empty() ? support::outputFileName(input, 4, ".song") : line.output;
-    if (support::sameFile(input, output)) support::error("Not writing the song text over its input itself: " + output, true);
-    return output;
+// The song text's name: the one given by -o, or beside the input: a MIDI file's name with its
+// extension replaced (boss_theme.midi gives boss_theme.song), a listing's name cut by the listing
+// rule (tune.txt gives tune.song).
+std::string outputFor(const CommandLine& line, const std::string& input, bool midi) {
+    if (!line.output.empty()) return line.output;
+    return midi ? support::replacedExtension(input, ".song") : support::outputFileName(input, 4, ".song");
+}
+
+// Writes the song text; an output that leads to the input itself is refused: the MIDI file or
+// listing would be lost.
+support::Problem writeSong(const std::string& song, const std::string& input, const std::string& output) {
+    if (support::sameFile(input, output)) return {"Not writing the song text over its input itself: " + output, {}};
+    std::string reason;
+    if (!support::writeWholeFile(output, song, true, &reason)) return {"Cannot write to file: " + output, reason};
+    return {};
 }
 
 // A loop option that the song cannot have: a usage error, reported by runCommandLine.
@@ -35,10 +45,10 @@ struct LoopUsage {
     std::string problem;
 };
 
-void arrangeFile(const CommandLine& line, const std::string& input, std::string bytes) {
-    const SmfFile smf = midiFileOf(std::move(bytes), input);
-    ArrangeReport report;
-    const std::string output = outputFor(line, input);
+support::Problem arrangeFile(const CommandLine& line, const std::string& input, std::string bytes) {
+    const std::string output = outputFor(line, input, true);
+    SmfFile smf;
+    if (support::Problem problem = midiFileOf(std::move(bytes), input, smf)) return problem;
     ArrangeOptions options;
     options.stepsPerBeat = line.stepsPerBeat;
     options.target = line.target;
@@ -48,52 +58,60 @@ void arrangeFile(const CommandLine& line, const std::string& input, std::string 
     options.channels = arrangedChannels(line);
     options.drums = line.drums;
     options.waves = line.waves;
+    ArrangeReport report;
     const std::string text = arrange(smf, options, report);
     if (!report.problem.empty()) throw LoopUsage{input + ": " + report.problem};
     if (!report.loopNote.empty()) std::cerr << "Scorewright: " << input << ": " << report.loopNote << '\n';
-    support::strToFile(text, output);
+    if (support::Problem problem = writeSong(text, input, output)) return problem;
     // A song text sent to standard output keeps it to itself.
     std::ostream& summary = support::writesToStandardOutput(output) ? std::cerr : std::cout;
     if (line.verbosity != Verbosity::quiet) summary << summaryText(report, input, output);
     if (line.verbosity == Verbosity::details) summary << reportText(report);
+    return {};
 }
 
-void convertListing(const CommandLine& line, const std::string& input, std::string bytes) {
-    std::string listing = listingOf(std::move(bytes), input, line.rewrite);
+support::Problem convertListing(const CommandLine& line, const std::string& input, std::string bytes) {
+    const std::string output = outputFor(line, input, isMidiFile(input, bytes));
+    std::string listing;
+    if (support::Problem problem = listingOf(std::move(bytes), input, line.rewrite, listing)) return problem;
     Midi midi;
     midi.fromString(listing);
     // The memory of the listing, read by now, takes the song text; the tracks go before it is written.
-    const std::string song = songText(std::move(midi).getTracks(), std::move(listing));
-    support::strToFile(song, outputFor(line, input));
+    return writeSong(songText(std::move(midi).getTracks(), std::move(listing)), input, output);
 }
 
 // Converts one file whose bytes were read: arranged or by the listing rules, as the mode and the
 // file's kind say.
-void convertFile(const CommandLine& line, const std::string& input, std::string bytes) {
-    const bool arranged = line.mode == Mode::arrange || (line.mode == Mode::byKind && looksLikeSmf(bytes));
-    if (arranged) {
-        arrangeFile(line, input, std::move(bytes));
-    } else {
-        convertListing(line, input, std::move(bytes));
-    }
+support::Problem convertFile(const CommandLine& line, const std::string& input, std::string bytes) {
+    const bool arranged = line.mode == Mode::arrange || (line.mode == Mode::byKind && isMidiFile(input, bytes));
+    return arranged ? arrangeFile(line, input, std::move(bytes)) : convertListing(line, input, std::move(bytes));
+}
+
+// Reads and converts one file.
+support::Problem readAndConvert(const CommandLine& line, const std::string& input) {
+    std::string bytes;
+    if (support::Problem problem = readInput(input, bytes)) return problem;
+    return convertFile(line, input, std::move(bytes));
+}
+
+// Reports problem, if any; the exit status it gives.
+int reported(const support::Problem& problem) {
+    if (!problem) return 0;
+    support::reportError(problem.message, problem.reason);
+    return 1;
 }
 
 // Every file converted in turn; a failed one is reported and the rest go on. firstBytes holds
 // the first file when firstRead, so that it is not read twice.
 int convertEach(const CommandLine& line, std::string firstBytes, bool firstRead) {
-    bool failed = false;
-    {
-        const support::ContinueAfterErrors continuing;
-        for (std::size_t i = 0; i < line.files.size(); ++i) {
-            const std::string& input = line.files[i];
-            try {
-                convertFile(line, input, i == 0 && firstRead ? std::move(firstBytes) : readInput(input));
-            } catch (const support::Failure&) {
-                failed = true;
-            }
-        }
+    int status = 0;
+    for (std::size_t i = 0; i < line.files.size(); ++i) {
+        const std::string& input = line.files[i];
+        const support::Problem problem = i == 0 && firstRead ? convertFile(line, input, std::move(firstBytes))
+                                                             : readAndConvert(line, input);
+        if (reported(problem) != 0) status = 1;
     }
-    return failed ? 1 : 0;
+    return status;
 }
 
 // A listing named first without a mode option is the only file converted, as it always was; the
@@ -105,16 +123,13 @@ void noteIgnored(const std::vector<std::string>& files) {
 }
 
 int convertFiles(const CommandLine& line) {
-    if (line.files.size() == 1) {
-        convertFile(line, line.files[0], readInput(line.files[0]));
-        return 0;
-    }
+    if (line.files.size() == 1) return reported(readAndConvert(line, line.files[0]));
     std::string first;
-    const bool firstRead = line.mode == Mode::byKind && support::readWholeFile(line.files[0], first);
+    const bool firstRead = line.mode == Mode::byKind && !hasMidiName(line.files[0]) &&
+                           !readInput(line.files[0], first);
     if (firstRead && !looksLikeSmf(first) && whyNotAListing(first).empty()) {
-        noteIgnored(line.files);
-        convertFile(line, line.files[0], std::move(first));
-        return 0;
+        if (line.verbosity != Verbosity::quiet) noteIgnored(line.files);
+        return reported(convertFile(line, line.files[0], std::move(first)));
     }
     return convertEach(line, std::move(first), firstRead);
 }
@@ -122,7 +137,9 @@ int convertFiles(const CommandLine& line) {
 // The listing of one file on standard output; reports go to standard error, apart from the data.
 int printListing(const std::string& input) {
     support::reportErrorsOnStandardError();
-    std::cout << readListing(input, false) << std::flush;
+    std::string listing;
+    if (const support::Problem problem = readListing(input, false, listing)) return reported(problem);
+    std::cout << listing << std::flush;
     return std::cout ? 0 : 1;  // a listing that did not reach its reader is no success
 }
 
@@ -136,8 +153,7 @@ int runLine(const CommandLine& line) {
     } else if (line.mode == Mode::listing) {
         return printListing(line.files[0]);
     } else if (line.files.empty()) {
-        const std::string input = askFileName();
-        convertFile(line, input, readInput(input));
+        return reported(readAndConvert(line, askFileName()));
     } else {
         return convertFiles(line);
     }
@@ -158,4 +174,3 @@ int runCommandLine(const CommandLine& line) {
 }
 
 }  // namespace converter
-

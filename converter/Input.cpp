@@ -1,24 +1,47 @@
 #include "converter/Input.h"
 
 #include "support/StrTools.h"
-#include "support/console.h"
 #include "support/fileio.h"
 
+#include <array>
 #include <utility>
 
 namespace converter {
 
 namespace {
 
-// The decoded MIDI file in bytes that begin with "MThd"; the bytes are given up.
-SmfFile decodedMidiFile(std::string bytes, const std::string& fileName) {
-    SmfFile smf;
+// Decodes bytes that begin with "MThd"; the bytes are given up.
+support::Problem decodedMidiFile(std::string bytes, const std::string& fileName, SmfFile& smf) {
     std::string reason;
-    if (!readSmf(bytes, smf, reason)) support::error("Not a valid MIDI file: " + fileName + " (" + reason + ")", true);
-    return smf;
+    if (!readSmf(bytes, smf, reason)) return {"Not a valid MIDI file: " + fileName + " (" + reason + ")", {}};
+    return {};
+}
+
+// The refusal of a file taken for a MIDI file whose bytes do not begin with "MThd".
+support::Problem notMidi(const std::string& fileName, std::string_view bytes, bool byName) {
+    std::string reason = "--arrange needs a Standard MIDI File; an event listing holds no tempo or ticks per beat";
+    if (bytes.empty()) {
+        reason = "empty";
+    } else if (byName) {
+        reason = "a MIDI file begins with \"MThd\"; this one does not";
+    }
+    return {"Not a MIDI file: " + fileName + " (" + reason + ")", {}};
 }
 
 }  // namespace
+
+bool hasMidiName(std::string_view fileName) {
+    const std::string lowered = support::lower(std::string(fileName));
+    constexpr std::array<std::string_view, 4> endings = {".mid", ".midi", ".kar", ".smf"};
+    for (const std::string_view ending : endings) {
+        if (lowered.ends_with(ending)) return true;
+    }
+    return false;
+}
+
+bool isMidiFile(std::string_view fileName, std::string_view bytes) {
+    return hasMidiName(fileName) || looksLikeSmf(bytes);
+}
 
 std::string whyNotAListing(const std::string& bytes) {
     // Such a file given by mistake must never replace a song text with an empty song.
@@ -27,36 +50,45 @@ std::string whyNotAListing(const std::string& bytes) {
     return {};
 }
 
-std::string readInput(const std::string& fileName) {
-    return support::fileToBinaryStr(fileName);
+support::Problem readInput(const std::string& fileName, std::string& bytes) {
+    std::string reason;
+    if (!support::readWholeFile(fileName, bytes, &reason)) return {"Cannot read file: " + fileName, reason};
+    return {};
 }
 
-std::string listingOf(std::string bytes, const std::string& fileName, bool rewrite) {
+support::Problem listingOf(std::string bytes, const std::string& fileName, bool rewrite, std::string& listing) {
     // One read of the unchanged bytes serves both kinds: binary data must never pass through
     // text-mode reading, and a listing gets that reading afterwards.
-    if (looksLikeSmf(bytes)) return toListing(decodedMidiFile(std::move(bytes), fileName));
+    if (looksLikeSmf(bytes)) {
+        SmfFile smf;
+        if (support::Problem problem = decodedMidiFile(std::move(bytes), fileName, smf)) return problem;
+        listing = toListing(smf);
+        return {};
+    }
+    // A file named as a MIDI file is never read as a listing: an empty or text .mid file would
+    // silently become an empty song.
+    if (hasMidiName(fileName)) return notMidi(fileName, bytes, true);
     const std::string reason = whyNotAListing(bytes);
-    if (!reason.empty()) support::error("Not an event listing: " + fileName + " (" + reason + ")", true);
-    std::string text = support::textModeText(std::move(bytes));
+    if (!reason.empty()) return {"Not an event listing: " + fileName + " (" + reason + ")", {}};
+    listing = support::textModeText(std::move(bytes));
     if (rewrite) {
         // Reading the rewritten file back in text mode would give exactly this text again.
-        text = support::replaceAll(text, "\r\r", "\r");
-        support::strToFile(text, fileName);
+        listing = support::replaceAll(listing, "\r\r", "\r");
+        std::string why;
+        if (!support::writeWholeFile(fileName, listing, true, &why)) return {"Cannot write to file: " + fileName, why};
     }
-    return text;
+    return {};
 }
 
-SmfFile midiFileOf(std::string bytes, const std::string& fileName) {
-    if (!looksLikeSmf(bytes)) {
-        support::error("Not a MIDI file: " + fileName +
-                           " (--arrange needs a Standard MIDI File; an event listing holds no tempo or ticks per beat)",
-                       true);
-    }
-    return decodedMidiFile(std::move(bytes), fileName);
+support::Problem midiFileOf(std::string bytes, const std::string& fileName, SmfFile& smf) {
+    if (!looksLikeSmf(bytes)) return notMidi(fileName, bytes, hasMidiName(fileName));
+    return decodedMidiFile(std::move(bytes), fileName, smf);
 }
 
-std::string readListing(const std::string& fileName, bool rewrite) {
-    return listingOf(readInput(fileName), fileName, rewrite);
+support::Problem readListing(const std::string& fileName, bool rewrite, std::string& listing) {
+    std::string bytes;
+    if (support::Problem problem = readInput(fileName, bytes)) return problem;
+    return listingOf(std::move(bytes), fileName, rewrite, listing);
 }
 
 }  // namespace converter

@@ -13,24 +13,23 @@ namespace support {
 namespace {
 
 std::ostream* reportStream = &std::cout;
-int continuingScopes = 0;  // ContinueAfterErrors objects alive
 
 }  // namespace
 
 void error(std::string_view msg, bool exitProgram) {
-    std::cout.flush();  // whatever the program printed before stays before the report
-    *reportStream << "\nError.\n" << msg << '\n' << std::flush;
+    reportError(msg);
     if (!exitProgram) return;
-    if (continuingScopes > 0) throw Failure{std::string(msg)};
     pauseBeforeWindowCloses();
     std::exit(1);
 }
 
+void reportError(std::string_view msg, std::string_view reason) {
+    std::cout.flush();  // whatever the program printed before stays before the report
+    *reportStream << "\nError.\n" << msg << '\n' << std::flush;
+    if (!reason.empty()) std::cerr << "Reason: " << reason << '\n' << std::flush;
+}
+
 void reportErrorsOnStandardError() { reportStream = &std::cerr; }
-
-ContinueAfterErrors::ContinueAfterErrors() { ++continuingScopes; }
-
-ContinueAfterErrors::~ContinueAfterErrors() { --continuingScopes; }
 
 void pause() {
     std::cout.flush();

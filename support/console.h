@@ -9,30 +9,19 @@
 
 namespace support {
 
-// Prints an empty line, "Error." and msg. Then, when exitProgram is true: inside a
-// ContinueAfterErrors scope it throws Failure; elsewhere it ends the program with exit status 1,
-// after the wait of pauseBeforeWindowCloses. When exitProgram is false it returns.
+// Prints an empty line, "Error." and msg. When exitProgram is true it then ends the program with
+// exit status 1, after the wait of pauseBeforeWindowCloses; else it returns. For the helpers whose
+// failure is fatal by contract: the programs report through reportError and decide themselves.
 void error(std::string_view msg, bool exitProgram);
+
+// Prints the error report of error() (an empty line, "Error." and msg) and returns: the caller
+// decides whether the program goes on. A non-empty reason (why a file could not be read or
+// written) follows on standard error, as the line "Reason: <reason>".
+void reportError(std::string_view msg, std::string_view reason = {});
 
 // From now on error reports go to standard error: for a program whose standard output carries
 // data that a report must never be mixed into.
 void reportErrorsOnStandardError();
-
-// Thrown by error(msg, true) inside a ContinueAfterErrors scope, after the report was printed.
-struct Failure {
-    std::string message;
-};
-
-// While an object of this class lives, a fatal error report throws Failure instead of ending the
-// program, so that a run over several files can report one and go on with the next. Nothing is
-// read from standard input then.
-class ContinueAfterErrors {
-public:
-    ContinueAfterErrors();
-    ~ContinueAfterErrors();
-    ContinueAfterErrors(const ContinueAfterErrors&) = delete;
-    ContinueAfterErrors& operator=(const ContinueAfterErrors&) = delete;
-};
 
 // Reads one character from standard input and discards it (returns at once at end of input).
 void pause();

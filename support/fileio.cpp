@@ -3,11 +3,13 @@
 #include "support/console.h"
 #include "support/platform.h"
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
 #include <limits>
+#include <utility>
 
 namespace support {
 
@@ -47,18 +49,32 @@ bool writeData(int handle, std::string_view data, bool textMode) {
     return platform::writeAll(handle, piece);
 }
 
-// Writes data into the new file temporary, which replaces fileName once complete; false (and no
-// temporary file left) when anything failed.
-bool writeAndReplace(const std::string& temporary, int handle, std::string_view data, bool textMode,
-                     const std::string& fileName) {
-    const bool written = writeData(handle, data, textMode);
-    if (platform::closeFile(handle) && written && platform::replaceFile(temporary, fileName)) return true;
-    platform::removeFile(temporary);
+// False, after giving reason, when asked for, the words for the system's code.
+bool failed(std::string* reason, int code, bool writing) {
+    if (reason != nullptr) *reason = platform::errorText(code, writing);
     return false;
 }
 
+// Writes data into the new file temporary, which replaces fileName once complete; false (and no
+// temporary file left) when anything failed, with the system's code for it in code.
+bool writeAndReplace(const std::string& temporary, int handle, std::string_view data, bool textMode,
+                     const std::string& fileName, int& code) {
+    bool done = writeData(handle, data, textMode);
+    if (!done) code = platform::lastError();
+    if (!platform::closeFile(handle) && done) {
+        code = platform::lastError();
+        done = false;
+    }
+    if (done && !platform::replaceFile(temporary, fileName)) {
+        code = platform::lastError();
+        done = false;
+    }
+    if (!done) platform::removeFile(temporary);
+    return done;
+}
+
 // Writes data to fileName, a regular file or none yet, through a temporary file beside it.
-bool replaceWholeFile(const std::string& fileName, std::string_view data, bool textMode) {
+bool replaceWholeFile(const std::string& fileName, std::string_view data, bool textMode, std::string* reason) {
     constexpr unsigned attempts = 100;
     for (unsigned attempt = 0; attempt < attempts; ++attempt) {
         const std::string temporary = temporaryName(fileName, attempt);
@@ -67,12 +83,15 @@ bool replaceWholeFile(const std::string& fileName, std::string_view data, bool t
         case platform::Created::Result::nameTaken:
             continue;
         case platform::Created::Result::failed:
-            return false;
-        case platform::Created::Result::created:
-            return writeAndReplace(temporary, file.handle, data, textMode, fileName);
+            return failed(reason, platform::lastError(), true);
+        case platform::Created::Result::created: {
+            int code = 0;
+            return writeAndReplace(temporary, file.handle, data, textMode, fileName, code) ||
+                   failed(reason, code, true);
+        }
         }
     }
-    return false;
+    return failed(reason, EEXIST, true);
 }
 
 // True when count bytes from index lie inside a buffer of size bytes.
@@ -82,23 +101,24 @@ bool fitsInside(std::int32_t index, std::size_t count, std::size_t size) {
 
 }  // namespace
 
-bool readWholeFile(const std::string& fileName, std::string& out) {
+bool readWholeFile(const std::string& fileName, std::string& out, std::string* reason) {
     std::FILE* const file = platform::openForReading(fileName);
-    if (!file) return false;
+    if (!file) return failed(reason, platform::lastError(), false);
     // A regular file is read into a buffer of its size plus one byte, so its end is seen without
     // growing the buffer; anything else (a pipe) grows it by doubling.
     constexpr std::size_t firstBlock = std::size_t{1} << 16;
     const std::int64_t announced = platform::fileSize(fileName);
     out.resize(announced > 0 ? static_cast<std::size_t>(announced) + 1 : firstBlock);
     std::size_t used = 0;
+    int code = 0;  // the system's code for a failed read
     while (!std::feof(file) && !std::ferror(file)) {
         if (used == out.size()) out.resize(2 * out.size());
         used += std::fread(out.data() + used, 1, out.size() - used, file);
+        if (std::ferror(file)) code = platform::lastError();
     }
-    const bool ok = !std::ferror(file);
     std::fclose(file);
     out.resize(used);
-    return ok;
+    return code == 0 || failed(reason, code, false);
 }
 
 std::string textModeText(std::string bytes) {
@@ -118,21 +138,24 @@ std::string textModeText(std::string bytes) {
     return bytes;
 }
 
-bool writeWholeFile(const std::string& fileName, std::string_view data, bool textMode) {
+bool writeWholeFile(const std::string& fileName, std::string_view data, bool textMode, std::string* reason) {
     const platform::OutputTarget target = platform::outputTarget(fileName);
     switch (target.kind) {
     case platform::OutputTarget::Kind::file:
-        return replaceWholeFile(target.path, data, textMode);
+        return replaceWholeFile(target.path, data, textMode, reason);
     case platform::OutputTarget::Kind::standardOutput:
         std::cout.flush();
-        return writeData(platform::standardOutputHandle(), data, textMode);
+        return writeData(platform::standardOutputHandle(), data, textMode) ||
+               failed(reason, platform::lastError(), true);
     case platform::OutputTarget::Kind::direct:
         break;
     }
     const int handle = platform::openExisting(target.path);
-    if (handle < 0) return false;
+    if (handle < 0) return failed(reason, platform::lastError(), true);
     const bool written = writeData(handle, data, textMode);
-    return platform::closeFile(handle) && written;
+    const int code = platform::lastError();
+    if (!platform::closeFile(handle)) return failed(reason, platform::lastError(), true);
+    return written || failed(reason, code, true);
 }
 
 bool sameFile(const std::string& a, const std::string& b) { return platform::sameFile(a, b); }
@@ -141,14 +164,10 @@ bool writesToStandardOutput(const std::string& fileName) {
     return platform::outputTarget(fileName).kind == platform::OutputTarget::Kind::standardOutput;
 }
 
-std::string fileToBinaryStr(const std::string& fileName) {
+std::string fileToStr(const std::string& fileName) {
     std::string bytes;
     if (!readWholeFile(fileName, bytes)) error("Cannot read file: " + fileName, true);
-    return bytes;
-}
-
-std::string fileToStr(const std::string& fileName) {
-    return textModeText(fileToBinaryStr(fileName));
+    return textModeText(std::move(bytes));
 }
 
 std::string outputFileName(const std::string& inputName, std::size_t cutLength, std::string_view ending) {
@@ -157,6 +176,12 @@ std::string outputFileName(const std::string& inputName, std::size_t cutLength, 
     if (inputName.size() > nameStart + cutLength) {
         return inputName.substr(0, inputName.size() - cutLength) + std::string(ending);
     }
+    return replacedExtension(inputName, ending);
+}
+
+std::string replacedExtension(const std::string& inputName, std::string_view ending) {
+    const auto slash = inputName.find_last_of(platform::pathSeparators);
+    const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
     const auto dot = inputName.find_last_of('.');
     const bool hasExtension = dot != std::string::npos && dot > nameStart;
     return inputName.substr(0, hasExtension ? dot : inputName.size()) + std::string(ending);

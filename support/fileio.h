@@ -1,8 +1,9 @@
 #pragma once
 // Whole-file input and output. Files are read whole into memory and written whole: output to a
 // regular file goes to a temporary file beside it and is renamed over it only once every byte is
-// written.
-// Failures of the fatal kind are the error report of the console unit.
+// written. readWholeFile and writeWholeFile return their failures with the system's reason; the
+// helpers below them whose failure is fatal by contract (fileToStr, strToFile, bytesToFile...)
+// end the program through the console unit's error report, and the programs do not use them.
 
 #include <cstdint>
 #include <span>
@@ -13,21 +14,23 @@
 namespace support {
 
 // Reads a whole file (or pipe) unchanged into out; false when it cannot be opened or read to its
-// end, as for a folder.
-bool readWholeFile(const std::string& fileName, std::string& out);
+// end, as for a folder. Then a reason given receives why, as the system said it (errorText).
+bool readWholeFile(const std::string& fileName, std::string& out, std::string* reason = nullptr);
 
 // The text that text-mode reading gives for these bytes: a 0x1A byte ends the text, CR LF becomes
 // LF, and a last line without a line end gets one (so the empty text stays empty).
 std::string textModeText(std::string bytes);
 
 // Writes data to fileName (in text mode every "\n" is stored as CR LF); false when anything
-// failed. What stands at the name is respected:
+// failed, and then a reason given receives why, as the system said it (errorText). What stands at
+// the name is respected:
 // - a regular file, or nothing: written through a temporary file in the same folder and renamed
 //   over it, so a failure leaves the old file untouched and no temporary file behind;
 // - a symbolic link: the same for the file it leads to, beside that file; the link stays;
 // - a pipe, a device (/dev/null) or anything else that is no regular file: written directly;
 // - "-", or the file that standard output already is (/dev/stdout): standard output.
-bool writeWholeFile(const std::string& fileName, std::string_view data, bool textMode = false);
+bool writeWholeFile(const std::string& fileName, std::string_view data, bool textMode = false,
+                    std::string* reason = nullptr);
 
 // True when writeWholeFile(fileName, ...) writes to standard output: "-", /dev/stdout and the like.
 bool writesToStandardOutput(const std::string& fileName);
@@ -35,10 +38,6 @@ bool writesToStandardOutput(const std::string& fileName);
 // True when both names lead to one existing file, whatever the spelling (links, "./", case on
 // Windows): an output that would replace an input.
 bool sameFile(const std::string& a, const std::string& b);
-
-// Whole file in binary mode, bytes unchanged. Fatal "Cannot read file: <name>" when it cannot be
-// read.
-std::string fileToBinaryStr(const std::string& fileName);
 
 // Whole file in text mode (see textModeText). Fatal "Cannot read file: <name>" when it cannot
 // be read.
@@ -55,6 +54,11 @@ void strToFile(std::string_view str, const std::string& fileName);
 // of the file name, not a leading one) replaced by ending, or with ending appended when it has
 // none: d/ab gives d/ab.song, a.tx gives a.song.
 std::string outputFileName(const std::string& inputName, std::size_t cutLength, std::string_view ending);
+
+// inputName with the extension of its file name (from the last '.', not a leading one) replaced
+// by ending, or with ending appended when it has none: boss_theme.midi, ".song" gives
+// boss_theme.song; battle gives battle.song; .hidden gives .hidden.song.
+std::string replacedExtension(const std::string& inputName, std::string_view ending);
 
 // Two hex digit characters (either case) to one byte, first digit high. Digits outside
 // 0-9/a-f follow a fixed lenient table (e.g. 'g' reads as 15); a missing character reads as '0'.

@@ -1,7 +1,9 @@
 #include "support/platform.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <system_error>
 #include <fcntl.h>
 #include <iostream>
 #include <sys/stat.h>
@@ -152,7 +154,21 @@ std::vector<std::string> startProgram(int argc, char** argv) {
     return result;
 }
 
-std::FILE* openForReading(const std::string& fileName) { return ::_wfopen(wide(fileName).c_str(), L"rb"); }
+namespace {
+
+bool isFolder(const std::string& fileName) {
+    const DWORD attributes = ::GetFileAttributesW(wide(fileName).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+}  // namespace
+
+std::FILE* openForReading(const std::string& fileName) {
+    std::FILE* const file = ::_wfopen(wide(fileName).c_str(), L"rb");
+    // Windows refuses to open a folder as "permission denied"; the reason given is what POSIX says.
+    if (file == nullptr && errno == EACCES && isFolder(fileName)) errno = EISDIR;
+    return file;
+}
 
 bool removeFile(const std::string& fileName) { return ::_wremove(wide(fileName).c_str()) == 0; }
 
@@ -200,7 +216,15 @@ bool writeAll(int handle, std::string_view data) {
 bool closeFile(int handle) { return ::_close(handle) == 0; }
 
 bool replaceFile(const std::string& from, const std::string& to) {
-    return ::MoveFileExW(wide(from).c_str(), wide(to).c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+    if (::MoveFileExW(wide(from).c_str(), wide(to).c_str(), MOVEFILE_REPLACE_EXISTING) != 0) return true;
+    // The few reasons a user can act on, as the errno codes the rest of the library reports.
+    switch (::GetLastError()) {
+    case ERROR_ACCESS_DENIED: errno = isFolder(to) ? EISDIR : EACCES; break;
+    case ERROR_DISK_FULL: errno = ENOSPC; break;
+    case ERROR_PATH_NOT_FOUND: errno = ENOENT; break;
+    default: errno = EIO; break;
+    }
+    return false;
 }
 
 namespace {
@@ -296,8 +320,10 @@ Created createFile(const std::string& fileName, const std::string& replaced) {
     const int fd = ::open(fileName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0) return {errno == EEXIST ? Created::Result::nameTaken : Created::Result::failed};
     if (keepPermissions(fd, replaced)) return {Created::Result::created, fd};
+    const int failed = errno;
     ::close(fd);
     ::unlink(fileName.c_str());
+    errno = failed;
     return {Created::Result::failed};
 }
 
@@ -364,5 +390,28 @@ bool standardInputIsTerminal() { return ::isatty(STDIN_FILENO) != 0; }
 int consoleProcessCount() { return 0; }
 
 #endif
+
+int lastError() { return errno; }
+
+std::string errorText(int code, bool writing) {
+    switch (code) {
+    case ENOENT: return writing ? "the folder does not exist" : "no such file";
+    case EISDIR: return writing ? "a folder stands at that name" : "it is a folder, not a file";
+    case ENOTDIR: return "a part of the path is a file, not a folder";
+    case EACCES:
+    case EPERM: return "permission denied";
+    case ENOSPC: return "the disk is full";
+#ifdef EDQUOT
+    case EDQUOT: return "the disk quota is used up";
+#endif
+    case EFBIG: return "the file would be larger than the system allows";
+    case EROFS: return "the disk is read-only";
+    case ENAMETOOLONG: return "the name is too long";
+    default: break;
+    }
+    std::string words = std::generic_category().message(code);
+    if (!words.empty() && words[0] >= 'A' && words[0] <= 'Z') words[0] = static_cast<char>(words[0] - 'A' + 'a');
+    return words;
+}
 
 }  // namespace support::platform

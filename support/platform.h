@@ -92,4 +92,14 @@ bool standardInputIsTerminal();
 // terminal outlives the program).
 int consoleProcessCount();
 
+// The system's code (an errno value) for why the file call just made failed: to be taken at once,
+// before any other call. openForReading, createFile, openExisting, writeAll, closeFile and
+// replaceFile leave it set when they fail.
+int lastError();
+
+// Why a file could not be read (writing false) or written, in a few words for a user: "no such
+// file", "it is a folder, not a file", "permission denied", "the disk is full", ...; the
+// system's own words for a rarer code.
+std::string errorText(int code, bool writing);
+
 }  // namespace support::platform

@@ -98,6 +98,28 @@ TEST(Chain, EveryPitchAndRestReadsBackThroughBothPrograms) {
     EXPECT_EQ(u32(org, positions + 4 * (n - 1)), expectedBeat - 2);
 }
 
+// What Scorewright writes, Tonepress compiles without a word: --check finds nothing in it.
+TEST(Chain, SongTextsScorewrightWroteCompileWithoutANote) {
+    TempDir dir;
+    writeFile(dir.file("tune.mid"), readFile(std::string(EXAMPLES_DIR) + "/tune.mid"));
+    writeFile(dir.file("literal.mid"), readFile(std::string(EXAMPLES_DIR) + "/tune.mid"));
+    writeFile(dir.file("listing.txt"), exampleListing);
+    const testkit::RunOptions inDir{"", dir.path(), {}};
+    ASSERT_EQ(run(scorewright, {"-q", "tune.mid"}, inDir).status, 0);
+    ASSERT_EQ(run(scorewright, {"--literal", "literal.mid", "listing.txt"}, inDir).status, 0);
+    for (const char* name : {"tune.song", "literal.song", "listing.song"}) {
+        SCOPED_TRACE(name);
+        const auto compiled = run(tonepress, {name}, inDir);
+        EXPECT_EQ(compiled.status, 0);
+        EXPECT_EQ(compiled.output, "");
+        EXPECT_EQ(compiled.errors, "");
+        const auto checked = run(tonepress, {"--check", name}, inDir);
+        EXPECT_EQ(checked.status, 0);
+        EXPECT_EQ(checked.errors, "");
+    }
+    EXPECT_EQ(readFile(dir.file("tune.org")).substr(0, 6), "Org-02");
+}
+
 }  // namespace
 
 // The README shows each program's --help text whole, in a text block of its own.

@@ -156,7 +156,8 @@ TEST(OrganyaWriter, WorkedExampleIs122BytesExactly) {
 TEST(OrganyaWriter, BinaryFileHoldsTheBytesOfTheHexText) {
     testkit::TempDir dir;
     const Organya org = workedExample();
-    org.toBinaryFile(dir.file("out.org"));
+    EXPECT_FALSE(org.toBinaryFile(dir.file("out.org")));
+    EXPECT_EQ(org.toBinaryFile(dir.file("no/such/out.org")).message, "Cannot write bytes to file: " + dir.file("no/such/out.org"));
     const std::string bytes = testkit::readFile(dir.file("out.org"));
     EXPECT_EQ(bytes.size(), 122u);
     std::string expectedHex = org.toHex();
@@ -305,13 +306,12 @@ TEST(OrganyaWriter, TrackOfMoreThan65535EntriesIsRefusedBeforeWriting) {
     org.addTrack(full);
     org.addTrack(Track(0));
     org.addTrack(over);
-    EXPECT_FATAL_MESSAGE(org.toBinaryFile(dir.file("big.org")),
-                         "Track 3 holds 65536 notes; an Organya track holds at most 65535.");
+    EXPECT_EQ(org.toBinaryFile(dir.file("big.org")).message, "Track 3 holds 65536 notes; an Organya track holds at most 65535.");
     EXPECT_FALSE(testkit::exists(dir.file("big.org")));
 
     Organya fits;
     fits.addTrack(full);
-    fits.toBinaryFile(dir.file("fits.org"));
+    EXPECT_FALSE(fits.toBinaryFile(dir.file("fits.org")));
     EXPECT_EQ(testkit::readFile(dir.file("fits.org")).size(), 114u + 8 * 65535);
 }
 
@@ -324,8 +324,8 @@ TEST(OrganyaWriter, FirstTrackOverTheLimitIsNamedAndNothingIsWritten) {
     }
     testkit::TempDir dir;
     const ReadSong song(text);
-    EXPECT_FATAL_MESSAGE(song.org.toBinaryFile(dir.file("out.org")),
-                         "Track 2 holds 70000 notes; an Organya track holds at most 65535.");
+    EXPECT_EQ(song.org.toBinaryFile(dir.file("out.org")).message,
+              "Track 2 holds 70000 notes; an Organya track holds at most 65535.");
     EXPECT_TRUE(dir.entries().empty());
 }
 

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <filesystem>
 #include <csignal>
 #include <fcntl.h>
 #include <string>
@@ -125,30 +126,38 @@ struct BadFolder {
     void (*prepare)(const Program&, const TempDir&);
     bool outputFails;  // the report names the output that cannot be written, else the input
     bool inputLeft;    // the input is still in the folder afterwards
+    const char* reason;  // the line on standard error that says why
 };
 
 const BadFolder badFolders[] = {
     {"missing input", false,
-     [](const Program& p, const TempDir& dir) { writeFile(dir.file(p.outputName), "old"); }, false, false},
+     [](const Program& p, const TempDir& dir) { writeFile(dir.file(p.outputName), "old"); }, false, false,
+     "Reason: no such file\n"},
     {"input that is a folder", false,
      [](const Program& p, const TempDir& dir) {
          ASSERT_EQ(::mkdir(dir.file(p.inputName).c_str(), 0755), 0);
          writeFile(dir.file(p.outputName), "old");
      },
-     false, true},
+     false, true, "Reason: it is a folder, not a file\n"},
     {"input without read permission", true,
      [](const Program& p, const TempDir& dir) {
          writeFile(dir.file(p.inputName), p.goodInput);
          ASSERT_EQ(::chmod(dir.file(p.inputName).c_str(), 0), 0);
      },
-     false, true},
+     false, true, "Reason: permission denied\n"},
     {"folder without write permission", true,
      [](const Program& p, const TempDir& dir) {
          writeFile(dir.file(p.inputName), p.goodInput);
          writeFile(dir.file(p.outputName), "old");
          ASSERT_EQ(::chmod(dir.path().c_str(), 0555), 0);
      },
-     true, true},
+     true, true, "Reason: permission denied\n"},
+    {"a folder in the output's place", false,
+     [](const Program& p, const TempDir& dir) {
+         writeFile(dir.file(p.inputName), p.goodInput);
+         ASSERT_EQ(::mkdir(dir.file(p.outputName).c_str(), 0755), 0);
+     },
+     true, true, "Reason: a folder stands at that name\n"},
 };
 
 TEST(Fault, UnusableFolderIsFatalAndTouchesNothing) {
@@ -164,11 +173,12 @@ TEST(Fault, UnusableFolderIsFatalAndTouchesNothing) {
             EXPECT_EQ(result.status, 1);
             EXPECT_EQ(result.output, bad.outputFails ? fatal(program.writeError + program.outputName)
                                                      : fatal("Cannot read file: " + program.inputName));
+            EXPECT_EQ(result.errors, bad.reason);
             std::vector<std::string> left;
             if (bad.inputLeft) left.push_back(program.inputName);
             if (hadOutput) left.push_back(program.outputName);
             EXPECT_EQ(dir.entries(), names(left));
-            if (hadOutput) {
+            if (hadOutput && !std::filesystem::is_directory(dir.file(program.outputName))) {
                 EXPECT_EQ(readFile(dir.file(program.outputName)), "old");
             }
         }
@@ -218,6 +228,7 @@ TEST(Fault, OutputFolderThatVanishedIsFatal) {
         ASSERT_TRUE(WIFEXITED(writerStatus) && WEXITSTATUS(writerStatus) == 0);
         EXPECT_EQ(result.status, 1);
         EXPECT_EQ(result.output, fatal(program.writeError + "gone/" + program.outputName));
+        EXPECT_EQ(result.errors, "Reason: the folder does not exist\n");
         EXPECT_TRUE(dir.entries().empty());
     }
 }
@@ -273,6 +284,7 @@ TEST(Fault, WriteFailingPartWayLeavesTheOldOutput) {
         const auto result = runIn(program, dir, program.inputName, options);
         EXPECT_EQ(result.status, 1);
         EXPECT_EQ(result.output, fatal(program.writeError + program.outputName));
+        EXPECT_EQ(result.errors, "Reason: the file would be larger than the system allows\n");
         EXPECT_EQ(dir.entries(), names({program.inputName, program.outputName}));
         EXPECT_EQ(readFile(dir.file(program.outputName)), "old");
         EXPECT_EQ(readFile(dir.file(program.inputName)), program.goodInput);

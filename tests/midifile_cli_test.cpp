@@ -141,7 +141,7 @@ TEST(ScorewrightMidi, ListingOptionErrors) {
     auto result = run(scorewright, {"--listing", dir.file("missing.mid")});
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.output, "");
-    EXPECT_EQ(result.errors, fatal("Cannot read file: " + dir.file("missing.mid")));
+    EXPECT_EQ(result.errors, fatal("Cannot read file: " + dir.file("missing.mid")) + "Reason: no such file\n");
     result = run(scorewright, {"--listing"});
     EXPECT_EQ(result.status, 2);
     EXPECT_EQ(result.output, "");
@@ -153,7 +153,12 @@ TEST(ScorewrightMidi, HelpDescribesMidiInput) {
     const auto result = run(scorewright, {"--help"});
     EXPECT_EQ(result.status, 0);
     EXPECT_NE(result.output.find("--listing"), std::string::npos);
-    EXPECT_NE(result.output.find("tune.mid"), std::string::npos);
+    EXPECT_NE(result.output.find("boss_theme.midi -> boss_theme.song"), std::string::npos);
+    EXPECT_EQ(result.errors, "");
+    const auto shortHelp = run(scorewright, {"-h", "tune.mid"});
+    EXPECT_EQ(shortHelp.status, 0);
+    EXPECT_EQ(shortHelp.output, result.output);
+    EXPECT_EQ(shortHelp.errors, "");
 }
 
 std::uint32_t littleEndian(const std::string& data, std::size_t at, std::size_t width) {

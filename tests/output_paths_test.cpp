@@ -141,6 +141,7 @@ TEST(OutputPaths, ADeviceIsWrittenNotReplaced) {
         result = runWithOutput(program, dir, "full");
         EXPECT_EQ(result.status, 1);
         EXPECT_EQ(result.output, fatal(program.writeError + "full"));
+        EXPECT_EQ(result.errors, "Reason: the disk is full\n");
         EXPECT_EQ(linkTarget(dir.file("full")), "/dev/full");
         EXPECT_EQ(dir.entries(), (std::vector<std::string>{"full", "null", program.input}));
     }
@@ -183,7 +184,7 @@ TEST(OutputPaths, DashIsStandardOutput) {
         result = testkit::run(program.path, {"-o", "-", "missing"}, {"", dir.path(), {}});
         EXPECT_EQ(result.status, 1);
         EXPECT_EQ(result.output, "");
-        EXPECT_EQ(result.errors, fatal("Cannot read file: missing"));
+        EXPECT_EQ(result.errors, fatal("Cannot read file: missing") + "Reason: no such file\n");
     }
 }
 

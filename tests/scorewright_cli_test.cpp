@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -131,7 +132,7 @@ TEST(ScorewrightCommandLine, OutputIntoAMissingFolderIsAnErrorAndWritesNothing) 
     const auto result = runIn(dir, {"-o", "missing/x.song", "chord.mid"});
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.output, fatal("Cannot write to file: missing/x.song"));
-    EXPECT_EQ(result.errors, "");
+    EXPECT_EQ(result.errors, "Reason: the folder does not exist\n");
     EXPECT_EQ(dir.entries(), std::vector<std::string>{"chord.mid"});
 }
 
@@ -191,7 +192,9 @@ TEST(ScorewrightCommandLine, SeveralFilesEachGetTheirOwnSongText) {
         const auto result = runIn(dir, c.args);
         EXPECT_EQ(result.status, c.output.find("Error.") == std::string::npos ? 0 : 1);
         EXPECT_EQ(result.output, c.output);
-        EXPECT_EQ(result.errors, "");
+        // The reason for a file that cannot be read goes to standard error.
+        const bool missingNamed = std::find(c.args.begin(), c.args.end(), "missing.mid") != c.args.end();
+        EXPECT_EQ(result.errors, missingNamed ? "Reason: no such file\n" : "");
         for (const std::string& name : c.written) EXPECT_TRUE(testkit::exists(dir.file(name))) << name;
         EXPECT_EQ(dir.entries().size(), 5 + c.written.size());
         EXPECT_EQ(readFile(dir.file("c.song")), "kept");
@@ -204,7 +207,7 @@ TEST(ScorewrightCommandLine, SeveralFilesEachGetTheirOwnSongText) {
 TEST(ScorewrightCommandLine, UnusableCommandLinesWriteNothingAndExitWithTwo) {
     struct Case { std::vector<std::string> args; std::string problem; };
     const Case cases[] = {
-        {{"-h"}, "unknown option -h (did you mean --help?)"},
+        {{"--hlep"}, "unknown option --hlep (did you mean --help?)"},
         {{"--arange", "a.mid"}, "unknown option --arange (did you mean --arrange?)"},
         {{"--out", "x.song", "a.mid"}, "unknown option --out (did you mean --output?)"},
         {{"--verbosity", "a.mid"}, "unknown option --verbosity"},
@@ -295,7 +298,7 @@ TEST(ScorewrightCommandLine, ShellLoopOverAListConvertsEveryGoodFile) {
                                  fatal("Not an event listing: c.org (an Organya file: Tonepress writes these "
                                        "from song texts)") +
                                  chordSummary("d.mid", "d.song"));
-    EXPECT_EQ(result.errors, "");
+    EXPECT_EQ(result.errors, "Reason: no such file\n");
     EXPECT_EQ(readFile(dir.file("b.song")), exampleSongOnDisk());
     EXPECT_EQ(dir.entries(), (std::vector<std::string>{"a.mid", "a.song", "b.song", "b.txt", "c.org", "d.mid",
                                                        "d.song", "list.txt"}));
@@ -328,7 +331,8 @@ TEST(ScorewrightCommandLine, NeverWaitsOnATerminal) {
         {{"--listing", "missing.mid"}, 1, 0, ""},
         {{"a.mid"}, 0, 0, "a.song"},
         {{"-q", "a.mid", "d.mid"}, 0, 0, "a.song d.song"},
-        {{"-h"}, 2, 0, ""},
+        {{"-h"}, 0, 0, ""},
+        {{"-x"}, 2, 0, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args[0] + " " + c.written);
@@ -343,6 +347,113 @@ TEST(ScorewrightCommandLine, NeverWaitsOnATerminal) {
         for (const std::string& name : dir.entries())
             if (name.ends_with(".song")) written += (written.empty() ? "" : " ") + name;
         EXPECT_EQ(written, c.written);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The song text of a MIDI file is named after it with its extension replaced, whatever its
+// length; a file is a MIDI file by its name or by its first bytes.
+TEST(ScorewrightCommandLine, MidiFileOutputReplacesTheExtension) {
+    struct Case { std::string input, output; };
+    const Case cases[] = {
+        {"boss_theme.midi", "boss_theme.song"}, {"battle", "battle.song"},   {"x.MID", "x.song"},
+        {"song.kar", "song.song"},              {"a.smf", "a.song"},         {"sub/ab", "sub/ab.song"},
+        {"tune.txt", "tune.song"},              {"d.x/intro", "d.x/intro.song"}, {"sub/.mid", "sub/.mid.song"},
+        {"tune.mid", "tune.song"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.input);
+        TempDir dir;
+        for (const char* folder : {"sub", "d.x"}) ASSERT_TRUE(std::filesystem::create_directory(dir.file(folder)));
+        writeFile(dir.file(c.input), chordSong());
+        const auto result = runIn(dir, {c.input});
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(result.output, chordSummary(c.input, c.output));
+        EXPECT_EQ(result.errors, "");
+        EXPECT_NE(readFile(dir.file(c.output)).find("Tempo = 125\r\r\n"), std::string::npos);
+        // Literally converted, a MIDI file's song text takes the same name.
+        const auto literal = runIn(dir, {"--literal", "-q", c.input});
+        EXPECT_EQ(literal.status, 0);
+        EXPECT_NE(readFile(dir.file(c.output)).find("Tempo = 128\r\r\n"), std::string::npos);
+    }
+}
+
+// A file named as a MIDI file that does not begin with "MThd" is refused in every mode, never
+// read as a listing, and nothing is written or rewritten.
+TEST(ScorewrightCommandLine, MidiNamedFileThatIsNoMidiFileIsRefused) {
+    struct Case { std::string name, content, reason; };
+    const Case cases[] = {
+        {"a.mid", "", "empty"},
+        {"a.MIDI", exampleListing, "a MIDI file begins with \"MThd\"; this one does not"},
+        {"a.kar", "\r\r\n", "a MIDI file begins with \"MThd\"; this one does not"},
+    };
+    for (const Case& c : cases) {
+        for (const std::vector<std::string>& args :
+             {std::vector<std::string>{}, {"--literal"}, {"--arrange"}, {"-r"}, {"-q"}, {"--listing"}}) {
+            SCOPED_TRACE(c.name + " " + (args.empty() ? "" : args[0]));
+            TempDir dir;
+            writeFile(dir.file(c.name), c.content);
+            std::vector<std::string> all = args;
+            all.push_back(c.name);
+            const auto result = runIn(dir, all);
+            EXPECT_EQ(result.status, 1);
+            const std::string report = fatal("Not a MIDI file: " + c.name + " (" + c.reason + ")");
+            const bool listing = !args.empty() && args[0] == "--listing";
+            EXPECT_EQ(result.output, listing ? "" : report);
+            EXPECT_EQ(result.errors, listing ? report : "");
+            EXPECT_EQ(dir.entries(), std::vector<std::string>{c.name});
+            EXPECT_EQ(readFile(dir.file(c.name)), c.content);
+        }
+    }
+}
+
+// When the first file is a MIDI file by its name, every file is converted, even when that first
+// one fails; -q leaves only the reports.
+TEST(ScorewrightCommandLine, FirstFileNamedAsMidiConvertsEveryFile) {
+    struct Case { std::vector<std::string> args; std::string output; std::vector<std::string> written; };
+    const std::string empty = fatal("Not a MIDI file: empty.mid (empty)");
+    const Case cases[] = {
+        {{"-q", "empty.mid", "a.mid", "d.mid"}, empty, {"a.song", "d.song"}},
+        {{"empty.mid", "b.txt", "a.mid"}, empty + chordSummary("a.mid", "a.song"), {"a.song", "b.song"}},
+        {{"missing.mid", "b.txt"}, fatal("Cannot read file: missing.mid"), {"b.song"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[0] + " " + c.args[1]);
+        TempDir dir;
+        for (const char* name : {"a.mid", "d.mid"}) writeFile(dir.file(name), chordSong());
+        writeFile(dir.file("empty.mid"), "");
+        writeFile(dir.file("b.txt"), exampleListing);
+        const auto result = runIn(dir, c.args);
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.output, c.output);
+        EXPECT_EQ(result.errors, c.args[0] == "missing.mid" ? "Reason: no such file\n" : "");
+        for (const std::string& name : c.written) EXPECT_TRUE(testkit::exists(dir.file(name))) << name;
+        EXPECT_EQ(dir.entries().size(), 4 + c.written.size());
+        if (testkit::exists(dir.file("b.song"))) {
+            EXPECT_EQ(readFile(dir.file("b.song")), exampleSongOnDisk());
+        }
+    }
+}
+
+// After a listing named first, the names after it are ignored: a note says so, except with -q.
+TEST(ScorewrightCommandLine, QuietSilencesTheNoteAboutIgnoredNames) {
+    const std::string note = "Scorewright: only the listing b.txt is converted; ignored: a.mid\n"
+                             "To convert several files, give --literal (listing rules) or --arrange (MIDI files) "
+                             "first.\n";
+    for (const bool quiet : {false, true}) {
+        SCOPED_TRACE(quiet);
+        TempDir dir;
+        writeFile(dir.file("b.txt"), exampleListing);
+        writeFile(dir.file("a.mid"), chordSong());
+        const auto result = runIn(dir, quiet ? std::vector<std::string>{"-q", "b.txt", "a.mid"}
+                                             : std::vector<std::string>{"b.txt", "a.mid"});
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(result.output, "");
+        EXPECT_EQ(result.errors, quiet ? "" : note);
+        EXPECT_EQ(dir.entries(), (std::vector<std::string>{"a.mid", "b.song", "b.txt"}));
     }
 }
 

@@ -78,8 +78,8 @@ TEST(Scorewright, MissingListingIsFatal) {
 // replaced or ".song" added. Names after a listing are ignored, with a note.
 TEST(Scorewright, OutputNames) {
     struct Case { const char* input; const char* output; };
-    const Case cases[] = {{"tune.txt", "tune.song"},       {"tune.mid", "tune.song"},     {"my tune.txt", "my tune.song"},
-                          {"sub/tune.txt", "sub/tune.song"}, {"sub/x.mid", "sub/x.song"},  {"tune.md", "tun.song"},
+    const Case cases[] = {{"tune.txt", "tune.song"},       {"tune.lst", "tune.song"},     {"my tune.txt", "my tune.song"},
+                          {"sub/tune.txt", "sub/tune.song"}, {"sub/x.lst", "sub/x.song"},  {"tune.md", "tun.song"},
                           {"a.tx", "a.song"},               {"abc", "abc.song"},          {"ab", "ab.song"},
                           {"sub/ab", "sub/ab.song"},         {"sub/a.b", "sub/a.song"},    {".txt", ".txt.song"}};
     for (const auto& c : cases) {

@@ -45,19 +45,10 @@ int main(int argc, char** argv) {
         std::cout << "data\n";
         support::reportErrorsOnStandardError();
         support::error(argc > 2 ? argv[2] : "", true);
-    } else if (function == "continueAfterErrors") {
-        // Two fatal reports survived inside the scope, a third one after it ends the program.
-        {
-            const support::ContinueAfterErrors continuing;
-            for (const char* message : {"first", "second"}) {
-                try {
-                    support::error(message, true);
-                } catch (const support::Failure& failure) {
-                    std::cout << "caught [" << failure.message << "]\n";
-                }
-            }
-        }
-        support::error("third", true);
+    } else if (function == "reportError") {
+        // argv[2] the message, argv[3] the reason.
+        support::reportError(argc > 2 ? argv[2] : "", argc > 3 ? argv[3] : "");
+        std::cout << "still running\n";
     } else if (function == "pauseBeforeWindowCloses") {
         support::pauseBeforeWindowCloses();
         std::cout << "done\n";

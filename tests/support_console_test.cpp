@@ -109,11 +109,21 @@ TEST(ErrorReport, GoesToStandardErrorWhenAskedAndKeepsTheStatus) {
     EXPECT_EQ(result.errors, "\nError.\nBad file.\n");
 }
 
-TEST(ErrorReport, ContinueAfterErrorsThrowsInsteadOfEndingTheProgram) {
-    const auto result = testkit::run(SUPPORT_CONSOLE_PROBE_PATH, {"continueAfterErrors"}, {"xyz\n", "", {}});
-    EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.output, "\nError.\nfirst\ncaught [first]\n\nError.\nsecond\ncaught [second]\n\nError.\nthird\n");
-    EXPECT_EQ(result.errors, "");
+// A report that leaves the decision to the program: it ends nothing, and the reason, when there
+// is one, is a line of its own on standard error.
+TEST(ErrorReport, ReportAloneReturnsToTheProgram) {
+    struct ReportCase { std::vector<std::string> args; std::string errors; };
+    const ReportCase cases[] = {
+        {{"reportError", "Cannot read file: a.txt", "no such file"}, "Reason: no such file\n"},
+        {{"reportError", "Not a song text: a.mid (a MIDI file)", ""}, ""},
+    };
+    for (const ReportCase& c : cases) {
+        SCOPED_TRACE(c.args[1]);
+        const auto result = testkit::run(SUPPORT_CONSOLE_PROBE_PATH, c.args, {"xyz\n", "", {}});
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(result.output, "\nError.\n" + c.args[1] + "\nstill running\n");
+        EXPECT_EQ(result.errors, c.errors);
+    }
 }
 
 // A terminal stays open when the program ends: a report there is followed by no wait, and the
@@ -123,7 +133,7 @@ TEST(ErrorReport, NeverWaitsOnATerminal) {
     const TerminalCase cases[] = {
         {{"error", "Bad file.", "1"}, "\nError.\nBad file.\n", 1},
         {{"error", "Bad file.", "0"}, "\nError.\nBad file.\nstill running\n", 0},
-        {{"continueAfterErrors"}, "\nError.\nfirst\ncaught [first]\n\nError.\nsecond\ncaught [second]\n\nError.\nthird\n", 1},
+        {{"reportError", "Bad file.", "gone"}, "\nError.\nBad file.\nstill running\n", 0},
         {{"pauseBeforeWindowCloses"}, "done\n", 0},
     };
     for (const TerminalCase& c : cases) {

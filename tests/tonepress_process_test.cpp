@@ -23,10 +23,11 @@ std::string upperMagic(std::string hex) {
 }
 
 const std::string usage =
-    "Usage: Tonepress <song file> <any second argument>   (writes the song file's name minus its last 5 "
+    "Usage: Tonepress <song file> [<second argument, not read>]   (writes the song file's name minus its last 5 "
     "characters + \".org\")\n"
     "       Tonepress -o <org file> <song file>\n"
-    "       Tonepress --check <song file>\n"
+    "       Tonepress --each <song file>...\n"
+    "       Tonepress --check [--each] <song file>...\n"
     "Try \"Tonepress --help\" for more.\n";
 
 testkit::RunResult runIn(const testkit::TempDir& dir, const std::vector<std::string>& args) {
@@ -47,18 +48,36 @@ TEST(TonepressProcess, CompilesTheTwoNoteSongBesideIt) {
     EXPECT_EQ(dir.entries(), (std::vector<std::string>{"song.org", "song.song"}));
 }
 
-TEST(TonepressProcess, TooFewArgumentsPrintUsageAndWriteNothing) {
-    testkit::TempDir dir;
-    testkit::writeFile(dir.file("song.song"), fixtures::exampleSongOnDisk());
-    const std::vector<std::string> cases[] = {{}, {"song.song"}, {"-o", "x.org"}, {"--check"}, {"--"}};
-    for (const auto& args : cases) {
-        SCOPED_TRACE(args.size());
-        const auto result = runIn(dir, args);
+TEST(TonepressProcess, NoSongFilePrintsTheUsageOnStandardErrorAndWritesNothing) {
+    struct Case { std::vector<std::string> args; std::string problem; };
+    const Case cases[] = {
+        {{}, ""},  // the bare command: the usage alone
+        {{"-o", "x.org"}, "Tonepress: no song file named\n"},
+        {{"--check"}, "Tonepress: no song file named\n"},
+        {{"--each"}, "Tonepress: no song file named\n"},
+        {{"--"}, "Tonepress: no song file named\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.size());
+        testkit::TempDir dir;
+        testkit::writeFile(dir.file("song.song"), fixtures::exampleSongOnDisk());
+        const auto result = runIn(dir, c.args);
         EXPECT_EQ(result.status, 2);
-        EXPECT_EQ(result.output, usage);
-        EXPECT_EQ(result.errors, "");
+        EXPECT_EQ(result.output, "");
+        EXPECT_EQ(result.errors, c.problem + usage);
         EXPECT_EQ(dir.entries(), std::vector<std::string>{"song.song"});
     }
+}
+
+// One song file is enough: the second argument of the older form is not needed.
+TEST(TonepressProcess, OneSongFileCompilesBesideIt) {
+    testkit::TempDir dir;
+    testkit::writeFile(dir.file("song.song"), fixtures::exampleSongOnDisk());
+    const auto result = runIn(dir, {"song.song"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.output, "");
+    EXPECT_EQ(result.errors, "");
+    EXPECT_EQ(fixtures::hexOfBytes(testkit::readFile(dir.file("song.org"))), upperMagic(fixtures::exampleOrgHex()));
 }
 
 TEST(TonepressProcess, HelpAndVersion) {
@@ -66,13 +85,23 @@ TEST(TonepressProcess, HelpAndVersion) {
     const auto help = runIn(dir, {"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.output.substr(0, help.output.find("\n\n")),
-              "Usage: Tonepress <song file> <any second argument>\n"
+              "Usage: Tonepress <song file> [<second argument, not read>]\n"
               "       Tonepress -o <org file> <song file>\n"
-              "       Tonepress --check <song file>");
-    for (const char* word : {"--output", "--check", "--version", "music/intro.org", "Exit status"}) {
+              "       Tonepress --each <song file>...\n"
+              "       Tonepress --check [--each] <song file>...");
+    for (const char* word : {"--output", "--each", "--check", "-h, --help", "--version", "music/intro.org",
+                             "Exit status"}) {
         EXPECT_NE(help.output.find(word), std::string::npos) << word;
     }
     EXPECT_EQ(help.errors, "");
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"-h"}, {"-h", "tune.song", "x"},
+                                                 {"-o", "x.org", "--help", "--bogus"}}) {
+        SCOPED_TRACE(args[0]);
+        const auto shortHelp = runIn(dir, args);
+        EXPECT_EQ(shortHelp.status, 0);
+        EXPECT_EQ(shortHelp.output, help.output);
+        EXPECT_EQ(shortHelp.errors, "");
+    }
     const auto version = runIn(dir, {"--version"});
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.output, std::string("Tonepress ") + ORG_VERSION + "\n");
@@ -105,7 +134,8 @@ TEST(TonepressProcess, OutputNameIsTheInputNameLessFiveCharactersPlusOrg) {
         const auto result = runIn(dir, {c.input, "anything", "ignored"});
         EXPECT_EQ(result.status, 0);
         EXPECT_EQ(result.output, "");
-        EXPECT_EQ(result.errors, "");
+        EXPECT_EQ(result.errors, c.input + ": 1 line is read otherwise than it says and 2 are missing; "
+                                           "Tonepress --check " + c.input + " lists them\n");
         EXPECT_EQ(testkit::readFile(dir.file(c.output)).size(), 122u);
     }
 }
@@ -226,7 +256,8 @@ TEST(TonepressProcess, TextWithNothingUsableStillCompiles) {
     const auto result = runIn(dir, {"prose.song", "x"});
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.output, "");
-    EXPECT_EQ(result.errors, "");
+    EXPECT_EQ(result.errors, "prose.song: 3 lines are read otherwise than they say and 4 are missing; "
+                             "Tonepress --check prose.song lists them\n");
     EXPECT_EQ(testkit::readFile(dir.file("prose.org")).size(), 114u);
 }
 
@@ -237,6 +268,7 @@ TEST(TonepressProcess, OutputOptionWritesExactlyThere) {
         {"-o", "out/x.org", "tune.song"},
         {"--output", "out/x.org", "tune.song"},
         {"--output=out/x.org", "tune.song"},
+        {"-oout/x.org", "tune.song"},
         {"-o", "out/x.org", "tune.song", "ignored.org"},
         {"-o", "out/x.org", "--", "tune.song"},
     };
@@ -261,7 +293,7 @@ TEST(TonepressProcess, OutputIntoAMissingFolderIsFatal) {
     const auto result = runIn(dir, {"-o", "nowhere/tune.org", "tune.song"});
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.output, "\nError.\nCannot write bytes to file: nowhere/tune.org\n");
-    EXPECT_EQ(result.errors, "");
+    EXPECT_EQ(result.errors, "Reason: the folder does not exist\n");
     EXPECT_EQ(dir.entries(), std::vector<std::string>{"tune.song"});
 }
 
@@ -308,9 +340,13 @@ TEST(TonepressProcess, SecondArgumentEndingInOrgIsNamedAsNotRead) {
 TEST(TonepressProcess, WrongOptionsPrintTheUsageOnStandardError) {
     struct Case { std::vector<std::string> args; std::string problem; };
     const Case cases[] = {
-        {{"-h", "tune.song", "x"}, "unknown option -h"},
         {{"--verbose", "tune.song", "x"}, "unknown option --verbose"},
-        {{"--outptu=x.org", "tune.song"}, "unknown option --outptu=x.org"},
+        {{"--outptu=x.org", "tune.song"}, "unknown option --outptu (did you mean --output?)"},
+        {{"--chekc", "tune.song"}, "unknown option --chekc (did you mean --check?)"},
+        {{"-x", "tune.song"}, "unknown option -x"},
+        {{"--out", "x.org", "tune.song"}, "unknown option --out (did you mean --output?)"},
+        {{"--each=yes", "tune.song"}, "--each takes no value"},
+        {{"-e", "tune.song"}, "unknown option -e (did you mean --each?)"},
         {{"--check=yes", "tune.song"}, "--check takes no value"},
         {{"--help=all"}, "--help takes no value"},
         {{"-o"}, "-o needs the name of the Organya file to write"},
@@ -318,7 +354,11 @@ TEST(TonepressProcess, WrongOptionsPrintTheUsageOnStandardError) {
         {{"-o", "a.org", "-o", "b.org", "tune.song"}, "only one output file can be given"},
         {{"tune.song", "-o", "x.org"}, "options go before the song file: -o"},
         {{"tune.song", "x", "--check"}, "options go before the song file: --check"},
-        {{"--check", "tune.song", "other.song"}, "--check reads one song file"},
+        {{"--check", "tune.song", "other.song"}, "--check reads one song file (--each checks several)"},
+        {{"--each", "-o", "x.org", "tune.song"},
+         "-o names the Organya file of one song; --each writes each beside its song text"},
+        {{"--each", "tune.song", "--check"}, "options go before the song file: --check"},
+        {{"--output=x.org", "tune.song", "--output=y.org"}, "options go before the song file: --output=y.org"},
         {{"--check", "-o", "x.org", "tune.song"}, "--check writes nothing, so -o does not go with it"},
     };
     for (const auto& c : cases) {
@@ -388,6 +428,147 @@ TEST(TonepressProcess, CheckListsFindingsOnStandardErrorAndWritesNothing) {
     const auto missing = runIn(dir, {"--check", "missing.song"});
     EXPECT_EQ(missing.status, 1);
     EXPECT_EQ(missing.output, "\nError.\nCannot read file: missing.song\n");
+}
+
+}  // namespace
+
+namespace {
+
+// --each compiles every file named beside itself; one that fails is reported where it comes and
+// the others go on; the status says that one failed.
+TEST(TonepressProcess, EachCompilesEverySongFileAndGoesOnAfterAFailure) {
+    struct Case { std::vector<std::string> args; int status; std::string output; std::vector<std::string> written; };
+    const Case cases[] = {
+        {{"--each", "a.song", "b.song"}, 0, "", {"a.org", "b.org"}},
+        {{"--each", "a.song"}, 0, "", {"a.org"}},
+        {{"--each", "a.song", "missing.song", "tune.mid", "b.song"},
+         1,
+         "\nError.\nCannot read file: missing.song\n"
+         "\nError.\nNot a song text: tune.mid (a MIDI file: convert it with Scorewright first)\n",
+         {"a.org", "b.org"}},
+        {{"--each", "--", "-o.song", "a.song"}, 0, "", {"-o.org", "a.org"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args[1] + " " + std::to_string(c.args.size()));
+        testkit::TempDir dir;
+        for (const char* name : {"a.song", "b.song", "-o.song"}) {
+            testkit::writeFile(dir.file(name), fixtures::exampleSongOnDisk());
+        }
+        testkit::writeFile(dir.file("tune.mid"), "MThd\0\0\0\6\0\0\0\1\0\x60MTrk"s);
+        const auto result = runIn(dir, c.args);
+        EXPECT_EQ(result.status, c.status);
+        EXPECT_EQ(result.output, c.output);
+        EXPECT_EQ(result.errors, c.status == 1 ? "Reason: no such file\n" : "");
+        for (const std::string& name : c.written) {
+            EXPECT_EQ(fixtures::hexOfBytes(testkit::readFile(dir.file(name))), upperMagic(fixtures::exampleOrgHex()))
+                << name;
+        }
+        EXPECT_EQ(dir.entries().size(), 4 + c.written.size());
+    }
+}
+
+// --check --each lists the findings of every file, and reports the ones that cannot be read.
+TEST(TonepressProcess, CheckEachListsEveryFile) {
+    testkit::TempDir dir;
+    testkit::writeFile(dir.file("good.song"), fixtures::exampleSongOnDisk());
+    testkit::writeFile(dir.file("empty.song"), "");
+    const auto good = runIn(dir, {"--check", "--each", "good.song", "good.song"});
+    EXPECT_EQ(good.status, 0);
+    EXPECT_EQ(good.errors, "");
+    const auto mixed = runIn(dir, {"--each", "--check", "missing.song", "empty.song", "good.song"});
+    EXPECT_EQ(mixed.status, 1);
+    EXPECT_EQ(mixed.output, "\nError.\nCannot read file: missing.song\n");
+    EXPECT_EQ(mixed.errors, "Reason: no such file\n"
+                            "empty.song: no Tempo line: read as 0\n"
+                            "empty.song: no TimeSignature line: read as 0/4\n"
+                            "empty.song: no EndingMeasure line: read as 0\n"
+                            "empty.song: no track block ('{' ... '}'): all sixteen tracks are empty\n");
+    EXPECT_EQ(dir.entries(), (std::vector<std::string>{"empty.song", "good.song"}));
+}
+
+// "Tonepress *.song" in a folder of song texts takes the older form: the first is compiled, and
+// standard error says that the second was not, and how to compile them all.
+TEST(TonepressProcess, SecondArgumentThatIsASongTextIsNamedAsNotCompiled) {
+    struct Case { std::vector<std::string> args; std::string errors; };
+    const std::string note =
+        "Tonepress: only a.song was compiled; the second argument, b.song, is a song text too, but the second "
+        "argument is never read\n"
+        "To compile each song text named, give --each before them: Tonepress --each <song file>...\n";
+    const Case cases[] = {
+        {{"a.song", "b.song"}, note},
+        {{"a.song", "b.song", "c.song"}, note},
+        {{"a.song", "B.SONG"}, ""},        // no such file: a word that was never meant as a file
+        {{"a.song", "folder.song"}, ""},   // a folder is no song text
+        {{"a.song", "x"}, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args[1]);
+        testkit::TempDir dir;
+        for (const char* name : {"a.song", "b.song", "c.song"}) {
+            testkit::writeFile(dir.file(name), fixtures::exampleSongOnDisk());
+        }
+        ::mkdir(dir.file("folder.song").c_str(), 0755);
+        const auto result = runIn(dir, c.args);
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(result.output, "");
+        EXPECT_EQ(result.errors, c.errors);
+        EXPECT_EQ(dir.entries(), (std::vector<std::string>{"a.org", "a.song", "b.song", "c.song", "folder.song"}));
+    }
+}
+
+// A song text that --check finds something in is compiled as it reads, and one line on standard
+// error says so; the Organya file is the same as without the note.
+TEST(TonepressProcess, CompilingSaysWhenCheckWouldFindSomething) {
+    struct Case { std::string what, content, note; std::size_t orgSize; };
+    const std::string header = "Tempo = 128\r\nTimeSignature = 4/4\r\nEndingMeasure = 8\r\nFrequency1 = 1000\r\n";
+    const Case cases[] = {
+        {"empty", "", "tune.song: 4 lines are missing", 114},
+        {"byte-order mark", "\xEF\xBB\xBF" + header + "{\r\nc5\r\n}\r\n",
+         "tune.song: 1 line is read otherwise than it says and 1 is missing", 122},
+        {"pitch 804", header + "{\r\n804 : 4\r\n}\r\n", "tune.song: 2 lines are read otherwise than they say", 122},
+        {"a length too long", header + "{\r\nc5 : 804\r\nd5\r\n}\r\n",
+         "tune.song: 1 line is read otherwise than it says", 130},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        testkit::TempDir dir;
+        testkit::writeFile(dir.file("tune.song"), c.content);
+        const auto check = runIn(dir, {"--check", "tune.song"});
+        EXPECT_EQ(check.status, 1);
+        EXPECT_NE(check.errors, "");
+        const auto result = runIn(dir, {"tune.song"});
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(result.output, "");
+        EXPECT_EQ(result.errors, c.note + "; Tonepress --check tune.song lists them\n");
+        EXPECT_EQ(testkit::readFile(dir.file("tune.org")).size(), c.orgSize);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A terminal stays open when the program ends: nothing waits there, whatever failed and however
+// many files were named.
+TEST(TonepressProcess, NeverWaitsOnATerminal) {
+    struct Case { std::vector<std::string> args; int status; int waits; };
+    const Case cases[] = {
+        {{"missing.song"}, 1, 0},
+        {{"--each", "a.song", "missing.song", "gone.song", "b.song"}, 1, 0},
+        {{"--each", "a.song", "b.song"}, 0, 0},
+        {{"--check", "empty.song"}, 1, 0},
+        {{}, 2, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.args.size()) + (c.args.empty() ? "" : " " + c.args[0]));
+        testkit::TempDir dir;
+        for (const char* name : {"a.song", "b.song"}) testkit::writeFile(dir.file(name), fixtures::exampleSongOnDisk());
+        testkit::writeFile(dir.file("empty.song"), "");
+        const auto result = testkit::runOnTerminal(tonepress, c.args, dir.path());
+        if (!result.checkable) GTEST_SKIP() << "what a program waits for cannot be seen here";
+        EXPECT_EQ(result.status, c.status);
+        EXPECT_EQ(result.waits, c.waits);
+    }
 }
 
 }  // namespace
