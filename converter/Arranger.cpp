@@ -18,8 +18,6 @@ namespace converter {
 namespace {
 
 constexpr std::int32_t maxLength = 255;     // the longest note the file's length byte holds
-constexpr std::int32_t keyBelowMidi = 24;   // key k sounds like MIDI note k + 24
-constexpr std::int32_t maxStep = 1 << 30;   // far beyond any song; keeps step sums in range
 constexpr std::int32_t maxBarBeats = 255;  // the file keeps beats per bar in one byte
 constexpr std::int32_t quartersPerWhole = 4;
 constexpr std::int32_t frequency = 1000;
@@ -53,23 +51,10 @@ struct Arrangement {
     std::int32_t stepsPerBeat = 0;
 };
 
-std::int32_t stepOf(double micros, double stepMicros) {
-    const double step = std::floor(micros / stepMicros + 0.5);
-    return static_cast<std::int32_t>(std::clamp(step, 0.0, static_cast<double>(maxStep)));
-}
-
-// The Organya key of a melody note: keys outside 0..95 move by whole octaves.
-std::int32_t melodyKey(std::int32_t midiKey) {
-    std::int32_t key = midiKey - keyBelowMidi;
-    while (key < 0) key += 12;
-    while (key >= keyCount) key -= 12;
-    return key;
-}
-
 // A note at the step nearest to its time, at least one step and at most maxLength long, ending
-// by the loop's end.
+// by the loop's end; a melody note voiced by its part, a drum keyed later by planDrumTracks.
 GridNote gridNote(const SourceNote& source, std::int32_t index, double stepMicros, const StepLoop& loop,
-                  const ArrangeOptions& options, ArrangeReport& report) {
+                  const MelodyChoices& choices, ArrangeReport& report) {
     GridNote note;
     note.start = stepOf(source.startMicros, stepMicros);
     note.length = std::max(1, stepOf(source.endMicros, stepMicros) - note.start);
@@ -83,26 +68,8 @@ GridNote gridNote(const SourceNote& source, std::int32_t index, double stepMicro
     note.program = source.program;
     note.midiKey = source.midiKey;
     note.index = index;
-    if (source.drum) {
-        note.volume = source.volume;  // keyed and balanced by planDrumTracks
-        return note;
-    }
-    const Ending ending = endingForProgram(source.program);
-    if (ending.mostMs > 0) {
-        const std::int32_t most = std::max(1, stepOf(ending.mostMs * 1000.0, stepMicros));
-        if (note.length > most) {
-            note.length = most;
-            ++report.endedEarly;
-        }
-    }
-    const std::int32_t chosenWave = options.waves[source.channel];
-    const std::int32_t wave = chosenWave == byPrograms ? waveForProgram(source.program) : chosenWave;
-    const std::int32_t sounding = source.midiKey + options.transpose;
-    note.wave = static_cast<std::uint8_t>(wave);
-    note.key = static_cast<std::uint8_t>(melodyKey(sounding));
-    note.volume = static_cast<std::uint8_t>(melodyVolume(source.volume, source.program, wave));
-    note.moved = note.key != sounding - keyBelowMidi;
-    if (note.moved) ++report.movedByOctaves;
+    note.volume = source.volume;  // a drum's is keyed and balanced by planDrumTracks
+    if (!source.drum) voiceMelodyNote(note, stepMicros, choices, report);
     return note;
 }
 
@@ -140,12 +107,13 @@ Arrangement placeOnGrid(const Performance& song, double quarterMicros, std::int3
     const double stepMicros = result.waitMs * 1000.0;
     StepLoop steps{stepOf(loop.startMicros, stepMicros), loop.endMicros < 0 ? -1 : stepOf(loop.endMicros, stepMicros)};
     if (steps.end >= 0) steps.end = std::max(steps.end, steps.start + 1);
+    const MelodyChoices choices{options.transpose, options.waves};
     std::vector<GridNote> melody;
     std::vector<GridNote> drums;
     melody.reserve(song.notes.size());
     for (std::size_t i = 0; i < song.notes.size(); ++i) {
         const GridNote note =
-            gridNote(song.notes[i], static_cast<std::int32_t>(i), stepMicros, steps, options, result.counts);
+            gridNote(song.notes[i], static_cast<std::int32_t>(i), stepMicros, steps, choices, result.counts);
         if (note.length <= 0) {
             ++result.counts.afterLoop;  // rounded onto the loop's end
             continue;
@@ -292,39 +260,6 @@ std::string songText(const Arrangement& chosen, ArrangeReport& report, Target ta
     return std::move(text).text();
 }
 
-// "1 note", "2 notes".
-std::string counted(std::int32_t count, std::string_view one, std::string_view many) {
-    return support::toString(count) + " " + std::string(count == 1 ? one : many);
-}
-
-// Appends the line "<count> <noun><rest>" when count is not 0: a counter that never happened says
-// nothing worth a line.
-void countLine(std::string& text, std::int32_t count, std::string_view one, std::string_view many,
-               std::string_view rest) {
-    if (count != 0) text += counted(count, one, many) + std::string(rest) + "\n";
-}
-
-std::string permilleText(std::int64_t part, std::int64_t whole) {
-    const std::int64_t tenths = whole > 0 ? (part * 1000 + whole / 2) / whole : 1000;
-    return support::toString(static_cast<std::int32_t>(tenths / 10)) + "." +
-           support::toString(static_cast<std::int32_t>(tenths % 10)) + "%";
-}
-
-// part / whole with one decimal, rounded half away from zero.
-std::string tenthsText(std::int64_t part, std::int64_t whole) {
-    if (whole <= 0) return "0.0";
-    const std::int64_t magnitude = part < 0 ? -part : part;
-    const std::int64_t tenths = (magnitude + whole / 2) / whole;
-    return std::string(part < 0 && tenths > 0 ? "-" : "") + support::toString(static_cast<std::int32_t>(tenths / 10)) + "." +
-           support::toString(static_cast<std::int32_t>(tenths % 10));
-}
-
-// "11 ms" in whole milliseconds; "0.4 ms" below one.
-std::string millisecondsText(std::int32_t micros) {
-    if (micros >= 1000) return support::toString((micros + 500) / 1000) + " ms";
-    return tenthsText(micros, 100) + " ms";
-}
-
 }  // namespace
 
 std::string arrange(const SmfFile& smf, const ArrangeOptions& options, ArrangeReport& report) {
@@ -349,63 +284,6 @@ std::string arrange(const SmfFile& smf, const ArrangeOptions& options, ArrangeRe
     report.loopPlace = musicPlace(song, report.loopStart * stepMicros) + " to " +
                        musicPlace(song, report.loopEnd * stepMicros) + " (" + loop.source + ")";
     return songText(chosen, report, options.target);
-}
-
-std::string summaryText(const ArrangeReport& r, std::string_view input, std::string_view output) {
-    using support::toString;
-    const std::int32_t placed = std::max(0, r.melodyPlaced + r.drumsPlaced - r.struckAgain);
-    const std::int32_t bpmTenths =
-        r.quarterMicros > 0 ? static_cast<std::int32_t>((600000000LL + r.quarterMicros / 2) / r.quarterMicros) : 0;
-    std::string text = std::string(input) + " -> " + std::string(output) + ": " + toString(placed) + " of " +
-                       counted(r.notesRead, "note", "notes") + " placed (" + permilleText(placed, r.notesRead) + ")\n";
-    text += "Grid: " + counted(r.stepsPerBeat, "step", "steps") + " per quarter note, " + toString(r.waitMs) +
-            " ms per step (" + toString(bpmTenths / 10) + "." + toString(bpmTenths % 10) + " bpm); bars of " +
-            counted(r.barBeats, "beat", "beats") + ", " + counted(r.signatureSteps, "step", "steps") +
-            " per beat\n";
-    if (r.easierGrid > 0)
-        text += "--steps-per-beat " + toString(r.easierGrid) + " gives an easier grid, with notes " +
-                millisecondsText(r.easierErrorMicros) + " from their time on average\n";
-    text += "Loop: " + r.loopPlace + "\n";
-    if (r.movedOver + r.thinned > 0)
-        text += "Tracks over 4096 events: " + counted(r.movedOver, "note", "notes") + " moved to an empty track, " +
-                counted(r.thinned, "note", "notes") + " left out\n";
-    return text;
-}
-
-std::string reportText(const ArrangeReport& r) {
-    using support::toString;
-    std::string text;
-    countLine(text, r.melodyPlaced, "melody note", "melody notes", " placed");
-    countLine(text, r.drumsPlaced, "drum note", "drum notes", " placed");
-    text += counted(r.faithful, "note", "notes") + " (" + permilleText(r.faithful, r.notesRead) +
-            ") at their time with their own pitch\n";
-    text += "Main tempo in force for " + permilleText(r.tempoSharePermille, 1000) + " of the song\n";
-    countLine(text, r.tempoChanges, "tempo change", "tempo changes", " after the first tempo");
-    text += "Loop from step " + toString(r.loopStart) + " to step " + toString(r.loopEnd) + "\n";
-    countLine(text, r.struckAgain, "melody note", "melody notes", " struck again at the loop start");
-    countLine(text, r.cutAtLoopEnd, "note", "notes", " cut at the loop end");
-    countLine(text, r.afterLoop, "note", "notes", " left out: they start at or after the loop end");
-    countLine(text, r.movedOver, "note", "notes", " moved to an empty track: theirs held over 4096 events");
-    countLine(text, r.thinned, "note", "notes", " left out, the quietest first: their track held over 4096 events");
-    countLine(text, r.droppedDoublings, "note", "notes", " dropped: the same key at the same step as a kept note");
-    countLine(text, r.droppedCrowded, "note", "notes", " dropped: beyond eight melody notes at one step");
-    countLine(text, r.droppedDrums, "drum note", "drum notes",
-              " dropped: a second sound of one drum group at one step");
-    countLine(text, r.movedByOctaves, "note", "notes", " moved by octaves into keys 0 to 95");
-    countLine(text, r.capped, "note", "notes", " capped at 255 steps");
-    countLine(text, r.cutShort, "note", "notes", " cut short by a later note on their track");
-    countLine(text, r.zeroLength, "zero-length note", "zero-length notes", " given one step");
-    countLine(text, r.neverEnded, "never-ended note", "never-ended notes", " ended at the end of the file");
-    countLine(text, r.otherInstrument, "melody note", "melody notes", " on a track with another program's wave");
-    if (r.driftMs != 0)
-        text += "Tempo rounding: the steps run " + tenthsText(r.driftMs * 10LL, r.waitMs) + " steps (" +
-                toString(r.driftMs) + " ms) from the beats by the end; notes keep their real time\n";
-    if (r.startErrorMicros != 0)
-        text += "Note starts lie " + tenthsText(r.startErrorMicros, 100) + " ms from their steps on average\n";
-    countLine(text, r.heldByPedal, "note", "notes", " held on by the sustain pedal");
-    countLine(text, r.endedEarly, "melody note", "melody notes", " ended where their instrument has died away");
-    countLine(text, r.piTracks, "melody track", "melody tracks", " with the pi flag");
-    return text;
 }
 
 }  // namespace converter

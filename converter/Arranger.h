@@ -3,15 +3,15 @@
 // time it sounds, on the eight melody tracks (one note at a time each) or the eight percussion
 // tracks (one drum group each), written as a song text that Tonepress compiles.
 
+#include "converter/ArrangeReport.h"
+#include "converter/Balance.h"
 #include "converter/Loops.h"
 #include "converter/MidiFile.h"
 #include "converter/Timing.h"
 
-#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <string_view>
 
 namespace converter {
 
@@ -20,15 +20,6 @@ enum class Target {
     game,    // the game's engines: a drum sound by track (9 to 14), tracks 15 and 16 silent, no pi
     editor,  // the editors and the decoders that follow them: numbered samples on all 8 tracks
 };
-
-// Per channel: the wave 0..99 its part plays, or byPrograms: that of each note's program.
-using ChannelWaves = std::array<std::int32_t, midiChannelCount>;
-constexpr std::int32_t byPrograms = -1;
-constexpr ChannelWaves byProgram() {
-    ChannelWaves waves{};
-    for (std::int32_t& wave : waves) wave = byPrograms;
-    return waves;
-}
 
 struct ArrangeOptions {
     // Grid steps per quarter note, 1 to maxStepsPerBeat; 0 chooses: of 4 to 32 whose steps lie
@@ -46,61 +37,9 @@ struct ArrangeOptions {
 
 constexpr std::int32_t maxStepsPerBeat = 32;
 
-// What an arrangement did, for the summary printed to the user. Counts are notes.
-struct ArrangeReport {
-    std::int32_t notesRead = 0;          // note-ons with a velocity above 0, every channel
-    std::int32_t melodyPlaced = 0;
-    std::int32_t drumsPlaced = 0;
-    std::int32_t faithful = 0;           // placed at the nearest step with their own sounding pitch
-    std::int32_t droppedDoublings = 0;   // same key at the same step as a kept note
-    std::int32_t droppedCrowded = 0;     // beyond the eight melody tracks at one step
-    std::int32_t droppedDrums = 0;       // a second sound of one drum group at the same step
-    std::int32_t movedByOctaves = 0;     // keys outside 0..95 moved by whole octaves
-    std::int32_t capped = 0;             // longer than 255 steps, cut to 255
-    std::int32_t cutShort = 0;           // shortened where a later note took their track
-    std::int32_t otherInstrument = 0;    // melody notes on a track whose wave is not their program's
-    std::int32_t zeroLength = 0;         // ended at the tick they began: given one step
-    std::int32_t neverEnded = 0;         // still sounding at the end of the file: ended there
-    std::int32_t stepsPerBeat = 0;       // steps per quarter note
-    std::int32_t waitMs = 0;             // the song's "Tempo": milliseconds per step
-    std::int32_t quarterMicros = 0;      // the tempo the wait comes from, microseconds per quarter
-    std::int32_t tempoSharePermille = 0; // share of the song's duration in that tempo, 0..1000
-    std::int32_t tempoChanges = 0;       // tempo events after the first one
-    std::int32_t barBeats = 0;           // beats per bar: "TimeSignature = barBeats/signatureSteps"
-    std::int32_t signatureSteps = 0;     // steps per beat of the bar
-    std::int32_t loopStart = 0;          // loop start in steps
-    std::int32_t loopEnd = 0;            // loop end in steps
-    std::int32_t struckAgain = 0;        // melody notes sounding across the loop start: struck again there
-    std::int32_t cutAtLoopEnd = 0;       // notes sounding past the loop end: cut there
-    std::int32_t afterLoop = 0;          // notes starting at or after the loop end: left out
-    std::int32_t movedOver = 0;          // notes moved to an empty track: theirs was over 4,096 events
-    std::int32_t thinned = 0;            // notes left out: their track was over 4,096 events
-    std::string loopPlace;               // "bar 9 to bar 41 (loopStart/loopEnd markers)"
-    std::string loopNote;                // a loop mark that could not be used, or ""
-    std::string problem;                 // a loop asked for that the song cannot have, or ""
-    std::int32_t driftMs = 0;            // how far the rounded wait's steps run from the beats of
-                                         // the main tempo by the end of the last note (+ = later)
-    std::int32_t startErrorMicros = 0;   // mean distance of the notes' starts from their steps
-    std::int32_t heldByPedal = 0;        // released while the sustain pedal was down: sounded on
-    std::int32_t endedEarly = 0;         // melody notes of a decaying family cut to its sounding time
-    std::int32_t piTracks = 0;           // melody tracks with the pi flag
-    bool gridChosen = false;             // the grid was chosen, not asked for
-    std::int32_t easierGrid = 0;         // a coarser grid to suggest when the chosen one is fine; 0 = none
-    std::int32_t easierErrorMicros = 0;  // the mean distance of the notes' starts from its steps
-};
-
 // The song text (the arranged header, then 16 track blocks, as SongText writes them) of the
 // arrangement of smf. report is overwritten with what was done; when the loop asked for does not
 // fit the song, report.problem says why and the text is "".
 std::string arrange(const SmfFile& smf, const ArrangeOptions& options, ArrangeReport& report);
-
-// The short summary of an arrangement for standard output, each line ended by "\n": first
-// "<input> -> <output>: <placed> of <read> notes placed (<share>)", then the grid and the bar,
-// then "Loop: <from> to <to> (<where it came from>)".
-std::string summaryText(const ArrangeReport& report, std::string_view input, std::string_view output);
-
-// The details of the report, one line each ended by "\n": every count that is not 0, the share of
-// notes at their own time and pitch, the main tempo's share and the loop.
-std::string reportText(const ArrangeReport& report);
 
 }  // namespace converter

@@ -37,6 +37,10 @@ const typename Array::value_type& at(const Array& values, std::int32_t index) {
 
 std::int32_t waveForProgram(std::int32_t program) { return at(programSounds, program).wave; }
 
+std::int32_t waveFor(std::int32_t program, std::int32_t chosen) {
+    return chosen == byPrograms ? waveForProgram(program) : chosen;
+}
+
 std::int32_t melodyVolume(std::int32_t volume, std::int32_t program) {
     return melodyVolume(volume, program, waveForProgram(program));
 }

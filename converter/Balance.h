@@ -3,12 +3,26 @@
 // toward the balance the General MIDI synthesizer gives the parts, by the measured levels of
 // converter/ProgramWaves.h.
 
+#include <array>
 #include <cstdint>
 
 namespace converter {
 
 // The Organya wave (0..99) that a melody track takes for a General MIDI program (0..127).
 std::int32_t waveForProgram(std::int32_t program);
+
+// Per MIDI channel (1 to 16): the wave 0..99 its melodic part plays, or byPrograms: that of each
+// note's program.
+using ChannelWaves = std::array<std::int32_t, 16>;
+constexpr std::int32_t byPrograms = -1;
+constexpr ChannelWaves byProgram() {
+    ChannelWaves waves{};
+    for (std::int32_t& wave : waves) wave = byPrograms;
+    return waves;
+}
+
+// The wave of a note of program on a channel whose part plays chosen (byPrograms: none chosen).
+std::int32_t waveFor(std::int32_t program, std::int32_t chosen);
 
 // The volume (0..254) of a melody note of the given volume and General MIDI program (0..127),
 // played on the program's wave.

@@ -1,6 +1,7 @@
 #include "converter/Conversion.h"
 
 #include "converter/Arranger.h"
+#include "converter/Summary.h"
 #include "converter/Input.h"
 #include "converter/Midi.h"
 #include "support/Problem.h"

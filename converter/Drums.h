@@ -1,7 +1,7 @@
 #pragma once
 // The percussion tracks: one drum group each, with the Organya percussion sample it plays.
 
-#include "converter/Arranger.h"
+#include "converter/ArrangeReport.h"
 #include "converter/Voices.h"
 
 #include <array>

@@ -13,6 +13,7 @@ namespace converter {
 namespace {
 
 constexpr std::int32_t programCount = 128;
+constexpr std::int32_t keyBelowMidi = 24;  // key k sounds like MIDI note k + 24
 constexpr std::size_t waveCount = 100;
 constexpr std::int32_t pianoSoundsMs = 600;  // a piano note longer than this is heard as dying away
 
@@ -196,7 +197,33 @@ std::int32_t mainProgram(const TrackState& track) {
     return static_cast<std::int32_t>(std::max_element(uses.begin(), uses.end()) - uses.begin());
 }
 
+// The Organya key of a MIDI key: keys outside 0..95 move by whole octaves.
+std::int32_t melodyKey(std::int32_t midiKey) {
+    std::int32_t key = midiKey - keyBelowMidi;
+    while (key < 0) key += 12;
+    while (key >= keyCount) key -= 12;
+    return key;
+}
+
 }  // namespace
+
+void voiceMelodyNote(GridNote& note, double stepMicros, const MelodyChoices& choices, ArrangeReport& report) {
+    const Ending ending = endingForProgram(note.program);
+    if (ending.mostMs > 0) {
+        const std::int32_t most = std::max(1, stepOf(ending.mostMs * 1000.0, stepMicros));
+        if (note.length > most) {
+            note.length = most;
+            ++report.endedEarly;
+        }
+    }
+    const std::int32_t wave = waveFor(note.program, choices.waves[note.channel % choices.waves.size()]);
+    const std::int32_t sounding = note.midiKey + choices.transpose;
+    note.wave = static_cast<std::uint8_t>(wave);
+    note.key = static_cast<std::uint8_t>(melodyKey(sounding));
+    note.volume = static_cast<std::uint8_t>(melodyVolume(note.volume, note.program, wave));
+    note.moved = note.key != sounding - keyBelowMidi;
+    if (note.moved) ++report.movedByOctaves;
+}
 
 void arrangeMelody(const std::vector<GridNote>& melody, MelodyTracks& tracks, ArrangeReport& report) {
     planOwners(melody, tracks);

@@ -2,7 +2,8 @@
 // The melody tracks: the channel each is meant for, the track each note takes, and the wave
 // each track plays.
 
-#include "converter/Arranger.h"
+#include "converter/ArrangeReport.h"
+#include "converter/Balance.h"
 #include "converter/Voices.h"
 
 #include <array>
@@ -12,6 +13,18 @@
 namespace converter {
 
 using MelodyTracks = std::array<TrackState, melodyTrackCount>;
+
+// What the user asks of the melodic parts.
+struct MelodyChoices {
+    std::int32_t transpose = 0;        // semitones added to every melodic note
+    ChannelWaves waves = byProgram();  // per channel: the wave of its part
+};
+
+// Voices a melody note placed on a grid of stepMicros (its source's key in midiKey, its volume in
+// volume): its Organya key (keys outside 0..95 move by whole octaves), its wave and its volume
+// balanced for that wave, its end where its instrument has died away. Counts in report the
+// notes moved by octaves and those ended early.
+void voiceMelodyNote(GridNote& note, double stepMicros, const MelodyChoices& choices, ArrangeReport& report);
 
 // Places the melody notes (in order of their start) on the tracks, counting in report what was
 // placed and dropped.

@@ -1,6 +1,14 @@
 #include "converter/Voices.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace converter {
+
+std::int32_t stepOf(double micros, double stepMicros) {
+    const double step = std::floor(micros / stepMicros + 0.5);
+    return static_cast<std::int32_t>(std::clamp(step, 0.0, static_cast<double>(maxStep)));
+}
 
 bool moreImportant(const GridNote* a, const GridNote* b) {
     if (a->volume != b->volume) return a->volume > b->volume;

@@ -15,6 +15,10 @@ constexpr std::int32_t drumTrackCount = 8;
 constexpr std::int32_t keyCount = support::songformat::keyCount;  // keys 0..95: octaves 0..7 of the song text
 
 constexpr std::uint8_t noGroup = 255;
+constexpr std::int32_t maxStep = 1 << 30;  // far beyond any song; keeps step sums in range
+
+// The step (0..maxStep) nearest to a time in microseconds, on a grid of stepMicros.
+std::int32_t stepOf(double micros, double stepMicros);
 
 // A note on the grid, before a track is chosen for it. Small fields keep the copies made per
 // grid tried compact.

@@ -4,6 +4,7 @@
 // placed; every note read is placed or counted as dropped; every note line carries a length
 // of 1 to 255 steps and a pitch the compiler reads back within 0 to 95; same bytes, same text.
 #include "converter/Arranger.h"
+#include "converter/Summary.h"
 #include "converter/MidiFile.h"
 #include "fuzz/check.h"
 #include "fuzz/song_blocks.h"

@@ -2,6 +2,7 @@
 // events per track, on small MIDI files made byte by byte.
 
 #include "converter/Arranger.h"
+#include "converter/Summary.h"
 #include "converter/Loops.h"
 #include "converter/MidiFile.h"
 #include "smfbytes.h"

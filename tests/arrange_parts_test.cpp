@@ -3,6 +3,7 @@
 // grid the summary names, on small MIDI files made byte by byte.
 
 #include "converter/Arranger.h"
+#include "converter/Summary.h"
 #include "converter/Balance.h"
 #include "converter/MidiFile.h"
 #include "smfbytes.h"

@@ -1,4 +1,5 @@
 #include "converter/Arranger.h"
+#include "converter/Summary.h"
 #include "converter/Balance.h"
 #include "converter/ProgramWaves.h"
 #include "converter/SongText.h"
