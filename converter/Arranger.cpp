@@ -1,7 +1,9 @@
 #include "converter/Arranger.h"
 
 #include "converter/Balance.h"
+#include "converter/Bends.h"
 #include "converter/Drums.h"
+#include "converter/Expression.h"
 #include "converter/Melody.h"
 #include "converter/ProgramWaves.h"
 #include "converter/SongText.h"
@@ -105,6 +107,8 @@ Arrangement placeOnGrid(const Performance& song, double quarterMicros, std::int3
         (note.channel == drumChannel ? drums : melody).push_back(note);
     }
     arrangeMelody(melody, result.melody, result.counts);
+    followBends(result.melody, song, stepMicros, gameTrackEvents, result.counts);
+    addExpression(result.melody, song, result.waitMs, result.counts);
     result.drumInstruments = planDrumTracks(drums);
     arrangeDrums(drums, result.drums, result.counts);
     return result;
@@ -171,12 +175,29 @@ ArrangeReport reportOf(const Performance& song, const MainTempo& tempo, const Ar
 
 const std::array<const char*, 12> noteNames = {"C", "C#", "D", "Eb", "E", "F", "F#", "G", "G#", "A", "Bb", "B"};
 
+// A note's list of values per step, or its one value when it has none.
+std::vector<std::int32_t> stepsOr(const std::vector<std::int32_t>& steps, std::int32_t value) {
+    return steps.empty() ? std::vector<std::int32_t>{value} : steps;
+}
+
+// Whether a note of the arrangement changes its volume or panning while it sounds.
+bool anySteps(const Arrangement& chosen) {
+    for (const TrackState& track : chosen.melody)
+        for (const Placed& note : track.notes)
+            if (note.volumes.size() > 1 || note.pans.size() > 1) return true;
+    return false;
+}
+
 void writeBlock(SongText& text, const TrackState& track) {
     text.openBlock();
     std::int32_t at = 0;
     for (const Placed& note : track.notes) {
         if (note.start > at) text.rest(note.start - at);
-        text.note(noteNames[note.key % 12u] + support::toString(note.key / 12), note.length, note.volume, note.pan);
+        const std::string symbol = noteNames[note.key % 12u] + support::toString(note.key / 12);
+        if (note.volumes.size() > 1 || note.pans.size() > 1 || note.sinceStart > 0)
+            text.note(symbol, note.length, stepsOr(note.volumes, note.volume), stepsOr(note.pans, note.pan), unchangedStep);
+        else
+            text.note(symbol, note.length, note.volume, note.pan);
         at = note.start + note.length;
     }
     text.closeBlock();
@@ -193,6 +214,7 @@ std::string songText(const Arrangement& chosen, ArrangeReport& report) {
     settings.startingBeat = 0;
     settings.endingBeat = report.loopEnd;
     settings.frequencies.fill(frequency);
+    settings.stepLists = anySteps(chosen);
     for (std::size_t t = 0; t < chosen.melody.size(); ++t) {
         settings.instruments[t] = trackWave(chosen.melody[t], report);
         settings.pi[t] = trackPi(chosen.melody[t]);
@@ -290,6 +312,12 @@ std::string reportText(const ArrangeReport& r) {
     countLine(text, r.heldByPedal, "note", "notes", " held on by the sustain pedal");
     countLine(text, r.endedEarly, "melody note", "melody notes", " ended where their instrument has died away");
     countLine(text, r.piTracks, "melody track", "melody tracks", " with the pi flag");
+    countLine(text, r.stepEntries, "entry", "entries", " changing the volume or panning of a sounding note");
+    countLine(text, r.envelopes, "melody note", "melody notes", " falling as their instrument dies away");
+    countLine(text, r.thinnedTracks, "track", "tracks", " following those changes more coarsely to stay within 4096 events");
+    countLine(text, r.bentNotes, "bent note", "bent notes", " followed as runs of notes");
+    countLine(text, r.bendNotes, "note", "notes", " added to follow bends");
+    countLine(text, r.bendsLeftOut, "bent note", "bent notes", " left unbent: their track would pass 4096 notes");
     return text;
 }
 

@@ -26,6 +26,25 @@ void appendKey(std::string& out, std::string_view key, std::int32_t track) {
     out += " = ";
 }
 
+// "200,.*2,180*3": the values joined by ',', unchanged as '.', a run of equal entries as the
+// entry, '*' and its length. The first is always a number of its own, for a reader that takes
+// only a field's first value.
+void appendSteps(std::string& out, const std::vector<std::int32_t>& steps, std::int32_t unchanged) {
+    for (std::size_t i = 0; i < steps.size();) {
+        std::size_t end = i + 1;
+        if (i > 0)
+            while (end < steps.size() && steps[end] == steps[i]) ++end;
+        if (i > 0) out += ',';
+        if (steps[i] == unchanged) out += '.';
+        else appendNumber(out, steps[i]);
+        if (end - i > 1) {
+            out += '*';
+            appendNumber(out, static_cast<std::int32_t>(end - i));
+        }
+        i = end;
+    }
+}
+
 std::size_t trackIndex(std::int32_t track) {
     return static_cast<std::size_t>(track - 1);
 }
@@ -57,7 +76,7 @@ SongText::SongText(const SongSettings& s, std::string storage) : out(std::move(s
     for (std::int32_t t = 1; t <= songTrackCount; ++t) {
         appendKey(out, "Pi", t);
         line(s.pi[trackIndex(t)] ? "true" : "false");
-    }
+    }    if (s.stepLists) line("StepLists = true");
 }
 
 void SongText::openBlock() { line("track {"); }
@@ -73,6 +92,18 @@ void SongText::note(std::string_view symbol, std::int32_t length, std::int32_t v
     end = std::copy(lineEnd.begin(), lineEnd.end(), end);
     out += symbol;
     out.append(fields, end);
+}
+
+void SongText::note(std::string_view symbol, std::int32_t length, const std::vector<std::int32_t>& volumes,
+                    const std::vector<std::int32_t>& pannings, std::int32_t unchanged) {
+    out += symbol;
+    out += fieldSeparator;
+    appendNumber(out, length);
+    for (const std::vector<std::int32_t>* steps : {&volumes, &pannings}) {
+        out += fieldSeparator;
+        appendSteps(out, *steps, unchanged);
+    }
+    out += lineEnd;
 }
 
 void SongText::rest(std::int32_t length) {

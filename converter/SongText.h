@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace converter {
 
@@ -25,6 +26,7 @@ struct SongSettings {
                                                          1000, 1000, 1000, 1000, 1000, 1000, 1000, 1000};
     std::array<std::int32_t, songTrackCount> instruments{};  // Organya wave or drum number per track
     std::array<bool, songTrackCount> pi{};  // melody tracks: each note plays its wave a few times, unlooped
+    bool stepLists = false;  // "StepLists = true": volume and panning fields may hold a value per step
 };
 
 class SongText {
@@ -39,6 +41,11 @@ public:
     void openBlock();
     // "symbol : length : volume : panning"
     void note(std::string_view symbol, std::int32_t length, std::int32_t volume, std::int32_t panning);
+    // The same with a value per step from the note's start in the volume and panning fields
+    // (unchanged = keep the value before), in the notation "StepLists = true" switches on:
+    // "200,.,.,180*3" is 200, two steps unchanged, then 180 on three steps. Each list holds a value.
+    void note(std::string_view symbol, std::int32_t length, const std::vector<std::int32_t>& volumes,
+              const std::vector<std::int32_t>& pannings, std::int32_t unchanged);
     // "R : length"
     void rest(std::int32_t length);
     // "}"

@@ -21,6 +21,7 @@ constexpr std::uint8_t noteOff = 0x80;
 constexpr std::uint8_t noteOn = 0x90;
 constexpr std::uint8_t controlChange = 0xB0;
 constexpr std::uint8_t programChange = 0xC0;
+constexpr std::uint8_t pitchBend = 0xE0;
 constexpr std::uint8_t volumeController = 7;
 constexpr std::uint8_t panController = 10;
 constexpr std::uint8_t expressionController = 11;
@@ -183,10 +184,13 @@ private:
         } else if (kind == noteOff || kind == noteOn) {
             release(state, channel, playing, tick, now);
         } else if (kind == controlChange) {
+            song_.controls.control(channel, data1, data2, now);
             state.control(data1, data2);
             if (!state.pedal) endHeld(state, channel, tick, now);
         } else if (kind == programChange) {
             state.program = data1;
+        } else if (kind == pitchBend) {
+            song_.controls.bend(channel, data1 | (data2 << 7), now);
         }
     }
 

@@ -2,6 +2,7 @@
 // A decoded MIDI file played through in real time: every note with the microseconds it starts
 // and ends at, the tempo map and the time signature, ready to be placed on a grid of steps.
 
+#include "converter/Controllers.h"
 #include "converter/MidiFile.h"
 
 #include <cstdint>
@@ -42,6 +43,7 @@ struct Performance {
     std::int32_t zeroLength = 0;  // notes ended by a note-off at the tick they began
     std::int32_t neverEnded = 0;  // notes still sounding at the end: ended at the last event
     std::int32_t heldByPedal = 0;  // notes released while the sustain pedal was down
+    Controls controls;             // the channels' controllers and bends over time
 };
 
 // Every note of smf at the time it sounds, with the volume, panning and program its channel

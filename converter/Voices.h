@@ -11,6 +11,7 @@ namespace converter {
 constexpr std::int32_t melodyTrackCount = 8;
 constexpr std::int32_t drumTrackCount = 8;
 constexpr std::int32_t keyCount = 96;  // keys 0..95: octaves 0..7 of the song text
+constexpr std::int32_t unchangedStep = -1;  // a step of a volume or pan list that keeps the value
 
 // A note on the grid, before a track is chosen for it. Small fields keep the copies made per
 // grid tried compact.
@@ -36,6 +37,10 @@ struct Placed {
     std::uint8_t volume;
     std::uint8_t pan;
     std::uint8_t program;
+    std::int32_t index;       // the note's order in the file
+    std::int32_t sinceStart;  // steps since the note began: above 0 on the later notes of a bend
+    std::vector<std::int32_t> volumes;  // per step from start, unchangedStep = as before; empty = volume
+    std::vector<std::int32_t> pans;     // the same for the panning; empty = pan
 };
 
 struct TrackState {
