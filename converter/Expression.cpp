@@ -1,5 +1,6 @@
 #include "converter/Expression.h"
 
+#include "converter/Balance.h"
 #include "converter/ProgramDecays.h"
 
 #include <algorithm>
@@ -77,16 +78,27 @@ std::int32_t fallSteps(std::int32_t program, std::int32_t midiKey, std::int64_t 
     return static_cast<std::int32_t>((fall * stepsPer8Db + 400) / 800);
 }
 
-// The volume the note wants on each of its steps.
+// The volume a note of velocity gets at a channel level of db decibels, as its start gets it: the
+// velocity's 40 log10(velocity / 127) decibels added, one volume step a controllerStepDb below 255,
+// then balanced against the other parts as its program is.
+std::int32_t volumeAt(std::int32_t velocity, double db, std::int32_t program) {
+    if (db == silent || velocity <= 0) return 0;
+    const double total = 40.0 * std::log10(velocity / 127.0) + db;
+    const double volume = std::clamp(std::floor(255.0 + total / controllerStepDb + 0.5), 0.0, double{maxVolume});
+    return melodyVolume(static_cast<std::int32_t>(volume), program);
+}
+
+// The volume the note wants on each of its steps: the volume its channel's controllers give it
+// then (its own volume at its start), less the fall of its instrument.
 std::vector<std::int32_t> wantedVolumes(const Placed& note, const NoteTimes& at, const Thinning& thin) {
-    const double startDb = controllerDb(at.controls, at.source.startMicros + 0.5);
     std::vector<std::int32_t> volumes(static_cast<std::size_t>(note.length));
     for (std::int32_t s = 0; s < note.length; ++s) {
-        const bool noteStart = s == 0 && note.sinceStart == 0;
-        const double db = noteStart ? startDb : controllerDb(at.controls, (note.start + s + 0.5) * at.stepMicros);
+        const double micros = (note.start + s + 0.5) * at.stepMicros;
+        const std::int32_t level = s == 0 && note.sinceStart == 0
+                                       ? note.volume
+                                       : volumeAt(at.source.velocity, controllerDb(at.controls, micros), note.program);
         const std::int64_t ms = std::int64_t{note.sinceStart + s} * at.waitMs;
-        std::int32_t volume = note.volume - fallSteps(note.program, at.source.midiKey, ms, thin.fallDepth);
-        if (startDb != silent) volume = db == silent ? 0 : volume + static_cast<std::int32_t>(std::lround((db - startDb) / controllerStepDb));
+        const std::int32_t volume = level - fallSteps(note.program, at.source.midiKey, ms, thin.fallDepth);
         volumes[static_cast<std::size_t>(s)] = std::clamp(volume, 0, maxVolume);
     }
     return volumes;

@@ -203,6 +203,7 @@ private:
         note.channel = static_cast<std::uint8_t>(channel);
         note.midiKey = static_cast<std::uint8_t>(key);
         note.volume = static_cast<std::uint8_t>(noteVolume(velocity, state.volume, state.expression));
+        note.velocity = static_cast<std::uint8_t>(velocity);
         note.pan = static_cast<std::uint8_t>(notePan(state.pan));
         note.program = static_cast<std::uint8_t>(state.program);
         song_.notes.push_back(note);

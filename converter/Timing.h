@@ -23,6 +23,7 @@ struct SourceNote {
     std::uint8_t channel = 0;  // 0..15
     std::uint8_t midiKey = 0;  // 0..127
     std::uint8_t volume = 0;   // Organya volume 0..254
+    std::uint8_t velocity = 0;  // the note-on's, 1..127
     std::uint8_t pan = 0;      // Organya panning 0..12
     std::uint8_t program = 0;  // General MIDI program 0..127
     bool ended = false;
