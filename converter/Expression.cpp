@@ -168,11 +168,4 @@ void addExpression(MelodyTracks& tracks, const Performance& song, std::int32_t w
     }
 }
 
-std::int32_t trackEvents(const TrackState& track) {
-    std::int64_t events = 0;
-    for (const Placed& note : track.notes)
-        events += static_cast<std::int64_t>(std::max({std::size_t{1}, note.volumes.size(), note.pans.size()}));
-    return static_cast<std::int32_t>(std::min<std::int64_t>(events, std::numeric_limits<std::int32_t>::max()));
-}
-
 }  // namespace converter

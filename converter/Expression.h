@@ -18,7 +18,4 @@ constexpr std::int32_t gameTrackEvents = 4096;  // the game's fixed array of eve
 // would pass gameTrackEvents events. Counts the entries, envelopes and thinned tracks in report.
 void addExpression(MelodyTracks& tracks, const Performance& song, std::int32_t waitMs, ArrangeReport& report);
 
-// The Organya events the notes of track take: each note, and each step of its lists after the first.
-std::int32_t trackEvents(const TrackState& track);
-
 }  // namespace converter
