@@ -194,7 +194,8 @@ void writeBlock(SongText& text, const TrackState& track) {
     for (const Placed& note : track.notes) {
         if (note.start > at) text.rest(note.start - at);
         const std::string symbol = noteNames[note.key % 12u] + support::toString(note.key / 12);
-        if (note.volumes.size() > 1 || note.pans.size() > 1 || note.sinceStart > 0)
+        // A list's first value is the note's own: on the later notes of a bend it is the level then.
+        if (!note.volumes.empty() || !note.pans.empty())
             text.note(symbol, note.length, stepsOr(note.volumes, note.volume), stepsOr(note.pans, note.pan), unchangedStep);
         else
             text.note(symbol, note.length, note.volume, note.pan);

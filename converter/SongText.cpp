@@ -76,7 +76,8 @@ SongText::SongText(const SongSettings& s, std::string storage) : out(std::move(s
     for (std::int32_t t = 1; t <= songTrackCount; ++t) {
         appendKey(out, "Pi", t);
         line(s.pi[trackIndex(t)] ? "true" : "false");
-    }    if (s.stepLists) line("StepLists = true");
+    }
+    if (s.stepLists) line("StepLists = true");
 }
 
 void SongText::openBlock() { line("track {"); }
