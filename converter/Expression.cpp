@@ -23,9 +23,11 @@ constexpr double silent = -std::numeric_limits<double>::infinity();
 // How finely a track's lists follow the changes, finest first; a track takes the first whose
 // events fit. The player moves 0.063 dB per volume step: entries of 8 steps (half a decibel) kept
 // the attacks of a phrase as well as finer ones, coarser entries blur them a little more each
-// time (16: onset 0.01 to 0.03 lower, 32: 0.04 to 0.09). A pan step moves one side 4.3 dB, so
-// every change of the Organya pan is heard. A shallower fall ends the lists of decaying notes
-// sooner, where most of a busy track's entries go.
+// time (16: onset 0.01 to 0.03 lower, 32: 0.04 to 0.09). On whole songs 8 and 16 measured
+// alike, 16 writing a third fewer values but hardly fewer events: a list takes an event on every
+// step up to its last value, so it is the depth of a fall, not the step, that makes a list
+// short. A pan step moves one side 4.3 dB, so every change of the Organya pan is heard. A
+// shallower fall ends the lists of decaying notes sooner, where most of a busy track's events go.
 struct Thinning {
     std::int32_t volumeStep;  // least change of volume written; 0 = no lists at all
     std::int32_t fallDepth;   // deepest fall of a decaying note, hundredths of a decibel; 0 = none
