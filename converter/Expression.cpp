@@ -19,6 +19,8 @@ constexpr std::int32_t panSteps = 12;
 constexpr double controllerStepDb = 0.08;  // the volume step notes are given their volume by
 constexpr std::int32_t stepsPer8Db = 127;  // the player's volume step: 127 of them make 8 dB
 constexpr double silent = -std::numeric_limits<double>::infinity();
+constexpr std::int32_t firstBass = 32;  // General MIDI's bass family: programs 32 to 39
+constexpr std::int32_t familySize = 8;
 
 // How finely a track's lists follow the changes, finest first; a track takes the first whose
 // events fit. The player moves 0.063 dB per volume step: entries of 8 steps (half a decibel) kept
@@ -65,7 +67,10 @@ std::int32_t fallRate(const ProgramDecay& decay, std::int32_t midiKey) {
     return decay.rates.back();
 }
 
+// Whether notes of program fall as it dies away. The basses hold: their slow fall, followed,
+// thinned the low end of band songs (one lost 0.04 of timbre) and brought nothing back.
 bool diesAway(std::int32_t program) {
+    if (program >= firstBass && program < firstBass + familySize) return false;
     const ProgramDecay& decay = programDecays[static_cast<std::size_t>(std::clamp(program, 0, 127))];
     return std::any_of(decay.rates.begin(), decay.rates.end(), [](std::int32_t r) { return r > 0; });
 }
@@ -73,7 +78,7 @@ bool diesAway(std::int32_t program) {
 // How many volume steps a note of program at midiKey has fallen ms after it began.
 std::int32_t fallSteps(std::int32_t program, std::int32_t midiKey, std::int64_t ms, std::int32_t depth) {
     const ProgramDecay& decay = programDecays[static_cast<std::size_t>(std::clamp(program, 0, 127))];
-    if (depth <= 0 || ms <= decay.holdMs) return 0;
+    if (depth <= 0 || ms <= decay.holdMs || !diesAway(program)) return 0;
     std::int64_t fall = std::int64_t{fallRate(decay, midiKey)} * (ms - decay.holdMs) / 1000;
     if (decay.floor > 0) fall = std::min<std::int64_t>(fall, decay.floor);
     fall = std::min<std::int64_t>(fall, depth);

@@ -21,6 +21,7 @@ constexpr std::uint32_t step = 24;  // ticks per step
 constexpr int organ = 16;           // holds its level
 constexpr int piano = 0;            // dies away
 constexpr int vibraphone = 11;      // dies away, and sounds its whole length
+constexpr int acousticBass = 32;    // dies away slowly, played flat
 
 SmfEvent channelEvent(std::uint32_t tick, int status, int channel, int data1, int data2) {
     SmfEvent e;
@@ -119,7 +120,7 @@ TEST(Expression, PanSweepGivesAnEntryAtEveryNewPan) {
     EXPECT_EQ(field(lines[0], 2), support::toString(melodyVolume(203, organ)));
 }
 
-TEST(Expression, PianoFallsAndOrganHolds) {
+TEST(Expression, PianoFallsOrganAndBassHold) {
     const Arranged pianoNote = arrangeEvents(noteOf(piano, 60, 0, 4));
     const auto lines = firstBlock(pianoNote.text);
     ASSERT_EQ(lines.size(), 1U);
@@ -135,11 +136,15 @@ TEST(Expression, PianoFallsAndOrganHolds) {
     }
     EXPECT_EQ(pianoNote.report.envelopes, 1);
 
-    const Arranged organNote = arrangeEvents(noteOf(organ, 60, 0, 16));
-    EXPECT_FALSE(listsOn(organNote.text));
-    EXPECT_EQ(firstBlock(organNote.text), std::vector<std::string>{"C3 : 16 : " + support::toString(melodyVolume(203, organ)) + " : 6"});
-    EXPECT_EQ(organNote.report.envelopes, 0);
-    EXPECT_EQ(organNote.report.stepEntries, 0);
+    for (const int holding : {organ, acousticBass}) {
+        SCOPED_TRACE(holding);
+        const Arranged held = arrangeEvents(noteOf(holding, 60, 0, 16));
+        EXPECT_FALSE(listsOn(held.text));
+        EXPECT_EQ(firstBlock(held.text),
+                  std::vector<std::string>{"C3 : 16 : " + support::toString(melodyVolume(203, holding)) + " : 6"});
+        EXPECT_EQ(held.report.envelopes, 0);
+        EXPECT_EQ(held.report.stepEntries, 0);
+    }
 }
 
 TEST(Expression, BendsBecomeRunsOfNotes) {
