@@ -67,8 +67,9 @@ std::int32_t fallRate(const ProgramDecay& decay, std::int32_t midiKey) {
     return decay.rates.back();
 }
 
-// Whether notes of program fall as it dies away. The basses hold: their slow fall, followed,
-// thinned the low end of band songs (one lost 0.04 of timbre) and brought nothing back.
+// Whether notes of program fall as it dies away. The basses hold: over the fidelity songs their
+// slow fall, followed, moved the mean figures by 0.003 at most, but cost one band song 0.04 of
+// timbre where holding them cost no song more than 0.03 of any figure.
 bool diesAway(std::int32_t program) {
     if (program >= firstBass && program < firstBass + familySize) return false;
     const ProgramDecay& decay = programDecays[static_cast<std::size_t>(std::clamp(program, 0, 127))];
