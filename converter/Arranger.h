@@ -68,6 +68,12 @@ struct ArrangeReport {
     std::int32_t heldByPedal = 0;        // released while the sustain pedal was down: sounded on
     std::int32_t endedEarly = 0;         // melody notes of a decaying family cut to its sounding time
     std::int32_t piTracks = 0;           // melody tracks with the pi flag
+    std::int32_t stepEntries = 0;        // events that change a sounding note's volume or panning
+    std::int32_t envelopes = 0;          // melody notes given the fall of their instrument
+    std::int32_t thinnedTracks = 0;      // tracks whose changes were followed more coarsely to fit
+    std::int32_t bentNotes = 0;          // melody notes played as a run of notes along their bend
+    std::int32_t bendNotes = 0;          // notes those runs added
+    std::int32_t bendsLeftOut = 0;       // bent notes kept unbent: their track would hold too many notes
 };
 
 // The song text (the arranged header, then 16 track blocks, as SongText writes them) of the

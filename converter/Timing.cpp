@@ -21,6 +21,7 @@ constexpr std::uint8_t noteOff = 0x80;
 constexpr std::uint8_t noteOn = 0x90;
 constexpr std::uint8_t controlChange = 0xB0;
 constexpr std::uint8_t programChange = 0xC0;
+constexpr std::uint8_t pitchBend = 0xE0;
 constexpr std::uint8_t volumeController = 7;
 constexpr std::uint8_t panController = 10;
 constexpr std::uint8_t expressionController = 11;
@@ -237,11 +238,14 @@ private:
         } else if (kind == noteOff || kind == noteOn) {
             release(state, channel, playing, tick, now);
         } else if (kind == controlChange) {
+            song_.controls.control(channel, data1, data2, now);
             state.control(data1, data2);
             loopController(data1, data2, tick);
             if (!state.pedal) endHeld(state, channel, tick, now);
         } else if (kind == programChange) {
             state.program = data1;
+        } else if (kind == pitchBend) {
+            song_.controls.bend(channel, data1 | (data2 << 7), now);
         }
     }
 
@@ -254,6 +258,7 @@ private:
         note.channel = static_cast<std::uint8_t>(channel);
         note.midiKey = static_cast<std::uint8_t>(key);
         note.volume = static_cast<std::uint8_t>(noteVolume(velocity, state.volume, state.expression));
+        note.velocity = static_cast<std::uint8_t>(velocity);
         note.pan = static_cast<std::uint8_t>(notePan(state.pan));
         note.program = static_cast<std::uint8_t>(state.program);
         song_.notes.push_back(note);

@@ -188,7 +188,7 @@ std::vector<SongNote> melodyNotes(const Song& song) {
 }
 
 TEST(Arrange, ChordOfThreeGoesToThreeTracksAtOneStep) {
-    std::vector<SmfEvent> events{tempo(0, 500000)};
+    std::vector<SmfEvent> events{tempo(0, 500000), program(0, 0, organ)};
     for (int key : {60, 64, 67}) note(events, 0, 96, 0, key);
     ArrangeReport report;
     const std::string text = arrange(file({events}), {}, report);
@@ -196,12 +196,13 @@ TEST(Arrange, ChordOfThreeGoesToThreeTracksAtOneStep) {
         "OrgVersion = 2\r\nTempo = 125\r\nTimeSignature = 4/4\r\nStartingMeasure = -1\r\n"
         "EndingMeasure = -1\r\nStartingBeat = 0\r\nEndingBeat = 16\r\n";
     for (int n = 1; n <= 16; ++n) expected += "Frequency" + std::to_string(n) + " = 1000\r\n";
-    const int wave = waveForProgram(0);
-    const int instruments[16] = {wave, wave, wave, wave, wave, wave, wave, wave, 0, 2, 5, 6, 4, 8, 0, 0};
+    const int wave = waveForProgram(organ);
+    const int empty = waveForProgram(0);  // the wave of a track without notes
+    const int instruments[16] = {wave, wave, wave, empty, empty, empty, empty, empty, 0, 2, 5, 6, 4, 8, 0, 0};
     for (int n = 1; n <= 16; ++n) expected += "Instrument" + std::to_string(n) + " = " + std::to_string(instruments[n - 1]) + "\r\n";
     for (int n = 1; n <= 16; ++n) expected += "Pi" + std::to_string(n) + " = false\r\n";
     for (const char* key : {"C3", "E3", "G3"})
-        expected += std::string("track {\r\n") + key + " : 4 : " + std::to_string(piano) + " : 6\r\n}\r\n";
+        expected += std::string("track {\r\n") + key + " : 4 : " + std::to_string(organVolume) + " : 6\r\n}\r\n";
     for (int n = 4; n <= 16; ++n) expected += "track {\r\n}\r\n";
     EXPECT_EQ(text, expected);
     EXPECT_EQ(report.melodyPlaced, 3);
