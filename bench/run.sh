@@ -147,8 +147,10 @@ bench() {
         [ "$round" != 0 ] || tag=warm
         rm -f "$work/$key.song" "$work/$key.org"
         sample "sw.$tag" "$sw" "$work/$key.txt"
+        rm -f "$work/floor.out"
         sample "swfloor.$tag" "$wholefile" "$work/$key.txt" "$work/floor.out"
         sample "tp.$tag" "$tp" "$work/$key.song" x
+        rm -f "$work/floor.out"
         sample "tpfloor.$tag" "$wholefile" "$work/$key.song" "$work/floor.out"
         expect "the size of the Organya file" $((114 + 8 * notes)) "$(wc -c <"$work/$key.org")"
     done
