@@ -61,7 +61,7 @@ END {
 
     print "\n### Targets (median wall times)\n\n| target | figure | |\n|---|---|---|"
     printf "| Scorewright on each of the %d largest songs at most 1.0 x midi2abc (aim 0.5 x) | %.2f x worst, %.2f x median | %s |\n",
-           big, worst, middle, verdict(worst <= 1)
+           big, worst, middle, verdict(big > 0 && worst <= 1)
     printf "| corpus (%d songs, arranged and compiled) at most 1.5 x two process floors per song | %.2f x | %s |\n",
            songs, corpus / floors, verdict(corpus / floors <= 1.5)
     for (k = 1; k <= 2; k++) {
