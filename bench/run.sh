@@ -50,6 +50,7 @@ noop=$build/bench/noop
 wholefile=$build/bench/wholefile
 work=$(mktemp -d "${TMPDIR:-/tmp}/organya-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
+trap 'echo "error: bench/run.sh stopped at line $LINENO" >&2' ERR
 mkdir -p "$work/times" "$work/mid"
 
 # sample <key> <command...>: one measured run; keeps its wall time, CPU time (us) and peak RSS (KiB).
@@ -94,21 +95,20 @@ addSong() {
 # songSet: the largest songs of the packages that midi2abc converts, then the songs of songs.txt
 # not among them.
 songSet() {
-    local songs packages file notes
-    songs=$(fetchSongs "$cache") || exit 1
+    local packages file notes
+    listedSongs "$cache" >"$work/listed" || exit 1
     packages=$(fetchPackageSongs "$cache") || exit 1
     for file in "$packages"/*.mid "$packages"/*.midi; do
         [ -f "$file" ] || continue
         notes=$(noteCount "$file") || { echo "note: Scorewright cannot read $file; left out" >&2; continue; }
         abcReads "$file" || continue
         echo "$notes $file"
-    done | sort -k1,1nr | head -n "$largest" >"$work/largest"
+    done | sort -k1,1nr | awk -v n="$largest" 'NR <= n' >"$work/largest"
     while read -r notes file; do addSong "$file" "$notes" 1; done <"$work/largest"
-    for file in "$songs"/*.mid "$songs"/*.midi; do
-        [ -f "$file" ] || continue
+    while IFS= read -r file; do
         notes=$(noteCount "$file") || { echo "error: Scorewright cannot read $file" >&2; exit 1; }
         addSong "$file" "$notes" 0
-    done
+    done <"$work/listed"
 }
 
 # songRounds: one warm-up round, then BENCH_RUNS rounds over every song of the set; prints one
