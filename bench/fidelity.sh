@@ -42,36 +42,11 @@ needPackages() {
     asRoot apt-get -o DPkg::Lock::Timeout=600 install -y "${missing[@]}" >&2
 }
 
-# The songs of songs.txt, copied into $cache/songs as PACKAGE-NAME.mid; each package's .deb is
-# downloaded and unpacked into the cache, not installed.
-fetchSongs() {
-    local songs=$cache/songs
-    mkdir -p "$songs" "$cache/debs"
-    while read -r package path member; do
-        case $package in ''|'#'*) continue ;; esac
-        local name=${member:-$path}
-        name=$package-$(basename "$name")
-        [ -f "$songs/$name" ] && continue
-        local unpacked=$cache/debs/$package
-        if [ ! -d "$unpacked" ]; then
-            (cd "$cache/debs" && rm -f "$package"_*.deb && apt-get download "$package" >&2) ||
-                { echo "error: cannot download the package $package" >&2; exit 1; }
-            dpkg -x "$cache/debs/$package"_*.deb "$unpacked"
-        fi
-        if [ -n "$member" ]; then
-            "$python" -c 'import sys, zipfile; sys.stdout.buffer.write(zipfile.ZipFile(sys.argv[1]).read(sys.argv[2]))' \
-                "$unpacked/$path" "$member" >"$songs/$name.tmp"
-        else
-            cp "$unpacked/$path" "$songs/$name.tmp"
-        fi
-        mv "$songs/$name.tmp" "$songs/$name"
-    done <"$root/bench/fidelity/songs.txt"
-    echo "$songs"
-}
+source "$root/bench/songs.sh"
 
 needPackages
 midiDir=${1:-}
-[ -n "$midiDir" ] || midiDir=$(fetchSongs)
+[ -n "$midiDir" ] || midiDir=$(fetchSongs "$cache")
 [ -d "$midiDir" ] || { echo "error: no folder $midiDir" >&2; exit 1; }
 
 targets=()

@@ -44,6 +44,12 @@ struct ArrangeReport {
     std::int32_t heldByPedal = 0;        // released while the sustain pedal was down: sounded on
     std::int32_t endedEarly = 0;         // melody notes of a decaying family cut to its sounding time
     std::int32_t piTracks = 0;           // melody tracks with the pi flag
+    std::int32_t stepEntries = 0;        // events that change a sounding note's volume or panning
+    std::int32_t envelopes = 0;          // melody notes given the fall of their instrument
+    std::int32_t thinnedTracks = 0;      // tracks whose changes were followed more coarsely to fit
+    std::int32_t bentNotes = 0;          // melody notes played as a run of notes along their bend
+    std::int32_t bendNotes = 0;          // notes those runs added
+    std::int32_t bendsLeftOut = 0;       // bent notes kept unbent: their track would hold too many notes
     bool gridChosen = false;             // the grid was chosen, not asked for
     std::int32_t easierGrid = 0;         // a coarser grid to suggest when the chosen one is fine; 0 = none
     std::int32_t easierErrorMicros = 0;  // the mean distance of the notes' starts from its steps

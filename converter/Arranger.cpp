@@ -1,8 +1,10 @@
 #include "converter/Arranger.h"
 
 #include "converter/Balance.h"
+#include "converter/Bends.h"
 #include "converter/Capacity.h"
 #include "converter/Drums.h"
+#include "converter/Expression.h"
 #include "converter/Melody.h"
 #include "converter/Signposts.h"
 #include "converter/SongText.h"
@@ -124,6 +126,9 @@ Arrangement placeOnGrid(const Performance& song, double quarterMicros, std::int3
     result.drumInstruments = options.target == Target::game ? planGameDrumTracks(drums) : planDrumTracks(drums);
     arrangeDrums(drums, result.drums, result.counts);
     capEvents(result, options.target);
+    // Bends and entries take what room the notes leave on their tracks, once the notes are placed.
+    followBends(result.melody, song, stepMicros, maxTrackEvents, result.counts);
+    addExpression(result.melody, song, result.waitMs, result.counts);
     result.counts.loopStart = steps.start;
     result.counts.loopEnd = steps.end;
     return result;
@@ -216,12 +221,30 @@ void suggestEasierGrid(const Performance& song, double quarterMicros, ArrangeRep
 
 const std::array<const char*, 12> noteNames = {"C", "C#", "D", "Eb", "E", "F", "F#", "G", "G#", "A", "Bb", "B"};
 
+// A note's list of values per step, or its one value when it has none.
+std::vector<std::int32_t> stepsOr(const std::vector<std::int32_t>& steps, std::int32_t value) {
+    return steps.empty() ? std::vector<std::int32_t>{value} : steps;
+}
+
+// Whether a note of the arrangement changes its volume or panning while it sounds.
+bool anySteps(const Arrangement& chosen) {
+    for (const TrackState& track : chosen.melody)
+        for (const Placed& note : track.notes)
+            if (note.volumes.size() > 1 || note.pans.size() > 1) return true;
+    return false;
+}
+
 void writeBlock(SongText& text, const TrackState& track) {
     text.openBlock();
     std::int32_t at = 0;
     for (const Placed& note : track.notes) {
         if (note.start > at) text.rest(note.start - at);
-        text.note(noteNames[note.key % 12u] + support::toString(note.key / 12), note.length, note.volume, note.pan);
+        const std::string symbol = noteNames[note.key % 12u] + support::toString(note.key / 12);
+        // A list's first value is the note's own: on the later notes of a bend it is the level then.
+        if (!note.volumes.empty() || !note.pans.empty())
+            text.note(symbol, note.length, stepsOr(note.volumes, note.volume), stepsOr(note.pans, note.pan));
+        else
+            text.note(symbol, note.length, note.volume, note.pan);
         at = note.start + note.length;
     }
     text.closeBlock();
@@ -239,6 +262,7 @@ std::string songText(const Arrangement& chosen, ArrangeReport& report, Target ta
     settings.startingBeat = report.loopStart;
     settings.endingBeat = report.loopEnd;
     settings.frequencies.fill(frequency);
+    settings.stepLists = anySteps(chosen);
     for (std::size_t t = 0; t < chosen.melody.size(); ++t) {
         settings.instruments[t] = trackWave(chosen.melody[t], report);
         settings.pi[t] = target == Target::editor && trackPi(chosen.melody[t]);

@@ -3,13 +3,14 @@
 // are split onto empty tracks where there are any, then thinned of what the ear misses least.
 
 #include "converter/Voices.h"
+#include "support/SongFormat.h"
 
 #include <cstdint>
 #include <span>
 
 namespace converter {
 
-constexpr std::int32_t maxTrackEvents = 4096;
+constexpr std::int32_t maxTrackEvents = static_cast<std::int32_t>(support::songformat::gameTrackEvents);
 
 // What keeping the tracks to maxTrackEvents did. Counts are notes.
 struct CapCounts {

@@ -98,6 +98,12 @@ std::string reportText(const ArrangeReport& r) {
     countLine(text, r.heldByPedal, "note", "notes", " held on by the sustain pedal");
     countLine(text, r.endedEarly, "melody note", "melody notes", " ended where their instrument has died away");
     countLine(text, r.piTracks, "melody track", "melody tracks", " with the pi flag");
+    countLine(text, r.stepEntries, "entry", "entries", " changing the volume or panning of a sounding note");
+    countLine(text, r.envelopes, "melody note", "melody notes", " falling as their instrument dies away");
+    countLine(text, r.thinnedTracks, "track", "tracks", " following those changes more coarsely to stay within 4096 events");
+    countLine(text, r.bentNotes, "bent note", "bent notes", " followed as runs of notes");
+    countLine(text, r.bendNotes, "note", "notes", " added to follow bends");
+    countLine(text, r.bendsLeftOut, "bent note", "bent notes", " left unbent: their track would pass 4096 notes");
     return text;
 }
 

@@ -24,6 +24,7 @@ constexpr std::uint8_t programChange = 0xC0;
 constexpr std::uint8_t bankSelect = 0;  // most significant byte of the bank
 constexpr std::int32_t drumBank = 127;    // the XG drum kits
 constexpr std::uint8_t sysexStatus = 0xF0;
+constexpr std::uint8_t pitchBend = 0xE0;
 constexpr std::uint8_t volumeController = 7;
 constexpr std::uint8_t panController = 10;
 constexpr std::uint8_t expressionController = 11;
@@ -264,11 +265,14 @@ private:
         } else if (kind == noteOff || kind == noteOn) {
             release(state, playing, tick, now);
         } else if (kind == controlChange) {
+            song_.controls.control(channel, data1, data2, now);
             state.control(data1, data2);
             loopController(data1, data2, tick);
             if (!state.pedal) endHeld(state, channel, tick, now);
         } else if (kind == programChange) {
             state.program = data1;
+        } else if (kind == pitchBend) {
+            song_.controls.bend(channel, data1 | (data2 << 7), now);
         }
     }
 
@@ -281,6 +285,7 @@ private:
         note.channel = static_cast<std::uint8_t>(channel);
         note.midiKey = static_cast<std::uint8_t>(key);
         note.volume = static_cast<std::uint8_t>(noteVolume(velocity, state.volume, state.expression));
+        note.velocity = static_cast<std::uint8_t>(velocity);
         note.pan = static_cast<std::uint8_t>(notePan(state.pan));
         note.program = static_cast<std::uint8_t>(state.program);
         note.drum = isDrum(state, channel);

@@ -2,6 +2,7 @@
 // A decoded MIDI file played through in real time: every note with the microseconds it starts
 // and ends at, the tempo map and the time signature, ready to be placed on a grid of steps.
 
+#include "converter/Controllers.h"
 #include "converter/MidiFile.h"
 
 #include <cstdint>
@@ -23,6 +24,7 @@ struct SourceNote {
     std::uint8_t channel = 0;  // 0..15
     std::uint8_t midiKey = 0;  // 0..127
     std::uint8_t volume = 0;   // Organya volume 0..254
+    std::uint8_t velocity = 0;  // the note-on's, 1..127
     std::uint8_t pan = 0;      // Organya panning 0..12
     std::uint8_t program = 0;  // General MIDI program 0..127
     bool ended = false;
@@ -76,6 +78,7 @@ struct Performance {
     std::vector<SignatureSpan> signatures;  // in tick order; the first starts at tick 0
     std::vector<LoopMark> loopMarks;        // in the order they sound
     std::uint64_t endTick = 0;              // the latest end of a track
+    Controls controls;             // the channels' controllers and bends over time
 };
 
 // The channels played as drum parts, one bit per channel (bit 0: MIDI channel 1).

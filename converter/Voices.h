@@ -13,6 +13,7 @@ namespace converter {
 constexpr std::int32_t melodyTrackCount = 8;
 constexpr std::int32_t drumTrackCount = 8;
 constexpr std::int32_t keyCount = support::songformat::keyCount;  // keys 0..95: octaves 0..7 of the song text
+constexpr std::int32_t unchangedStep = support::songformat::unchangedValue;  // a step of a volume or pan list that keeps the value
 
 constexpr std::uint8_t noGroup = 255;
 constexpr std::int32_t maxStep = 1 << 30;  // far beyond any song; keeps step sums in range
@@ -48,6 +49,10 @@ struct Placed {
     std::uint8_t volume;
     std::uint8_t pan;
     std::uint8_t program;
+    std::int32_t index;       // the note's order in the file
+    std::int32_t sinceStart;  // steps since the note began: above 0 on the later notes of a bend
+    std::vector<std::int32_t> volumes;  // per step from start, unchangedStep = as before; empty = volume
+    std::vector<std::int32_t> pans;     // the same for the panning; empty = pan
     std::uint8_t channel;
     std::uint8_t midiKey;
     std::uint8_t wave;  // melody: the wave its part plays

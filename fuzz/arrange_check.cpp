@@ -9,6 +9,7 @@
 #include "fuzz/check.h"
 #include "fuzz/song_blocks.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace fuzz {
@@ -42,8 +43,42 @@ std::int64_t number(std::string_view text) {
     return value;
 }
 
+// The steps of a volume or panning field: one number, or with step lists a list of entries
+// joined by ',' (a number, or '.' for unchanged, either one followed by '*' and a count, or a
+// ramp "from>to*count"), the first a number. Every number at most most; -1 when the field breaks these rules.
+std::int64_t fieldSteps(std::string_view field, bool lists, std::int64_t most) {
+    std::int64_t steps = 0;
+    for (bool first = true; first || !field.empty(); first = false) {
+        const auto comma = lists ? field.find(',') : std::string_view::npos;
+        std::string_view entry = field.substr(0, comma);
+        field.remove_prefix(comma == std::string_view::npos ? field.size() : comma + 1);
+        std::int64_t count = 1;
+        const auto star = entry.find('*');
+        if (star != std::string_view::npos) {
+            count = number(entry.substr(star + 1));
+            entry = entry.substr(0, star);
+        }
+        const auto ramp = entry.find('>');
+        if (ramp != std::string_view::npos) {
+            // A ramp gives its own count of steps; its two ends are values like any other.
+            const std::int64_t to = number(entry.substr(ramp + 1));
+            if (star == std::string_view::npos || to < 0 || to > most) return -1;
+            entry = entry.substr(0, ramp);
+        }
+        const std::int64_t value = entry == "." && !first && ramp == std::string_view::npos ? 0 : number(entry);
+        if (value < 0 || value > most || count < 1 || (first && count != 1 && ramp == std::string_view::npos)) return -1;
+        steps += count;
+    }
+    return steps;
+}
+
 // Every line inside a block: "<symbol> : <length> : <volume> : <panning>", or a rest "R : <length>".
+// With step lists, a note's lists are no longer than the note, and a block's events (notes and
+// the steps of their lists after the first) stay within the game's 4096 where the notes alone do.
 std::string checkLines(std::string_view text) {
+    const bool lists = text.find("\r\nStepLists = true\r\n") != std::string_view::npos;
+    std::int64_t events = 0;
+    std::int64_t notes = 0;
     bool inBlock = false;
     while (!text.empty()) {
         const auto end = text.find("\r\n");
@@ -53,10 +88,13 @@ std::string checkLines(std::string_view text) {
         if (line == "track {") {
             if (inBlock) return "block opened inside a block";
             inBlock = true;
+            events = 0;
+            notes = 0;
             continue;
         }
         if (line == "}") {
             if (!inBlock) return "block closed outside a block";
+            if (events > std::max<std::int64_t>(4096, notes)) return std::to_string(events) + " events in a block";
             inBlock = false;
             continue;
         }
@@ -73,10 +111,14 @@ std::string checkLines(std::string_view text) {
         const bool isRest = fields[0] == "R";
         const std::int64_t length = number(fields[1]);
         if (!rest.empty() || fields[0].empty() || length < 1 || (count != 4 && !(isRest && count == 2)) ||
-            (count == 4 && (number(fields[2]) < 0 || number(fields[3]) < 0))) {
+            (count == 4 && (fieldSteps(fields[2], lists, 254) < 0 || fieldSteps(fields[3], lists, 12) < 0))) {
             return "line '" + std::string(line) + "'";
         }
         if (isRest) continue;
+        const std::int64_t steps = std::max(fieldSteps(fields[2], lists, 254), fieldSteps(fields[3], lists, 12));
+        if (steps > length) return "lists longer than their note: '" + std::string(line) + "'";
+        events += steps;
+        ++notes;
         if (length > 255) return "note longer than 255 steps: '" + std::string(line) + "'";
         const std::int64_t pitch = compilerPitch(fields[0]);
         if (pitch < 0 || pitch > 95) return "pitch outside 0..95: '" + std::string(line) + "'";
@@ -107,6 +149,7 @@ std::string check(std::string_view input) {
     const std::int64_t placed = std::int64_t{report.melodyPlaced} + report.drumsPlaced - report.struckAgain;
     const std::int64_t dropped = std::int64_t{report.droppedDoublings} + report.droppedCrowded + report.droppedDrums +
                                  report.afterLoop + report.thinned;
+    const std::int64_t lines = placed + report.bendNotes;
     if (placed + dropped != report.notesRead) {
         return std::to_string(report.notesRead) + " notes read, " + std::to_string(placed) + " placed, " +
                std::to_string(dropped) + " dropped";
@@ -115,7 +158,9 @@ std::string check(std::string_view input) {
     if (blocks.size() != organyaTracks) return std::to_string(blocks.size()) + " blocks";
     std::int64_t notes = 0;
     for (const BlockCounts& block : blocks) notes += block.notes;
-    if (notes != placed) return std::to_string(notes) + " note lines for " + std::to_string(placed) + " placed notes";
+    if (notes != lines)
+        return std::to_string(notes) + " note lines for " + std::to_string(placed) + " placed notes and " +
+               std::to_string(report.bendNotes) + " added by bends";
     return checkLines(text);
 }
 

@@ -158,18 +158,19 @@ TEST(Parts, OnlyTheChannelsKeptAreArranged) {
 }
 
 TEST(Parts, AChannelsWaveReplacesThatOfItsProgram) {
-    const std::string song = file(0, quarter, {tempo120() + programChange(1, 0) + programChange(2, 0) + noteOn(0, 1, 60) +
+    // An organ, whose notes hold their level.
+    const std::string song = file(0, quarter, {tempo120() + programChange(1, 16) + programChange(2, 16) + noteOn(0, 1, 60) +
                                                noteOn(0, 2, 64) + endOfTrack()});
     ArrangeOptions options;
     options.waves[1] = 5;
     const Arranged arranged = arrangeBytes(song, options);
-    EXPECT_EQ(setting(arranged.text, "Instrument1"), support::toString(converter::waveForProgram(0)));
+    EXPECT_EQ(setting(arranged.text, "Instrument1"), support::toString(converter::waveForProgram(16)));
     EXPECT_EQ(setting(arranged.text, "Instrument2"), "5");
     const Blocks blocks = blocksOf(arranged.text);
     ASSERT_EQ(blocks.notes[1].size(), 2U);  // a rest while channel 1 plays, then its note
     // The part is balanced for the wave it plays.
-    EXPECT_EQ(blocks.notes[1][1], "E3 : 4 : " + support::toString(converter::melodyVolume(203, 0, 5)) + " : 6");
-    EXPECT_EQ(blocks.signposts[1], "Track 2: channel 2 Acoustic Grand Piano; wave 5 (dull clear)");
+    EXPECT_EQ(blocks.notes[1][1], "E3 : 4 : " + support::toString(converter::melodyVolume(203, 16, 5)) + " : 6");
+    EXPECT_EQ(blocks.signposts[1], "Track 2: channel 2 Drawbar Organ; wave 5 (dull clear)");
     EXPECT_EQ(arranged.report.otherInstrument, 0);
 }
 

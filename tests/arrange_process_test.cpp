@@ -65,14 +65,19 @@ struct OrgTrack {
     std::vector<int> lengths;
 };
 
+// The notes of each track of an Organya file (entries that only change a sounding note are left out).
 std::vector<OrgTrack> orgTracks(const std::string& org) {
     std::vector<OrgTrack> tracks(16);
     std::size_t at = 114;
     for (std::size_t t = 0; t < 16; ++t) {
         const std::uint32_t count = le(org, 18 + 6 * t + 4, 2);
-        for (std::uint32_t i = 0; i < count; ++i) tracks[t].starts.push_back(le(org, at + 4 * i, 4));
-        for (std::uint32_t i = 0; i < count; ++i) tracks[t].keys.push_back(static_cast<std::uint8_t>(org[at + 4 * count + i]));
-        for (std::uint32_t i = 0; i < count; ++i) tracks[t].lengths.push_back(static_cast<std::uint8_t>(org[at + 5 * count + i]));
+        for (std::uint32_t i = 0; i < count; ++i) {
+            const auto key = static_cast<std::uint8_t>(org[at + 4 * count + i]);
+            if (key == 255) continue;  // a volume or panning entry inside the note before
+            tracks[t].starts.push_back(le(org, at + 4 * i, 4));
+            tracks[t].keys.push_back(key);
+            tracks[t].lengths.push_back(static_cast<std::uint8_t>(org[at + 5 * count + i]));
+        }
         at += 8 * count;
     }
     EXPECT_EQ(at, org.size());
@@ -101,16 +106,19 @@ TEST(ScorewrightArrange, ChordBecomesASongTextThatTonepressCompiles) {
 
     EXPECT_EQ(run(tonepress, {dir.file("tune.song"), "x"}).status, 0);
     const std::string org = readFile(dir.file("tune.org"));
-    ASSERT_EQ(org.size(), 114U + 8 * 3);
+    // Each piano note dies away: its own event, then a volume entry on each of its three later steps.
+    ASSERT_EQ(org.size(), 114U + 8 * 3 * 4);
     EXPECT_EQ(testkit::hex(org.substr(0, 18)), "4F 72 67 2D 30 32 7D 00 04 04 00 00 00 00 10 00 00 00");
-    // Instrument entries of tracks 1 to 3: frequency 1000, the piano's wave 49, one note each.
-    for (std::size_t t = 0; t < 3; ++t) EXPECT_EQ(testkit::hex(org.substr(18 + 6 * t, 6)), "E8 03 31 00 01 00");
-    // Percussion track 10: snare 1 (sample 2), no notes.
+    // Instrument entries of tracks 1 to 3: frequency 1000, the piano's wave 49, four events each.
+    for (std::size_t t = 0; t < 3; ++t) EXPECT_EQ(testkit::hex(org.substr(18 + 6 * t, 6)), "E8 03 31 00 04 00");
+    // Percussion track 10: the game's snare (sample 2), no notes.
     EXPECT_EQ(testkit::hex(org.substr(18 + 6 * 9, 6)), "E8 03 02 00 00 00");
-    // Track 1: start 0, key 36, length 4, volume 138 (velocity 100's 203, the piano's balance), panning 6.
-    EXPECT_EQ(testkit::hex(org.substr(114, 8)), "00 00 00 00 24 04 8A 06");
-    EXPECT_EQ(testkit::hex(org.substr(122 + 4, 1)), "28");
-    EXPECT_EQ(testkit::hex(org.substr(130 + 4, 1)), "2B");
+    // Track 1: steps 0 to 3; key 36 then "unchanged"; length 4 then 1; volume 138 (velocity 100's
+    // 203, the piano's balance) falling; panning 6 then "unchanged".
+    EXPECT_EQ(testkit::hex(org.substr(114, 32)),
+              "00 00 00 00 01 00 00 00 02 00 00 00 03 00 00 00 24 FF FF FF 04 01 01 01 8A 7D 66 50 06 FF FF FF");
+    EXPECT_EQ(testkit::hex(org.substr(146 + 16, 1)), "28");
+    EXPECT_EQ(testkit::hex(org.substr(178 + 16, 1)), "2B");
 }
 
 TEST(ScorewrightArrange, TempoChangeAndDrumsThroughBothPrograms) {

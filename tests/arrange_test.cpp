@@ -192,7 +192,7 @@ std::vector<SongNote> melodyNotes(const Song& song) {
 }
 
 TEST(Arrange, ChordOfThreeGoesToThreeTracksAtOneStep) {
-    std::vector<SmfEvent> events{tempo(0, 500000)};
+    std::vector<SmfEvent> events{tempo(0, 500000), program(0, 0, organ)};
     for (int key : {60, 64, 67}) note(events, 0, 96, 0, key);
     ArrangeReport report;
     const std::string text = arrange(file({events}), {}, report);
@@ -200,15 +200,16 @@ TEST(Arrange, ChordOfThreeGoesToThreeTracksAtOneStep) {
         "OrgVersion = 2\r\nTempo = 125\r\nTimeSignature = 4/4\r\nStartingMeasure = -1\r\n"
         "EndingMeasure = -1\r\nStartingBeat = 0\r\nEndingBeat = 16\r\n";
     for (int n = 1; n <= 16; ++n) expected += "Frequency" + std::to_string(n) + " = 1000\r\n";
-    const int wave = waveForProgram(0);
-    const int instruments[16] = {wave, wave, wave, wave, wave, wave, wave, wave, 0, 2, 5, 6, 4, 8, 0, 0};
+    const int wave = waveForProgram(organ);
+    const int empty = waveForProgram(0);  // the wave of a track without notes
+    const int instruments[16] = {wave, wave, wave, empty, empty, empty, empty, empty, 0, 2, 5, 6, 4, 8, 0, 0};
     for (int n = 1; n <= 16; ++n) expected += "Instrument" + std::to_string(n) + " = " + std::to_string(instruments[n - 1]) + "\r\n";
     for (int n = 1; n <= 16; ++n) expected += "Pi" + std::to_string(n) + " = false\r\n";
     // Each block has a signpost above it: what it holds, and the sound it plays.
     int track = 0;
     for (const char* key : {"C3", "E3", "G3"})
-        expected += "# Track " + std::to_string(++track) + ": channel 1 Acoustic Grand Piano; wave 49 (dull clear)\r\n" +
-                    "track {\r\n" + key + " : 4 : " + std::to_string(piano) + " : 6\r\n}\r\n";
+        expected += "# Track " + std::to_string(++track) + ": channel 1 Drawbar Organ; wave " + std::to_string(wave) +
+                    " (dull clear, pure)\r\ntrack {\r\n" + key + " : 4 : " + std::to_string(organVolume) + " : 6\r\n}\r\n";
     while (track < 8) expected += "# Track " + std::to_string(++track) + ": empty; wave 49 (dull clear)\r\ntrack {\r\n}\r\n";
     for (const char* sound : {"bass drum (sample 0)", "snare (sample 2)", "closed hi-hat (sample 5)",
                               "open hi-hat (sample 6)", "tom (sample 4)", "percussion (sample 8)"})

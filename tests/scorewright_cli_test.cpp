@@ -79,7 +79,9 @@ TEST(ScorewrightCommandLine, SummaryIsShortQuietOrDetailed) {
     const std::string details = "3 melody notes placed\n"
                                 "3 notes (100.0%) at their time with their own pitch\n"
                                 "Main tempo in force for 100.0% of the song\n"
-                                "Loop from step 0 to step 16\n";
+                                "Loop from step 0 to step 16\n"
+                                "9 entries changing the volume or panning of a sounding note\n"
+                                "3 melody notes falling as their instrument dies away\n";
     const Case cases[] = {
         {{"chord.mid"}, chordSummary("chord.mid", "chord.song")},
         {{"-q", "chord.mid"}, ""},

@@ -1,0 +1,75 @@
+#include "converter/Controllers.h"
+
+#include <algorithm>
+
+namespace converter {
+
+namespace {
+
+constexpr std::int32_t fullController = 127;
+constexpr std::int32_t bendCentre = 8192;
+constexpr std::int32_t dataEntry = 6;        // the selected parameter's value (semitones of a bend range)
+constexpr std::int32_t dataEntryFine = 38;   // its fine part (cents of a bend range)
+constexpr std::int32_t volumeController = 7;
+constexpr std::int32_t panController = 10;
+constexpr std::int32_t expressionController = 11;
+constexpr std::int32_t parameterFine = 100;  // registered parameter number, low 7 bits
+constexpr std::int32_t parameterCoarse = 101;  // and high 7 bits
+constexpr std::int32_t nonRegisteredFine = 98;
+constexpr std::int32_t nonRegisteredCoarse = 99;
+constexpr std::int32_t resetControllers = 121;
+constexpr std::int32_t bendRangeParameter = 0;
+constexpr std::int32_t centsPerSemitone = 100;
+
+// A value set again at the time of the one before replaces it.
+void record(std::vector<ControlPoint>& points, double micros, std::int32_t value) {
+    if (!points.empty() && points.back().micros >= micros) points.back().value = value;
+    else points.push_back({micros, value});
+}
+
+// The selected registered parameter from its two halves; -1 while either is unset.
+void selectHalf(ChannelControls& c, std::int32_t coarse, std::int32_t fine) {
+    const std::int32_t current = c.parameter < 0 ? 0x3FFF : c.parameter;
+    const std::int32_t high = coarse >= 0 ? coarse : current >> 7;
+    const std::int32_t low = fine >= 0 ? fine : current & 0x7F;
+    c.parameter = high == 0x7F && low == 0x7F ? -1 : (high << 7) | low;
+}
+
+}  // namespace
+
+void Controls::control(std::int32_t channel, std::int32_t number, std::int32_t value, double micros) {
+    ChannelControls& c = channels_[static_cast<std::size_t>(channel & 0x0F)];
+    if (number == volumeController) record(c.volume, micros, value);
+    if (number == expressionController) record(c.expression, micros, value);
+    if (number == panController) record(c.pan, micros, value);
+    if (number == parameterCoarse) selectHalf(c, value, -1);
+    if (number == parameterFine) selectHalf(c, -1, value);
+    if (number == nonRegisteredCoarse || number == nonRegisteredFine) c.parameter = -1;
+    if (c.parameter == bendRangeParameter && number == dataEntry)
+        c.bendRangeCents = value * centsPerSemitone + c.bendRangeCents % centsPerSemitone;
+    if (c.parameter == bendRangeParameter && number == dataEntryFine)
+        c.bendRangeCents = c.bendRangeCents / centsPerSemitone * centsPerSemitone + std::min(value, centsPerSemitone - 1);
+    if (number == resetControllers) {
+        record(c.expression, micros, fullController);
+        record(c.bend, micros, 0);
+        c.parameter = -1;
+    }
+}
+
+void Controls::bend(std::int32_t channel, std::int32_t value, double micros) {
+    ChannelControls& c = channels_[static_cast<std::size_t>(channel & 0x0F)];
+    const std::int64_t cents = std::int64_t{value - bendCentre} * c.bendRangeCents / bendCentre;
+    record(c.bend, micros, static_cast<std::int32_t>(cents));
+}
+
+const ChannelControls& Controls::channel(std::int32_t channel) const {
+    return channels_[static_cast<std::size_t>(channel & 0x0F)];
+}
+
+std::int32_t valueBefore(const std::vector<ControlPoint>& points, double micros, std::int32_t fallback) {
+    const auto after = std::lower_bound(points.begin(), points.end(), micros,
+                                        [](const ControlPoint& p, double t) { return p.micros < t; });
+    return after == points.begin() ? fallback : std::prev(after)->value;
+}
+
+}  // namespace converter

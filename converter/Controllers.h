@@ -1,0 +1,43 @@
+#pragma once
+// The controllers of each MIDI channel over time, as a song plays: channel volume, expression,
+// pan and pitch bend, each a list of the values set and when, for the changes within a note.
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace converter {
+
+struct ControlPoint {
+    double micros = 0;       // when the value was set
+    std::int32_t value = 0;  // controllers 0..127; bends in cents, + = up
+};
+
+// A channel's settings in time order; an empty list keeps the default value throughout.
+struct ChannelControls {
+    std::vector<ControlPoint> volume;      // channel volume (controller 7), default 127
+    std::vector<ControlPoint> expression;  // expression (controller 11), default 127
+    std::vector<ControlPoint> pan;         // pan (controller 10), default 64
+    std::vector<ControlPoint> bend;        // pitch bend in cents, default 0
+    std::int32_t parameter = -1;           // the registered parameter selected, -1 none
+    std::int32_t bendRangeCents = 200;     // set by registered parameter 0
+};
+
+class Controls {
+public:
+    // Records controller number set to value (0..127) on channel (0..15) at micros.
+    void control(std::int32_t channel, std::int32_t number, std::int32_t value, double micros);
+    // Records a pitch bend (0..16383, 8192 = none) on channel at micros, in the bend range then set.
+    void bend(std::int32_t channel, std::int32_t value, double micros);
+
+    const ChannelControls& channel(std::int32_t channel) const;
+
+private:
+    std::array<ChannelControls, 16> channels_{};
+};
+
+// The value of points in force on a step whose notes start before micros: the last one set
+// before micros, or fallback when none was.
+std::int32_t valueBefore(const std::vector<ControlPoint>& points, double micros, std::int32_t fallback);
+
+}  // namespace converter
