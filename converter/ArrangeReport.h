@@ -50,8 +50,7 @@ struct ArrangeReport {
     std::int32_t bentNotes = 0;          // melody notes played as a run of notes along their bend
     std::int32_t bendNotes = 0;          // notes those runs added
     std::int32_t bendsLeftOut = 0;       // bent notes kept unbent: their track would hold too many notes
-    bool gridChosen = false;             // the grid was chosen, not asked for
-    std::int32_t easierGrid = 0;         // a coarser grid to suggest when the chosen one is fine; 0 = none
+    std::int32_t easierGrid = 0;         // a coarser grid to suggest when the one chosen is fine; 0 = none
     std::int32_t easierErrorMicros = 0;  // the mean distance of the notes' starts from its steps
 };
 

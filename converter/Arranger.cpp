@@ -297,8 +297,7 @@ std::string arrange(const SmfFile& smf, const ArrangeOptions& options, ArrangeRe
     const Arrangement chosen = placeOnGrid(song, tempo.quarterMicros,
                                            chooseGrid(song, tempo.quarterMicros, options.stepsPerBeat), loop, options);
     report = reportOf(song, tempo, chosen);
-    report.gridChosen = options.stepsPerBeat == 0;
-    if (report.gridChosen) suggestEasierGrid(song, tempo.quarterMicros, report);
+    if (options.stepsPerBeat == 0) suggestEasierGrid(song, tempo.quarterMicros, report);
     report.notesRead = notesRead;
     report.struckAgain = cuts.struckAgain;
     report.cutAtLoopEnd = cuts.cut;
