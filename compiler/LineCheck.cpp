@@ -126,6 +126,11 @@ bool LineCheck::symbolAndLength(const BlockLines& line, std::int32_t pitch) {
                         ")"});
         return false;
     }
+    if (line.symbol().starts_with(support::songformat::commentMark) || line.symbol().starts_with("//")) {
+        notes->add(at, {"'", line.symbol(), "' looks like a comment, but inside a track block it is read as a note (pitch ",
+                        Decimal(pitch), "); comments belong outside the blocks"});
+        return false;
+    }
     if (line.symbol().find('=') != std::string_view::npos) {
         notes->add(at, {"'", line.symbol(), "' is inside a track block, so it is read as a note (pitch ", Decimal(pitch),
                         "); settings belong outside the blocks"});

@@ -154,6 +154,49 @@ void checkTracks(const Organya& song, const SongReading& reading, ReadingNotes& 
 
 }  // namespace
 
+// The track number of the comment line just above the line that opens a block ("# Track 9: ..."),
+// looking back no further than from; 0 when there is none.
+std::int64_t signpostAbove(std::string_view text, const char* openingBrace, const char* from) {
+    std::size_t end = static_cast<std::size_t>(openingBrace - text.data());
+    const std::size_t limit = static_cast<std::size_t>(from - text.data());
+    end = text.find_last_of("\r\n", end);  // the end of the line before the block's own
+    while (end != std::string_view::npos && end > limit) {
+        const std::size_t begin = text.find_last_of("\r\n", end - 1);
+        const std::size_t start = begin == std::string_view::npos ? 0 : begin + 1;
+        const std::string_view line = text.substr(start, end - start);
+        if (line.find_first_not_of(' ') != std::string_view::npos) {
+            std::string_view rest = line.substr(std::min(line.find_first_not_of(' '), line.size()));
+            if (!rest.starts_with(format::commentMark)) return 0;
+            rest.remove_prefix(format::commentMark.size());
+            rest.remove_prefix(std::min(rest.find_first_not_of(' '), rest.size()));
+            if (!support::lower(rest).starts_with(support::lower(format::signpostWord))) return 0;
+            const std::int64_t number = support::toInt(rest.substr(format::signpostWord.size()));
+            return number >= 1 && number <= static_cast<std::int64_t>(trackSlots) ? number : 0;
+        }
+        if (begin == std::string_view::npos || start <= limit) break;
+        end = begin;
+    }
+    return 0;
+}
+
+// A block read as another track than its signpost names: a block before it was deleted or added,
+// and every later block has moved with it (the drums onto melody tracks, or off their tracks).
+void checkSignposts(std::string_view text, const SongReading& reading, ReadingNotes& notes) {
+    const char* from = text.data();
+    for (std::size_t i = 0; i < std::min(reading.blocks.size(), trackSlots); ++i) {
+        const std::string_view block = reading.blocks[i];
+        if (block.data() == nullptr || block.data() <= text.data()) continue;
+        const std::int64_t named = signpostAbove(text, block.data() - 1, from);
+        from = block.data() + block.size();
+        if (named == 0 || named == static_cast<std::int64_t>(i) + 1) continue;
+        notes.add(block.data(), {"this block stands under the comment of track ", Decimal(named), " but is read as track ",
+                                 Decimal(static_cast<std::int64_t>(i) + 1),
+                                 ", and the blocks after it move too: a block before it was deleted or added "
+                                 "(to silence a track, empty its block and keep the braces)"});
+        return;
+    }
+}
+
 void checkSong(const Organya& song, SongReading& reading) {
     checkSettings(song, reading, reading.notes);
     checkTracks(song, reading, reading.notes);
@@ -162,6 +205,7 @@ void checkSong(const Organya& song, SongReading& reading) {
 void checkSongText(std::string_view text, Organya& song, SongReading& reading) {
     song.fromString(text, &reading);
     checkSong(song, reading);
+    checkSignposts(text, reading, reading.notes);
 }
 
 }  // namespace compiler

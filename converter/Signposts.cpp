@@ -3,6 +3,7 @@
 #include "converter/GeneralMidiNames.h"
 #include "converter/Timing.h"
 #include "converter/WaveNames.h"
+#include "support/SongFormat.h"
 #include "support/StrTools.h"
 
 #include <algorithm>
@@ -49,7 +50,9 @@ std::string channelsText(const Uses& uses, Describe describe) {
     return parts.empty() ? "empty" : joined(parts, "; ");
 }
 
-std::string heading(std::int32_t number) { return "Track " + support::toString(number) + ": "; }
+std::string heading(std::int32_t number) {
+    return std::string(support::songformat::signpostWord) + support::toString(number) + ": ";
+}
 
 template <typename Array>
 std::string_view nameIn(const Array& names, std::int32_t index) {

@@ -30,6 +30,9 @@ constexpr std::string_view stepListsKey = "StepLists";
 // A comment line: outside the blocks, a line beginning with it is neither a setting nor notes
 // (no key begins with it). Scorewright writes one above each block, naming what the block holds.
 constexpr std::string_view commentMark = "#";
+// The word that begins the comment above a block Scorewright wrote, before the block's track
+// number: "# Track 9: ...". A check compares it with the track the block is read as.
+constexpr std::string_view signpostWord = "Track ";
 
 constexpr std::size_t trackCount = 16;  // tracks of an Organya file; 1 to 8 melody, 9 to 16 percussion
 constexpr std::size_t firstPercussionTrack = 9;

@@ -120,6 +120,29 @@ TEST(Chain, SongTextsScorewrightWroteCompileWithoutANote) {
     EXPECT_EQ(readFile(dir.file("tune.org")).substr(0, 6), "Org-02");
 }
 
+// A block deleted from Scorewright's song text moves every later block up a track: the comment
+// above the next block tells --check, and compiling says there is something to see.
+TEST(Chain, DeletedBlockIsFoundByTheCommentAboveTheNext) {
+    TempDir dir;
+    writeFile(dir.file("tune.mid"), readFile(std::string(EXAMPLES_DIR) + "/tune.mid"));
+    const testkit::RunOptions inDir{"", dir.path(), {}};
+    ASSERT_EQ(run(scorewright, {"-q", "tune.mid"}, inDir).status, 0);
+    const std::string text = readFile(dir.file("tune.song"));
+    const std::size_t third = text.find("# Track 3:");
+    const std::size_t fourth = text.find("# Track 4:");
+    ASSERT_LT(third, fourth);
+    writeFile(dir.file("cut.song"), text.substr(0, third) + text.substr(fourth));
+    const auto checked = run(tonepress, {"--check", "cut.song"}, inDir);
+    EXPECT_EQ(checked.status, 1);
+    EXPECT_NE(checked.errors.find("cut.song:"), std::string::npos);
+    EXPECT_NE(checked.errors.find(": this block stands under the comment of track 4 but is read as track 3"),
+              std::string::npos)
+        << checked.errors;
+    const auto compiled = run(tonepress, {"cut.song"}, inDir);
+    EXPECT_EQ(compiled.status, 0);
+    EXPECT_EQ(compiled.errors, "cut.song: 1 line is read otherwise than it says; Tonepress --check cut.song lists them\n");
+}
+
 }  // namespace
 
 // The README shows each program's --help text whole, in a text block of its own.

@@ -162,6 +162,16 @@ TEST(SongCheck, BlocksAndTheTextAroundThem) {
           "skipped"}},
         {"Tempo = 1\nTimeSignature = 4/4\nEndingMeasure = 4\n{\nc5\n}\n{\nr\n}\n",
          {"4: track 1 plays, but no Frequency1 line sets its frequency: it is 0"}},
+        // A block under another track's comment: one before it went missing, and the rest moved up.
+        {head + "# Track 1: a\n{\n}\n# Track 3: c\n\n{\n}\n# Track 4: d\n{\n}\n",
+         {"10: this block stands under the comment of track 3 but is read as track 2, and the blocks after it move "
+          "too: a block before it was deleted or added (to silence a track, empty its block and keep the braces)"}},
+        {head + "# track 1\n{}\n# Track 2 moved\n# a note\n{}\n{}\n# Track 4:\n{}\n", {}},
+        {head + "{\n# verse\nc5\n// chorus\n}\n",
+         {"6: '#verse' looks like a comment, but inside a track block it is read as a note (pitch 636); comments "
+          "belong outside the blocks",
+          "8: '//chorus' looks like a comment, but inside a track block it is read as a note (pitch 804); comments "
+          "belong outside the blocks"}},
         {seventeen, {"21: track block 17: an Organya file holds 16 tracks, so this block is not written"}},
         {seventeen + "{}\n{}\n", {"21: track block 17: an Organya file holds 16 tracks, so blocks 17 to 19 are not "
                                   "written"}},
