@@ -97,6 +97,10 @@ void capEvents(Arrangement& result, Target target) {
         if (drumFrom[t] >= 0) result.drumInstruments[t] = result.drumInstruments[static_cast<std::size_t>(drumFrom[t])];
     result.counts.movedOver = counts.moved + drumCounts.moved;
     result.counts.thinned = counts.thinned + drumCounts.thinned;
+    // Notes left out were counted as placed when their track took them.
+    result.counts.melodyPlaced -= counts.thinned;
+    result.counts.drumsPlaced -= drumCounts.thinned;
+    result.counts.faithful = std::min(result.counts.faithful, result.counts.melodyPlaced + result.counts.drumsPlaced);
 }
 
 // Places every note of the song on the grid of stepsPerBeat steps per quarter note of the main

@@ -102,7 +102,11 @@ same() {
         diff <(tr -d '\r' <"$base.win.out") <(tr -d '\r' <"$base.lin.out") >"$base.diff" ||
             fail "standard output differs: $(head -c 400 "$base.diff")"
     fi
-    diff <(tr -d '\r' <"$base.win.err") <(tr -d '\r' <"$base.lin.err") >"$base.diff" ||
+    # A reason that each system words from its own error code (reading /proc/self/mem) is compared
+    # for being there, not for its words.
+    local reason='s/^Reason: .*/Reason: .../'
+    [ "${system_reason:-}" = 1 ] || reason=''
+    diff <(tr -d '\r' <"$base.win.err" | sed "$reason") <(tr -d '\r' <"$base.lin.err" | sed "$reason") >"$base.diff" ||
         fail "standard error differs: $(head -c 400 "$base.diff")"
     diff <(files_of "$base.win") <(files_of "$base.lin") >"$base.diff" ||
         fail "files left differ: $(head -c 400 "$base.diff")"
@@ -227,8 +231,8 @@ same "missing input" tune Tonepress missing.song x
 # included); Windows reads the same names through Wine's drive Z:.
 same "output folder that takes no file" tune Scorewright -o /proc/tune.song tune.mid
 same "output folder that takes no file, Tonepress" song Tonepress -o /proc/tune.org tune.song
-same "file that cannot be read" "" Scorewright /proc/self/mem
-same "file that cannot be read, Tonepress" "" Tonepress /proc/self/mem x
+system_reason=1 same "file that cannot be read" "" Scorewright /proc/self/mem
+system_reason=1 same "file that cannot be read, Tonepress" "" Tonepress /proc/self/mem x
 if [ "$(id -u)" -ne 0 ]; then
     same "read-only output folder" readonly Scorewright -o locked/tune.song tune.mid
     same "unreadable input" unreadable Scorewright tune.txt
