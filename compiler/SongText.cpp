@@ -338,48 +338,62 @@ void BlockLines::noteSkipped() const {
 }
 
 bool BlockLines::scan() {
+    // The line is found first, so that its characters are then kept without a check each.
+    if (lineFeed < begin || lineFeed == std::string_view::npos) lineFeed = nextOf(text, begin, '\n');
+    if (carriageReturn < begin || carriageReturn == std::string_view::npos) carriageReturn = nextOf(text, begin, '\r');
+    const std::size_t end = std::min(lineFeed, carriageReturn);
+    const std::string_view whole = text.substr(begin, end - begin);
+    if (whole.find('}') != std::string_view::npos) return false;
     size = colonCount = slot = 0;
     digitValue.fill(0);
     digitCount.fill(0);
     onlyDigits.fill(true);
     hasOpenBrace = mayMentionTrack = false;
-    std::size_t i = begin;
-    for (; i < text.size(); ++i) {
-        const CharKind kind = kindOf(text[i]);
-        if (kind == CharKind::lineEnd) break;
-        if (kind == CharKind::closeBrace) return false;
-        if (kind != CharKind::space) add(text[i], kind);
-    }
-    original = text.substr(begin, i - begin);
-    begin = i + 1;
+    if (line.size() < whole.size()) line.resize(whole.size());
+    keep(whole);
+    original = whole;
+    begin = end + 1;
     return true;
 }
 
-void BlockLines::add(char c, CharKind kind) {
-    switch (kind) {
-        case CharKind::colon:
-            ends[slot] = size;
-            ++colonCount;
-            if (slot < maxFields) ++slot;
-            break;
-        case CharKind::digit:
-            digitValue[slot] = digitValue[slot] * 10 + static_cast<std::uint32_t>(c - '0');
-            ++digitCount[slot];
-            break;
-        case CharKind::openBrace:
-            hasOpenBrace = true;
-            onlyDigits[slot] = false;
-            break;
-        case CharKind::letterT:
-            mayMentionTrack = true;
-            onlyDigits[slot] = false;
-            break;
-        default:
-            onlyDigits[slot] = false;
-            break;
+void BlockLines::keep(std::string_view whole) {
+    // The field being read is followed in locals: every store into the kept characters could
+    // otherwise change any member, as far as the compiler knows, and make it read them again.
+    char* const kept = line.data();
+    std::size_t n = 0;
+    std::uint32_t value = 0;
+    std::uint32_t digits = 0;
+    bool plain = true;
+    const auto closeField = [&] {
+        digitValue[slot] = value;
+        digitCount[slot] = digits;
+        onlyDigits[slot] = plain;
+    };
+    for (const char c : whole) {
+        const CharKind kind = kindOf(c);
+        if (kind == CharKind::space) continue;
+        kept[n++] = lowerChar(c);
+        if (kind == CharKind::digit) {
+            value = value * 10 + static_cast<std::uint32_t>(c - '0');
+            ++digits;
+            continue;
+        }
+        if (kind != CharKind::colon) {
+            plain = false;
+            hasOpenBrace = hasOpenBrace || kind == CharKind::openBrace;
+            mayMentionTrack = mayMentionTrack || kind == CharKind::letterT;
+            continue;
+        }
+        ends[slot] = n - 1;
+        ++colonCount;
+        if (slot == maxFields) continue;  // the fifth field on share the last slot
+        closeField();
+        ++slot;
+        value = digits = 0;
+        plain = true;
     }
-    if (size == line.size()) line.resize(2 * size);
-    line[size++] = lowerChar(c);
+    closeField();
+    size = n;
 }
 
 bool BlockLines::isNoteLine() const {

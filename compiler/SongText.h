@@ -82,7 +82,8 @@ private:
 
     // Reads the line from `begin` on; false when it holds "}".
     bool scan();
-    void add(char c, CharKind kind);
+    // Keeps the line's characters but spaces, lower-cased, and notes what each field holds.
+    void keep(std::string_view whole);
     bool isNoteLine() const;
     void noteSkipped() const;
     std::string_view field(std::size_t n) const;
@@ -90,8 +91,11 @@ private:
     std::string_view text;
     ReadingNotes* notes;
     std::size_t begin = 0;  // start of the next line
+    // The first '\n' at or after begin, or text.size(); stale when below begin; none = not looked for.
+    std::size_t lineFeed = std::string_view::npos;
+    std::size_t carriageReturn = std::string_view::npos;  // the same for '\r'
     std::string_view original;  // the current line as it stands in the block
-    std::string line = std::string(15, '\0');  // it lower-cased without spaces, in line[0, size)
+    std::string line;  // it lower-cased without spaces, in line[0, size)
     std::size_t size = 0;
     std::size_t colonCount = 0;
     std::size_t slot = 0;  // the field being read; slot maxFields gathers those from the fifth on

@@ -123,8 +123,11 @@ private:
 bool plainNumberCell(const char*& p, const char* end, std::string_view& text, std::int32_t& value) {
     constexpr std::ptrdiff_t maxDigits = 9;
     const char* const start = p;
+    const char* const stop = end - p > maxDigits ? p + maxDigits : end;
     std::int32_t v = 0;
-    while (p < end && p - start < maxDigits && static_cast<unsigned char>(*p - '0') < 10) v = v * 10 + (*p++ - '0');
+    for (unsigned digit = 0; p < stop && (digit = static_cast<unsigned>(*p - '0')) <= 9; ++p) {
+        v = v * 10 + static_cast<std::int32_t>(digit);
+    }
     if (p == start || p == end || *p != '\t') return false;
     text = std::string_view(start, static_cast<std::size_t>(p - start));
     value = v;

@@ -271,6 +271,8 @@ bool readEvent(ByteReader& chunk, std::uint32_t& tick, std::uint8_t& runningStat
 bool readTrack(ByteReader& chunk, std::size_t number, SmfTrack& track, std::string& reason) {
     std::uint32_t tick = 0;
     std::uint8_t runningStatus = 0;
+    // Most events of a large track are notes of three bytes under running status.
+    track.events.reserve(chunk.remaining() / 3 + 1);
     while (!chunk.atEnd()) {
         const std::size_t eventOffset = chunk.offset();
         SmfEvent event;

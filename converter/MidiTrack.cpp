@@ -2,6 +2,9 @@
 
 #include "support/SongFormat.h"
 
+#include <string>
+#include <string_view>
+
 namespace converter {
 
 namespace {
@@ -29,6 +32,15 @@ bool isWritten(std::int32_t length) {
 // One key for a channel and a value outside the MIDI pitches.
 std::int64_t otherValueKey(std::int32_t chan, std::int32_t value) {
     return std::int64_t{chan} << 32 | std::int64_t{static_cast<std::uint32_t>(value)};
+}
+
+// A note's song-text symbol. The symbols of the MIDI pitches are taken from names, made once for
+// a whole track; others are made into other.
+std::string_view symbolOf(const Note& note, const std::vector<std::string>& names, std::string& other) {
+    if (note.getIsRest()) return support::songformat::restSymbol;
+    if (note.getValue() >= 0 && note.getValue() < pitchValues) return names[static_cast<std::size_t>(note.getValue())];
+    other = note.getSymbol();
+    return other;
 }
 
 }  // namespace
@@ -135,13 +147,17 @@ void MidiTrack::changeNoteLengthsAgain() {
 }
 
 void MidiTrack::toText(SongText& song) const {
+    std::vector<std::string> names;
+    names.reserve(pitchValues);
+    for (std::int32_t pitch = 0; pitch < pitchValues; ++pitch) names.push_back(Note(pitch, 0, 0, false).getSymbol());
+    std::string other;
     song.openBlock();
     for (const auto& list : channels) {
         for (const Note& note : list) {
             if (!isWritten(note.getLength())) continue;
             // A note whose note-off never came lasts one unit.
             const std::int32_t length = note.getLength() == -1 ? 1 : note.getLength();
-            song.note(note.getSymbol(), length, volume, panning);
+            song.note(symbolOf(note, names, other), length, volume, panning);
         }
     }
     song.closeBlock();

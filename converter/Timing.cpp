@@ -51,10 +51,17 @@ struct TimedEvent {
 
 // All events of all tracks in the order they sound; at one tick, in track order and then file
 // order. Format 2 tracks are independent sequences, so they play one after another.
+// Each track's events are already in time order, so neighbouring tracks are merged pairwise,
+// earlier track first at one tick: the order a stable sort by tick gives, without sorting.
 std::vector<TimedEvent> mergedEvents(const SmfFile& smf) {
+    std::size_t total = 0;
+    for (const SmfTrack& track : smf.tracks) total += track.events.size();
     std::vector<TimedEvent> all;
+    all.reserve(total);
+    std::vector<std::size_t> starts;  // where each track's run begins in all
     std::uint64_t offset = 0;
     for (std::size_t t = 0; t < smf.tracks.size(); ++t) {
+        starts.push_back(all.size());
         std::uint64_t last = 0;
         for (const SmfEvent& event : smf.tracks[t].events) {
             all.push_back({offset + event.tick, &event, t});
@@ -62,7 +69,18 @@ std::vector<TimedEvent> mergedEvents(const SmfFile& smf) {
         }
         if (smf.format == 2) offset += last;
     }
-    std::stable_sort(all.begin(), all.end(), [](const TimedEvent& a, const TimedEvent& b) { return a.tick < b.tick; });
+    const auto byTick = [](const TimedEvent& a, const TimedEvent& b) { return a.tick < b.tick; };
+    const auto at = [&all](std::size_t i) { return all.begin() + static_cast<std::ptrdiff_t>(i); };
+    while (starts.size() > 1) {
+        std::vector<std::size_t> merged;
+        for (std::size_t r = 0; r < starts.size(); r += 2) {
+            merged.push_back(starts[r]);
+            if (r + 1 == starts.size()) break;
+            const std::size_t end = r + 2 < starts.size() ? starts[r + 2] : all.size();
+            std::inplace_merge(at(starts[r]), at(starts[r + 1]), at(end), byTick);
+        }
+        starts = std::move(merged);
+    }
     return all;
 }
 

@@ -39,9 +39,19 @@ bool writeData(int handle, std::string_view data, bool textMode) {
     constexpr std::size_t pieceSize = std::size_t{1} << 16;
     std::string piece;
     piece.reserve(pieceSize + 2);
-    for (const char c : data) {
-        if (c == '\n') piece.push_back('\r');
-        piece.push_back(c);
+    // Each line is copied whole, its "\n" preceded by "\r"; a piece is written once it is full.
+    while (!data.empty()) {
+        const std::size_t room = pieceSize - piece.size();
+        const std::size_t lineFeed = data.substr(0, room).find('\n');
+        const std::size_t take = lineFeed == std::string_view::npos ? data.size() : lineFeed;
+        if (take >= room) {
+            piece.append(data.substr(0, room));
+            data.remove_prefix(room);
+        } else {
+            piece.append(data.substr(0, take));
+            if (take < data.size()) piece.append("\r\n");
+            data.remove_prefix(take < data.size() ? take + 1 : take);
+        }
         if (piece.size() < pieceSize) continue;
         if (!platform::writeAll(handle, piece)) return false;
         piece.clear();
@@ -125,14 +135,17 @@ std::string textModeText(std::string bytes) {
     // 0x1A ends the text; then every CR LF becomes LF, moving the text between them down in place.
     const auto endMark = bytes.find(endOfText);
     if (endMark != std::string::npos) bytes.resize(endMark);
+    // Only line feeds are looked for: a text of bare line feeds is then not moved at all.
     std::size_t out = 0;
     std::size_t from = 0;
-    for (auto cr = bytes.find("\r\n"); cr != std::string::npos; cr = bytes.find("\r\n", from)) {
-        std::memmove(bytes.data() + out, bytes.data() + from, cr - from);
+    for (auto lf = bytes.find('\n'); lf != std::string::npos; lf = bytes.find('\n', lf + 1)) {
+        if (lf == 0 || bytes[lf - 1] != '\r') continue;
+        const std::size_t cr = lf - 1;  // never before from, which follows the previous line feed
+        if (out != from) std::memmove(bytes.data() + out, bytes.data() + from, cr - from);
         out += cr - from;
-        from = cr + 1;  // the line feed stays, the carriage return before it goes
+        from = lf;  // the line feed stays, the carriage return before it goes
     }
-    std::memmove(bytes.data() + out, bytes.data() + from, bytes.size() - from);
+    if (out != from) std::memmove(bytes.data() + out, bytes.data() + from, bytes.size() - from);
     bytes.resize(out + bytes.size() - from);
     if (!bytes.empty() && bytes.back() != '\n') bytes.push_back('\n');
     return bytes;
