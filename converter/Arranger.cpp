@@ -308,8 +308,13 @@ std::string arrange(const SmfFile& smf, const ArrangeOptions& options, ArrangeRe
     report.afterLoop += cuts.after;
     report.loopNote = loop.note;
     const double stepMicros = chosen.waitMs * 1000.0;
-    report.loopPlace = musicPlace(song, report.loopStart * stepMicros) + " to " +
-                       musicPlace(song, report.loopEnd * stepMicros) + " (" + loop.source + ")";
+    // Each side is named where the music has it. The default end lies on a bar line of the song
+    // text, which the rounded wait may have moved off the music's beats: then that bar is named.
+    const std::int32_t stepsPerBar = std::max(1, report.barBeats * report.signatureSteps);
+    std::string end = musicPlace(song, loop.endMicros < 0 ? report.loopEnd * stepMicros : loop.endMicros);
+    if (loop.endMicros < 0 && !end.starts_with("bar ") && report.loopEnd % stepsPerBar == 0)
+        end = "bar " + support::toString(report.loopEnd / stepsPerBar + 1);
+    report.loopPlace = musicPlace(song, loop.startMicros) + " to " + end + " (" + loop.source + ")";
     return songText(chosen, report, options.target);
 }
 

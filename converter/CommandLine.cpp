@@ -47,13 +47,13 @@ constexpr std::string_view help =
     "  --literal            convert every file by the listing rules, a MIDI file as the event\n"
     "                       listing that --listing shows\n"
     "  --steps-per-beat N   arrange on N grid steps per quarter note, 1 to 32 (by default the\n"
-    "                       one of 4, 6, 8, 12, 16, 24, 32 within 5 ms of the notes' starts whose\n"
-    "                       wait in whole milliseconds keeps closest to the beat)\n"
+    "                       coarsest from 4 to 32 within 5 ms of the notes' starts whose wait in\n"
+    "                       whole milliseconds keeps within a step of the beat, else the closest)\n"
     "  --target PLAYER      arrange for the game (the default): drums on percussion tracks 9 to 14,\n"
     "                       each playing the sound the game plays there (bass drum, snare, closed\n"
     "                       hi-hat, open hi-hat, tom, percussion), tracks 15 and 16 empty, no pi;\n"
     "                       or for the editor: drums on all 8 percussion tracks with numbered\n"
-    "                       samples, and pi on plucked and struck parts\n"
+    "                       samples\n"
     "  --loop START-END     loop from START to END, in bars and beats of the music (9-41, 9.3-41:\n"
     "                       bar 9 beat 3; bar 1 is the start) or in seconds (12.5s-70s); a side\n"
     "                       left out (9-, -41) comes from the loop marks or the default\n"
@@ -278,6 +278,8 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& args) {
 ChannelSet arrangedChannels(const CommandLine& line) {
     return static_cast<ChannelSet>((line.channels == 0 ? allChannels : line.channels) & ~line.muted);
 }
+
+bool namesAnOption(std::string_view word) { return word.starts_with('-') && support::findOption(options, word) != nullptr; }
 
 std::string_view usageText() { return usage; }
 

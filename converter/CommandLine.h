@@ -54,6 +54,9 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& args);
 // The channels to arrange: those of --channels (all without it), less those of --mute.
 ChannelSet arrangedChannels(const CommandLine& line);
 
+// True when word names one of Scorewright's options (a file name that was probably meant as one).
+bool namesAnOption(std::string_view word);
+
 // The usage lines, each ended by "\n", and the whole help text.
 std::string_view usageText();
 std::string_view helpText();

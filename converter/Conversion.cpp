@@ -91,7 +91,10 @@ support::Problem convertFile(const CommandLine& line, const std::string& input, 
 // Reads and converts one file.
 support::Problem readAndConvert(const CommandLine& line, const std::string& input) {
     std::string bytes;
-    if (support::Problem problem = readInput(input, bytes)) return problem;
+    if (support::Problem problem = readInput(input, bytes)) {
+        if (namesAnOption(input)) problem.reason += "; options go before the files, so " + input + " was taken for one";
+        return problem;
+    }
     return convertFile(line, input, std::move(bytes));
 }
 

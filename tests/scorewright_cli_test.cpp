@@ -206,6 +206,17 @@ TEST(ScorewrightCommandLine, SeveralFilesEachGetTheirOwnSongText) {
     }
 }
 
+// An option after the files is a file name; when no such file exists the reason says why.
+TEST(ScorewrightCommandLine, OptionAfterTheFilesIsNamedInTheReason) {
+    TempDir dir;
+    writeFile(dir.file("a.mid"), chordSong());
+    const auto result = runIn(dir, {"a.mid", "-q"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.output, chordSummary("a.mid", "a.song") + fatal("Cannot read file: -q"));
+    EXPECT_EQ(result.errors, "Reason: no such file; options go before the files, so -q was taken for one\n");
+    EXPECT_TRUE(testkit::exists(dir.file("a.song")));
+}
+
 TEST(ScorewrightCommandLine, UnusableCommandLinesWriteNothingAndExitWithTwo) {
     struct Case { std::vector<std::string> args; std::string problem; };
     const Case cases[] = {
