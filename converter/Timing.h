@@ -84,7 +84,9 @@ struct Performance {
 // The channels played as drum parts, one bit per channel (bit 0: MIDI channel 1).
 using ChannelSet = std::uint16_t;
 constexpr ChannelSet allChannels = 0xFFFF;
-constexpr bool inSet(ChannelSet set, std::int32_t channel) { return ((set >> channel) & 1U) != 0; }
+constexpr bool inSet(ChannelSet set, std::int32_t channel) {
+    return channel >= 0 && channel < 16 && ((static_cast<std::uint32_t>(set) >> static_cast<std::uint32_t>(channel)) & 1U) != 0;
+}
 
 // Every note of smf on the given channels at the time it sounds, with the volume, panning and
 // program its channel gave it then. A note is a drum when its channel is in drums; without
