@@ -149,7 +149,8 @@ std::string check(std::string_view input) {
     const std::int64_t placed = std::int64_t{report.melodyPlaced} + report.drumsPlaced - report.struckAgain;
     const std::int64_t dropped = std::int64_t{report.droppedDoublings} + report.droppedCrowded + report.droppedDrums +
                                  report.afterLoop + report.thinned;
-    const std::int64_t lines = placed + report.bendNotes;
+    // A melody note sounding across the loop start is placed twice: cut there, and struck again.
+    const std::int64_t lines = placed + report.struckAgain + report.bendNotes;
     if (placed + dropped != report.notesRead) {
         return std::to_string(report.notesRead) + " notes read, " + std::to_string(placed) + " placed, " +
                std::to_string(dropped) + " dropped";
@@ -159,8 +160,9 @@ std::string check(std::string_view input) {
     std::int64_t notes = 0;
     for (const BlockCounts& block : blocks) notes += block.notes;
     if (notes != lines)
-        return std::to_string(notes) + " note lines for " + std::to_string(placed) + " placed notes and " +
-               std::to_string(report.bendNotes) + " added by bends";
+        return std::to_string(notes) + " note lines for " + std::to_string(placed) + " placed notes, " +
+               std::to_string(report.struckAgain) + " struck again and " + std::to_string(report.bendNotes) +
+               " added by bends";
     return checkLines(text);
 }
 

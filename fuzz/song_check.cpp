@@ -7,9 +7,9 @@
 #include "compiler/Organya.h"
 #include "compiler/ReadingNotes.h"
 #include "compiler/SongCheck.h"
-#include "support/fileio.h"
 #include "fuzz/check.h"
 #include "fuzz/song_blocks.h"
+#include "fuzz/song_reference.h"
 
 #include <cstdint>
 #include <algorithm>
@@ -128,13 +128,6 @@ std::string fileOf(const compiler::Organya& org) {
     return org.toHex();
 }
 
-// The file of text read as compiling reads it.
-std::string plainFile(std::string_view text) {
-    compiler::Organya org;
-    org.fromString(text);
-    return fileOf(org);
-}
-
 }  // namespace
 
 std::string check(std::string_view input) {
@@ -171,26 +164,22 @@ std::string check(std::string_view input) {
     // Three things give the file of the check's reading: reading the same text as compiling
     // does; the text-mode text (up to the first 0x1A, CR LF as LF), which Tonepress reads; and,
     // where no note lists more than one value, switching step lists the other way with a first
-    // line (a single value is a one-entry list). One plain read of the switched text-mode text
-    // covers all three; only when it differs are they told apart. A text holding 0x1A is read
-    // as compiling does apart, as its text-mode text is only the part before it.
+    // line (a single value is a one-entry list). One reference read of the switched text-mode
+    // text covers all three; only when it differs are they told apart. A text holding 0x1A is
+    // read as compiling does apart, as its text-mode text is only the part before it.
     const std::size_t cut = input.find('\x1A');
     std::string storedHex = hex;
     if (cut != std::string_view::npos) {
-        if (plainFile(input) != hex) return "reading with notes gives another file";
-        storedHex = plainFile(input.substr(0, cut));
+        if (referenceFile(input).hex != hex) return "reading with notes gives another file";
+        storedHex = referenceFile(input.substr(0, cut)).hex;
     }
-    const std::string textModeText = support::textModeText(std::string(input));
-    std::string switchedText = textModeText;
-    if (!counts.listMarks) {
-        switchedText.insert(0, counts.stepLists ? "StepLists = false\n" : "StepLists = true\n");
-    }
-    compiler::Organya switched;
-    switched.fromString(switchedText);
-    if (!counts.listMarks && switched.getStepLists() == counts.stepLists) return "a first StepLists line does not decide";
-    if (fileOf(switched) != storedHex) {
-        if (cut == std::string_view::npos && plainFile(input) != hex) return "reading with notes gives another file";
-        if (plainFile(textModeText) != storedHex) return "the bytes and their text-mode text give other files";
+    const std::string_view firstLine =
+        counts.listMarks ? "" : counts.stepLists ? "StepLists = false\n" : "StepLists = true\n";
+    const ReferenceFile switched = referenceTextModeFile(firstLine, input);
+    if (!counts.listMarks && switched.stepLists == counts.stepLists) return "a first StepLists line does not decide";
+    if (switched.hex != storedHex) {
+        if (cut == std::string_view::npos && referenceFile(input).hex != hex) return "reading with notes gives another file";
+        if (referenceTextModeFile("", input).hex != storedHex) return "the bytes and their text-mode text give other files";
         return "single values read as one-entry step lists give another file";
     }
     if (hex == "unwritable") return {};
