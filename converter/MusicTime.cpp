@@ -18,6 +18,37 @@ double ticksPerBar(const SignatureSpan& signature, double ticksPerQuarter) {
     return ticksPerQuarter * 4.0 * signature.barBeats / signature.beatUnit;
 }
 
+// One time signature's stretch of the song: its first bar and tick, and its bar and beat lengths.
+struct SignatureStretch {
+    double barStart = 0;
+    double tickStart = 0;
+    double barTicks = 0;
+    double beatTicks = 0;
+};
+
+// The stretch of the signature in force where inside says: given a stretch and the tick where
+// the next signature begins (none for the last), whether the place looked for lies in it. A
+// signature lasts up to the next one, which begins a bar of its own; a part bar before it counts
+// as a bar.
+template <typename Inside>
+SignatureStretch stretchWhere(const Performance& song, Inside inside) {
+    SignatureStretch stretch;
+    for (std::size_t i = 0; i < song.signatures.size(); ++i) {
+        const SignatureSpan& signature = song.signatures[i];
+        stretch.barTicks = ticksPerBar(signature, song.ticksPerQuarter);
+        stretch.beatTicks = song.ticksPerQuarter * 4.0 / signature.beatUnit;
+        if (i + 1 == song.signatures.size()) return stretch;
+        const auto next = static_cast<double>(song.signatures[i + 1].startTick);
+        const double bars = std::ceil((next - stretch.tickStart) / stretch.barTicks);
+        if (inside(stretch, bars, next)) return stretch;
+        stretch.barStart += bars;
+        stretch.tickStart = next;
+    }
+    stretch.barTicks = 4.0 * song.ticksPerQuarter;  // no signature: 4/4
+    stretch.beatTicks = song.ticksPerQuarter;
+    return stretch;
+}
+
 }  // namespace
 
 double microsAtTick(const Performance& song, double tick) {
@@ -37,45 +68,18 @@ double tickAtMicros(const Performance& song, double micros) {
 }
 
 double tickAtBar(const Performance& song, double bar, double beat) {
-    double barStart = 0;  // the bar where the signature of signatures[i] begins, and its tick
-    double tickStart = 0;
-    for (std::size_t i = 0; i < song.signatures.size(); ++i) {
-        const SignatureSpan& signature = song.signatures[i];
-        const double length = ticksPerBar(signature, song.ticksPerQuarter);
-        const bool last = i + 1 == song.signatures.size();
-        // A signature lasts up to the next one, which begins a bar of its own; a part bar before
-        // it counts as a bar.
-        const double bars = last ? 0 : std::ceil((static_cast<double>(song.signatures[i + 1].startTick) - tickStart) / length);
-        if (last || bar < barStart + bars) {
-            const double beatTicks = song.ticksPerQuarter * 4.0 / signature.beatUnit;
-            return tickStart + (bar - barStart) * length + beat * beatTicks;
-        }
-        barStart += bars;
-        tickStart = static_cast<double>(song.signatures[i + 1].startTick);
-    }
-    return (bar * 4.0 + beat) * song.ticksPerQuarter;
+    const SignatureStretch s = stretchWhere(
+        song, [bar](const SignatureStretch& at, double bars, double) { return bar < at.barStart + bars; });
+    return s.tickStart + (bar - s.barStart) * s.barTicks + beat * s.beatTicks;
 }
 
 BarPosition barAtTick(const Performance& song, double tick) {
-    double barStart = 0;
-    double tickStart = 0;
-    for (std::size_t i = 0; i < song.signatures.size(); ++i) {
-        const SignatureSpan& signature = song.signatures[i];
-        const double length = ticksPerBar(signature, song.ticksPerQuarter);
-        const bool last = i + 1 == song.signatures.size();
-        const double bars = last ? 0 : std::ceil((static_cast<double>(song.signatures[i + 1].startTick) - tickStart) / length);
-        if (last || tick < static_cast<double>(song.signatures[i + 1].startTick)) {
-            const double beatTicks = song.ticksPerQuarter * 4.0 / signature.beatUnit;
-            const double inBars = std::floor((tick - tickStart) / length + 1e-9);
-            BarPosition position;
-            position.bar = static_cast<std::int64_t>(barStart + inBars);
-            position.beat = std::max(0.0, (tick - tickStart - inBars * length) / beatTicks);
-            return position;
-        }
-        barStart += bars;
-        tickStart = static_cast<double>(song.signatures[i + 1].startTick);
-    }
-    return {static_cast<std::int64_t>(tick / (4.0 * song.ticksPerQuarter)), 0};
+    const SignatureStretch s = stretchWhere(song, [tick](const SignatureStretch&, double, double next) { return tick < next; });
+    const double inBars = std::floor((tick - s.tickStart) / s.barTicks + 1e-9);
+    BarPosition position;
+    position.bar = static_cast<std::int64_t>(s.barStart + inBars);
+    position.beat = std::max(0.0, (tick - s.tickStart - inBars * s.barTicks) / s.beatTicks);
+    return position;
 }
 
 }  // namespace converter
