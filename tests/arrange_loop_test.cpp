@@ -5,6 +5,7 @@
 #include "converter/Summary.h"
 #include "converter/Loops.h"
 #include "converter/MidiFile.h"
+#include "arranging.h"
 #include "smfbytes.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +18,9 @@ namespace {
 using converter::ArrangeOptions;
 using converter::ArrangeReport;
 using namespace smfbytes;
+using arranging::Arranged;
+using arranging::arrangeBytes;
+using arranging::setting;
 
 constexpr int quarter = 96;  // ticks; 120 bpm, four steps of 125 ms per quarter: a bar is 16 steps
 constexpr int bar = 4 * quarter;
@@ -32,27 +36,6 @@ std::string song(const std::string& first, const std::string& third = "") {
         notes += event(beat == 0 ? 0 : quarter / 2, {0x90, 60, 100}) + event(quarter / 2, {0x80, 60, 0});
     return file(1, quarter, {meta(0, 0x51, bytes({0x07, 0xA1, 0x20})) + first + endOfTrack(),
                              notes + endOfTrack(quarter / 2), third + endOfTrack()});
-}
-
-struct Arranged {
-    std::string text;
-    ArrangeReport report;
-};
-
-Arranged arrangeBytes(const std::string& bytes, const ArrangeOptions& options = {}) {
-    converter::SmfFile smf;
-    std::string reason;
-    EXPECT_TRUE(converter::readSmf(bytes, smf, reason)) << reason;
-    Arranged result;
-    result.text = converter::arrange(smf, options, result.report);
-    return result;
-}
-
-std::string setting(const std::string& songText, const std::string& key) {
-    const auto at = songText.find(key + " = ");
-    if (at == std::string::npos) return "";
-    const auto start = at + key.size() + 3;
-    return songText.substr(start, songText.find('\r', start) - start);
 }
 
 TEST(Loops, MarksOfEachKindGiveTheirLoop) {

@@ -6,6 +6,7 @@
 #include "converter/Summary.h"
 #include "converter/Balance.h"
 #include "converter/MidiFile.h"
+#include "arranging.h"
 #include "smfbytes.h"
 #include "support/StrTools.h"
 
@@ -20,6 +21,9 @@ namespace {
 using converter::ArrangeOptions;
 using converter::ArrangeReport;
 using namespace smfbytes;
+using arranging::Arranged;
+using arranging::arrangeBytes;
+using arranging::setting;
 
 constexpr int quarter = 96;  // ticks; 120 bpm
 
@@ -35,20 +39,6 @@ std::string programChange(int channel, int program) { return event(0, {0xC0 + ch
 // The GS message setting part x (0 to 15) to map mm (0: normal part, 1 or 2: drums).
 std::string gsDrumPart(int part, int map) {
     return sysex(0, 0xF0, bytes({0x41, 0x10, 0x42, 0x12, 0x40, 0x10 | part, 0x15, map, 0x00, 0xF7}));
-}
-
-struct Arranged {
-    std::string text;
-    ArrangeReport report;
-};
-
-Arranged arrangeBytes(const std::string& bytes, const ArrangeOptions& options = {}) {
-    converter::SmfFile smf;
-    std::string reason;
-    EXPECT_TRUE(converter::readSmf(bytes, smf, reason)) << reason;
-    Arranged result;
-    result.text = converter::arrange(smf, options, result.report);
-    return result;
 }
 
 // The lines of text, each ended by lineEnd.
@@ -92,12 +82,6 @@ std::int32_t notesOn(const Blocks& blocks, std::size_t first, std::size_t last) 
     for (std::size_t t = first; t <= last; ++t)
         for (const std::string& line : blocks.notes[t]) count += line.starts_with("R ") ? 0 : 1;
     return count;
-}
-
-std::string setting(const std::string& text, const std::string& key) {
-    for (const std::string& line : lines(text))
-        if (line.starts_with(key + " = ")) return line.substr(key.size() + 3);
-    return "";
 }
 
 converter::ChannelSet channels(std::initializer_list<int> numbers) {
