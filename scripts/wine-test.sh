@@ -219,6 +219,21 @@ drive_dir=$(next_drive_folder)
 windows_only "drive-letter -o" sub 0 Tonepress -o "$drive_dir\\out\\drive.org" 'sub\tune.song'
 cmp -s "$base.win/out/drive.org" "$work/cases/2.lin/tune.org" || fail "out\\drive.org differs from the Linux Organya file"
 
+# Names longer than Windows takes without its long-path prefix (260 characters), relative and by
+# drive letter: read, written through a temporary file and renamed over an existing output.
+long_dir=$(printf 'a folder with a rather long name %s/' 1 2 3 4 5 6 7 8)
+setup_long() {
+    mkdir -p "$long_dir"
+    cp "$examples/tune.mid" "$long_dir/tune.mid"
+    cp "$examples/tune.song" "$long_dir/tune.song"
+    printf 'older\n' >"$long_dir/tune.org"
+}
+same "a name longer than 260 characters" long Scorewright "${long_dir}tune.mid"
+same "a long name compiled over an existing output" long Tonepress -o "${long_dir}tune.org" "${long_dir}tune.song"
+drive_dir=$(next_drive_folder)
+windows_only "a long drive-letter path" long 0 Scorewright "$drive_dir\\${long_dir//\//\\}tune.mid"
+cmp -s "$base.win/${long_dir}tune.song" "$work/cases/1.lin/tune.song" || fail "the song text by a long drive-letter path differs"
+
 # Outputs that exist, folders that are missing or read-only, inputs that are folders or unreadable.
 same "existing outputs replaced" existing Tonepress -o tune.org tune.song
 same "existing song text replaced" existing Scorewright -o old.song tune.mid

@@ -43,6 +43,26 @@ std::string utf8(const wchar_t* text) {
     return result;
 }
 
+// A file name for the wide file calls. Windows takes a plain name of at most MAX_PATH (260)
+// characters unless long paths are switched on for the whole machine; a full path behind the
+// "\\?\" prefix has no such limit. So a long name is made full (which also turns '/' into '\'
+// and resolves "." and "..", as the prefixed form needs) and given the prefix; shorter names go
+// as they are.
+std::wstring widePath(const std::string& fileName) {
+    std::wstring name = wide(fileName);
+    constexpr std::size_t plainLimit = MAX_PATH - 12;  // folders: room for an 8.3 name
+    if (name.size() < plainLimit || name.starts_with(L"\\\\?\\")) return name;
+    const DWORD room = ::GetFullPathNameW(name.c_str(), 0, nullptr, nullptr);
+    if (room == 0) return name;
+    std::wstring full(room, L'\0');
+    const DWORD length = ::GetFullPathNameW(name.c_str(), room, full.data(), nullptr);
+    if (length == 0 || length >= room) return name;
+    full.resize(length);
+    if (full.starts_with(L"\\\\.\\")) return full;  // a device: no files behind it
+    if (full.starts_with(L"\\\\")) return L"\\\\?\\UNC\\" + full.substr(2);  // \\server\share\...
+    return L"\\\\?\\" + full;
+}
+
 // Text for a console window, handed to it as UTF-16 so that the window shows every character
 // whatever its code page. Whole lines are written as they end; a character cut between two
 // writes waits for its last bytes.
@@ -134,7 +154,7 @@ void useWideConsole() {
 
 // The file a link (or other reparse point) leads to, or "" when it is none or cannot be told.
 std::string finalPathOf(const std::string& fileName, HANDLE handle) {
-    const DWORD attributes = ::GetFileAttributesW(wide(fileName).c_str());
+    const DWORD attributes = ::GetFileAttributesW(widePath(fileName).c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) return {};
     wchar_t path[32768];
     const DWORD length = ::GetFinalPathNameByHandleW(handle, path, 32768, FILE_NAME_NORMALIZED);
@@ -157,30 +177,30 @@ std::vector<std::string> startProgram(int argc, char** argv) {
 namespace {
 
 bool isFolder(const std::string& fileName) {
-    const DWORD attributes = ::GetFileAttributesW(wide(fileName).c_str());
+    const DWORD attributes = ::GetFileAttributesW(widePath(fileName).c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
 }  // namespace
 
 std::FILE* openForReading(const std::string& fileName) {
-    std::FILE* const file = ::_wfopen(wide(fileName).c_str(), L"rb");
+    std::FILE* const file = ::_wfopen(widePath(fileName).c_str(), L"rb");
     // Windows refuses to open a folder as "permission denied"; the reason given is what POSIX says.
     if (file == nullptr && errno == EACCES && isFolder(fileName)) errno = EISDIR;
     return file;
 }
 
-bool removeFile(const std::string& fileName) { return ::_wremove(wide(fileName).c_str()) == 0; }
+bool removeFile(const std::string& fileName) { return ::_wremove(widePath(fileName).c_str()) == 0; }
 
 Created createFile(const std::string& fileName, const std::string&) {
-    const int fd = ::_wopen(wide(fileName).c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
+    const int fd = ::_wopen(widePath(fileName).c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
     if (fd < 0) return {errno == EEXIST ? Created::Result::nameTaken : Created::Result::failed};
     return {Created::Result::created, fd};
 }
 
 OutputTarget outputTarget(const std::string& fileName) {
     if (fileName == "-") return {OutputTarget::Kind::standardOutput, fileName};
-    const HANDLE handle = ::CreateFileW(wide(fileName).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+    const HANDLE handle = ::CreateFileW(widePath(fileName).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return {OutputTarget::Kind::file, fileName};
     OutputTarget target{OutputTarget::Kind::file, fileName};
@@ -193,7 +213,7 @@ OutputTarget outputTarget(const std::string& fileName) {
     return target;
 }
 
-int openExisting(const std::string& fileName) { return ::_wopen(wide(fileName).c_str(), _O_WRONLY | _O_BINARY); }
+int openExisting(const std::string& fileName) { return ::_wopen(widePath(fileName).c_str(), _O_WRONLY | _O_BINARY); }
 
 int standardOutputHandle() {
     std::fflush(stdout);
@@ -216,7 +236,7 @@ bool writeAll(int handle, std::string_view data) {
 bool closeFile(int handle) { return ::_close(handle) == 0; }
 
 bool replaceFile(const std::string& from, const std::string& to) {
-    if (::MoveFileExW(wide(from).c_str(), wide(to).c_str(), MOVEFILE_REPLACE_EXISTING) != 0) return true;
+    if (::MoveFileExW(widePath(from).c_str(), widePath(to).c_str(), MOVEFILE_REPLACE_EXISTING) != 0) return true;
     // The few reasons a user can act on, as the errno codes the rest of the library reports.
     switch (::GetLastError()) {
     case ERROR_ACCESS_DENIED: errno = isFolder(to) ? EISDIR : EACCES; break;
@@ -231,7 +251,7 @@ namespace {
 
 // The volume and the number of the file at fileName; false when it cannot be opened.
 bool fileIdentity(const std::string& fileName, BY_HANDLE_FILE_INFORMATION& info) {
-    const HANDLE handle = ::CreateFileW(wide(fileName).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+    const HANDLE handle = ::CreateFileW(widePath(fileName).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return false;
     const bool known = ::GetFileInformationByHandle(handle, &info) != 0;
@@ -249,9 +269,9 @@ bool sameFile(const std::string& a, const std::string& b) {
 }
 
 std::int64_t fileSize(const std::string& fileName) {
-    struct _stat64 st {};
-    if (::_wstat64(wide(fileName).c_str(), &st) != 0) return -1;
-    return static_cast<std::int64_t>(st.st_size);
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (::GetFileAttributesExW(widePath(fileName).c_str(), GetFileExInfoStandard, &data) == 0) return -1;
+    return static_cast<std::int64_t>((std::uint64_t{data.nFileSizeHigh} << 32) | data.nFileSizeLow);
 }
 
 bool standardInputIsTerminal() {
