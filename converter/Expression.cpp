@@ -37,17 +37,9 @@ struct Thinning {
 constexpr std::array<Thinning, 6> thinnings = {{{8, 1600}, {16, 1600}, {16, 800}, {32, 400}, {32, 0}, {0, 0}}};
 constexpr std::int32_t panStep = 1;
 
-struct NoteTimes {
-    const SourceNote& source;
-    const ChannelControls& controls;
-    double stepMicros;
-    std::int32_t waitMs;
-};
-
-// The level the channel's volume and expression give at micros, in decibels; -inf when silent.
-double controllerDb(const ChannelControls& c, double micros) {
-    const double share = valueBefore(c.volume, micros, fullController) / 127.0 *
-                         (valueBefore(c.expression, micros, fullController) / 127.0);
+// The level the channel's volume and expression give, in decibels; -inf when silent.
+double controllerDb(std::int32_t volume, std::int32_t expression) {
+    const double share = volume / 127.0 * (expression / 127.0);
     return share > 0 ? 40.0 * std::log10(share) : silent;
 }
 
@@ -76,84 +68,150 @@ bool diesAway(std::int32_t program) {
     return std::any_of(decay.rates.begin(), decay.rates.end(), [](std::int32_t r) { return r > 0; });
 }
 
-// How many volume steps a note of program at midiKey has fallen ms after it began.
-std::int32_t fallSteps(std::int32_t program, std::int32_t midiKey, std::int64_t ms, std::int32_t depth) {
-    const ProgramDecay& decay = programDecays[static_cast<std::size_t>(std::clamp(program, 0, 127))];
-    if (depth <= 0 || ms <= decay.holdMs || !diesAway(program)) return 0;
-    std::int64_t fall = std::int64_t{fallRate(decay, midiKey)} * (ms - decay.holdMs) / 1000;
-    if (decay.floor > 0) fall = std::min<std::int64_t>(fall, decay.floor);
-    fall = std::min<std::int64_t>(fall, depth);
-    return static_cast<std::int32_t>((fall * stepsPer8Db + 400) / 800);
-}
+// How a note of one program and key falls as its instrument dies away, at most depth hundredths
+// of a decibel.
+class Fall {
+public:
+    Fall(std::int32_t program, std::int32_t midiKey, std::int32_t depth) {
+        const ProgramDecay& decay = programDecays[static_cast<std::size_t>(std::clamp(program, 0, 127))];
+        if (depth <= 0 || !diesAway(program)) return;
+        holdMs_ = decay.holdMs;
+        rate_ = fallRate(decay, midiKey);
+        floor_ = decay.floor;
+        depth_ = depth;
+    }
+    // How many volume steps the note has fallen ms after it began.
+    std::int32_t steps(std::int64_t ms) const {
+        if (depth_ <= 0 || ms <= holdMs_) return 0;
+        std::int64_t fall = std::int64_t{rate_} * (ms - holdMs_) / 1000;
+        if (floor_ > 0) fall = std::min<std::int64_t>(fall, floor_);
+        fall = std::min<std::int64_t>(fall, depth_);
+        return static_cast<std::int32_t>((fall * stepsPer8Db + 400) / 800);
+    }
 
-// The volume a note of velocity gets at a channel level of db decibels, as its start gets it: the
-// velocity's 40 log10(velocity / 127) decibels added, one volume step a controllerStepDb below 255,
-// then balanced against the other parts as its program is on the wave it plays.
-std::int32_t volumeAt(std::int32_t velocity, double db, std::int32_t program, std::int32_t wave) {
-    if (db == silent || velocity <= 0) return 0;
-    const double total = 40.0 * std::log10(velocity / 127.0) + db;
+private:
+    std::int32_t holdMs_ = 0;
+    std::int32_t rate_ = 0;
+    std::int32_t floor_ = 0;
+    std::int32_t depth_ = 0;  // 0 = the note holds
+};
+
+// The volume a note gets at a channel level of db decibels, as its start gets it: the velocity's
+// velocityDb = 40 log10(velocity / 127) decibels added, one volume step a controllerStepDb below
+// 255, then balanced against the other parts as its program is on the wave it plays.
+std::int32_t volumeAt(double velocityDb, double db, std::int32_t program, std::int32_t wave) {
+    if (db == silent || velocityDb == silent) return 0;
+    const double total = velocityDb + db;
     const double volume = std::clamp(std::floor(255.0 + total / controllerStepDb + 0.5), 0.0, double{maxVolume});
     return melodyVolume(static_cast<std::int32_t>(volume), program, wave);
 }
 
-// The volume the note wants on each of its steps: the volume its channel's controllers give it
-// then (its own volume at its start), less the fall of its instrument.
-std::vector<std::int32_t> wantedVolumes(const Placed& note, const NoteTimes& at, const Thinning& thin) {
-    std::vector<std::int32_t> volumes(static_cast<std::size_t>(note.length));
+// The volume a note's channel controllers give it on steps of rising times, worked out again
+// only where the channel's volume or expression moves.
+class LevelWalk {
+public:
+    LevelWalk(const Placed& note, const SourceNote& source, const ChannelControls& controls, double from)
+        : volume_(controls.volume, from, fullController),
+          expression_(controls.expression, from, fullController),
+          velocityDb_(source.velocity > 0 ? 40.0 * std::log10(source.velocity / 127.0) : silent),
+          program_(note.program),
+          wave_(note.wave) {}
+    std::int32_t at(double micros) {
+        const std::int32_t volume = volume_.at(micros);
+        const std::int32_t expression = expression_.at(micros);
+        if (volume != volumeSet_ || expression != expressionSet_) {
+            volumeSet_ = volume;
+            expressionSet_ = expression;
+            level_ = volumeAt(velocityDb_, controllerDb(volume, expression), program_, wave_);
+        }
+        return level_;
+    }
+
+private:
+    ControlWalk volume_;
+    ControlWalk expression_;
+    double velocityDb_;
+    std::int32_t program_;
+    std::int32_t wave_;
+    std::int32_t volumeSet_ = -1;  // the controller values level_ was worked out for
+    std::int32_t expressionSet_ = -1;
+    std::int32_t level_ = 0;
+};
+
+// Writes a list of wanted values into list, one value at a time: the first, then a value
+// wherever it has moved at least least from the last one written (or reached silence),
+// unchangedStep elsewhere, ending at the last value written.
+class AudibleList {
+public:
+    AudibleList(std::vector<std::int32_t>& list, std::int32_t least) : list_(list), least_(least) { list_.clear(); }
+    void add(std::int32_t value) {
+        if (list_.empty()) {
+            list_.push_back(value);
+            last_ = value;
+            return;
+        }
+        const bool audible = std::abs(value - last_) >= least_ || (value == 0 && last_ != 0);
+        if (!audible) {
+            ++skipped_;
+            return;
+        }
+        list_.insert(list_.end(), skipped_, unchangedStep);
+        list_.push_back(value);
+        skipped_ = 0;
+        last_ = value;
+    }
+
+private:
+    std::vector<std::int32_t>& list_;
+    std::int32_t least_;
+    std::int32_t last_ = 0;
+    std::size_t skipped_ = 0;  // steps since the last value written
+};
+
+// The micros at which the notes of step s of note are heard.
+double stepMiddle(const Placed& note, std::int32_t s, double stepMicros) {
+    return (note.start + s + 0.5) * stepMicros;
+}
+
+// Sets the volume list of note: the volume its channel's controllers give it on each step (its
+// own volume at its start), less the fall of its instrument.
+void setVolumes(Placed& note, const Performance& song, std::int32_t waitMs, const Thinning& thin) {
+    const SourceNote& source = song.notes[static_cast<std::size_t>(note.index)];
+    const double stepMicros = waitMs * 1000.0;
+    LevelWalk levels(note, source, song.controls.channel(source.channel), stepMiddle(note, 0, stepMicros));
+    const Fall fall(note.program, source.midiKey, thin.fallDepth);
+    AudibleList list(note.volumes, thin.volumeStep);
     for (std::int32_t s = 0; s < note.length; ++s) {
-        const double micros = (note.start + s + 0.5) * at.stepMicros;
-        const std::int32_t level = s == 0 && note.sinceStart == 0
-                                       ? note.volume
-                                       : volumeAt(at.source.velocity, controllerDb(at.controls, micros), note.program, note.wave);
-        const std::int64_t ms = std::int64_t{note.sinceStart + s} * at.waitMs;
-        const std::int32_t volume = level - fallSteps(note.program, at.source.midiKey, ms, thin.fallDepth);
-        volumes[static_cast<std::size_t>(s)] = std::clamp(volume, 0, maxVolume);
+        const double micros = stepMiddle(note, s, stepMicros);
+        const std::int32_t level = s == 0 && note.sinceStart == 0 ? note.volume : levels.at(micros);
+        const std::int64_t ms = std::int64_t{note.sinceStart + s} * waitMs;
+        list.add(std::clamp(level - fall.steps(ms), 0, maxVolume));
     }
-    return volumes;
 }
 
-std::vector<std::int32_t> wantedPans(const Placed& note, const NoteTimes& at) {
-    std::vector<std::int32_t> pans(static_cast<std::size_t>(note.length));
+// Sets the pan list of note: the panning its channel's controller gives it on each step (its own
+// panning at its start).
+void setPans(Placed& note, const Performance& song, std::int32_t waitMs) {
+    const SourceNote& source = song.notes[static_cast<std::size_t>(note.index)];
+    const double stepMicros = waitMs * 1000.0;
+    ControlWalk pans(song.controls.channel(source.channel).pan, stepMiddle(note, 0, stepMicros), centreController);
+    AudibleList list(note.pans, panStep);
     for (std::int32_t s = 0; s < note.length; ++s) {
-        const double micros = (note.start + s + 0.5) * at.stepMicros;
-        pans[static_cast<std::size_t>(s)] =
-            s == 0 && note.sinceStart == 0 ? note.pan : organyaPan(valueBefore(at.controls.pan, micros, centreController));
+        const double micros = stepMiddle(note, s, stepMicros);
+        list.add(s == 0 && note.sinceStart == 0 ? note.pan : organyaPan(pans.at(micros)));
     }
-    return pans;
 }
 
-// The list of wanted values: the first, then a value wherever it has moved at least least from
-// the last one written (or reached silence), unchangedStep elsewhere, ending at the last value.
-std::vector<std::int32_t> audibleSteps(const std::vector<std::int32_t>& wanted, std::int32_t least) {
-    std::vector<std::int32_t> list;
-    if (wanted.empty()) return list;
-    list.reserve(wanted.size());
-    std::int32_t last = wanted.front();
-    std::size_t end = 1;
-    list.push_back(last);
-    for (std::size_t s = 1; s < wanted.size(); ++s) {
-        const std::int32_t value = wanted[s];
-        const bool audible = std::abs(value - last) >= least || (value == 0 && last != 0);
-        list.push_back(audible ? value : unchangedStep);
-        if (!audible) continue;
-        last = value;
-        end = s + 1;
-    }
-    list.resize(end);
-    return list;
-}
-
-// Sets the lists of every note of track as thin says; the events they take.
+// Sets the volume lists of every note of track as thin says (none at a volumeStep of 0, where
+// the pan lists go too); the events the notes then take.
 std::int64_t setLists(TrackState& track, const Performance& song, std::int32_t waitMs, const Thinning& thin) {
     std::int64_t events = 0;
     for (Placed& note : track.notes) {
-        note.volumes.clear();
-        note.pans.clear();
         if (thin.volumeStep > 0) {
-            const SourceNote& source = song.notes[static_cast<std::size_t>(note.index)];
-            const NoteTimes at{source, song.controls.channel(source.channel), waitMs * 1000.0, waitMs};
-            note.volumes = audibleSteps(wantedVolumes(note, at, thin), thin.volumeStep);
-            note.pans = audibleSteps(wantedPans(note, at), panStep);
+            setVolumes(note, song, waitMs, thin);
+        } else {
+            note.volumes.clear();
+            note.pans.clear();
         }
         events += static_cast<std::int64_t>(std::max({std::size_t{1}, note.volumes.size(), note.pans.size()}));
     }
@@ -164,6 +222,8 @@ std::int64_t setLists(TrackState& track, const Performance& song, std::int32_t w
 
 void addExpression(MelodyTracks& tracks, const Performance& song, std::int32_t waitMs, ArrangeReport& report) {
     for (TrackState& track : tracks) {
+        // Panning does not thin: its lists are set once, for every thinning but the last.
+        for (Placed& note : track.notes) setPans(note, song, waitMs);
         std::size_t level = 0;
         while (level + 1 < thinnings.size() && setLists(track, song, waitMs, thinnings[level]) > maxTrackEvents) ++level;
         if (level + 1 == thinnings.size()) setLists(track, song, waitMs, thinnings[level]);
