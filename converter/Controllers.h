@@ -52,6 +52,8 @@ public:
         while (next_ < points_->size() && (*points_)[next_].micros < micros) ++next_;
         return next_ == 0 ? fallback_ : (*points_)[next_ - 1].value;
     }
+    // Whether the value asked last stays in force at every time up to micros.
+    bool holdsUntil(double micros) const { return next_ >= points_->size() || (*points_)[next_].micros >= micros; }
 
 private:
     const std::vector<ControlPoint>* points_;

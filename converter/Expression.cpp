@@ -80,6 +80,8 @@ public:
         floor_ = decay.floor;
         depth_ = depth;
     }
+    // Whether the note falls at all.
+    bool falls() const { return depth_ > 0; }
     // How many volume steps the note has fallen ms after it began.
     std::int32_t steps(std::int64_t ms) const {
         if (depth_ <= 0 || ms <= holdMs_) return 0;
@@ -126,6 +128,8 @@ public:
         }
         return level_;
     }
+    // Whether the volume asked last stays at every time up to micros.
+    bool holdsUntil(double micros) const { return volume_.holdsUntil(micros) && expression_.holdsUntil(micros); }
 
 private:
     ControlWalk volume_;
@@ -173,42 +177,76 @@ double stepMiddle(const Placed& note, std::int32_t s, double stepMicros) {
     return (note.start + s + 0.5) * stepMicros;
 }
 
+// The first step of note that takes its volume and panning from its channel's controllers: a
+// note that begins there keeps its own on its first step.
+std::int32_t firstControlled(const Placed& note) { return note.sinceStart == 0 ? 1 : 0; }
+
+// The volume a note's channel controllers give it from its first controlled step, where it holds
+// to the note's end.
+struct HeldLevel {
+    std::int32_t level = 0;
+    bool holds = true;  // false: the controllers move within the note
+};
+
+HeldLevel heldLevel(const Placed& note, const Performance& song, double stepMicros) {
+    const std::int32_t first = firstControlled(note);
+    if (first >= note.length) return {};
+    const SourceNote& source = song.notes[static_cast<std::size_t>(note.index)];
+    const double from = stepMiddle(note, first, stepMicros);
+    LevelWalk levels(note, source, song.controls.channel(source.channel), from);
+    const std::int32_t level = levels.at(from);
+    return {level, levels.holdsUntil(stepMiddle(note, note.length - 1, stepMicros))};
+}
+
 // Sets the volume list of note: the volume its channel's controllers give it on each step (its
-// own volume at its start), less the fall of its instrument.
-void setVolumes(Placed& note, const Performance& song, std::int32_t waitMs, const Thinning& thin) {
+// own volume at its start), less the fall of its instrument. A list of a held level and no fall
+// takes no entry after the first controlled step: it would repeat that step's value.
+void setVolumes(Placed& note, const HeldLevel& held, const Performance& song, std::int32_t waitMs,
+                const Thinning& thin) {
     const SourceNote& source = song.notes[static_cast<std::size_t>(note.index)];
     const double stepMicros = waitMs * 1000.0;
-    LevelWalk levels(note, source, song.controls.channel(source.channel), stepMiddle(note, 0, stepMicros));
     const Fall fall(note.program, source.midiKey, thin.fallDepth);
     AudibleList list(note.volumes, thin.volumeStep);
-    for (std::int32_t s = 0; s < note.length; ++s) {
-        const double micros = stepMiddle(note, s, stepMicros);
-        const std::int32_t level = s == 0 && note.sinceStart == 0 ? note.volume : levels.at(micros);
-        const std::int64_t ms = std::int64_t{note.sinceStart + s} * waitMs;
-        list.add(std::clamp(level - fall.steps(ms), 0, maxVolume));
+    const auto add = [&](std::int32_t level, std::int32_t s) {
+        list.add(std::clamp(level - fall.steps(std::int64_t{note.sinceStart + s} * waitMs), 0, maxVolume));
+    };
+    const std::int32_t first = firstControlled(note);
+    if (first > 0) add(note.volume, 0);
+    if (!held.holds) {
+        LevelWalk levels(note, source, song.controls.channel(source.channel), stepMiddle(note, first, stepMicros));
+        for (std::int32_t s = first; s < note.length; ++s) add(levels.at(stepMiddle(note, s, stepMicros)), s);
+        return;
     }
+    const std::int32_t end = fall.falls() ? note.length : std::min(note.length, first + 1);
+    for (std::int32_t s = first; s < end; ++s) add(held.level, s);
 }
 
 // Sets the pan list of note: the panning its channel's controller gives it on each step (its own
-// panning at its start).
+// panning at its start), walked only as far as the controller moves.
 void setPans(Placed& note, const Performance& song, std::int32_t waitMs) {
     const SourceNote& source = song.notes[static_cast<std::size_t>(note.index)];
     const double stepMicros = waitMs * 1000.0;
-    ControlWalk pans(song.controls.channel(source.channel).pan, stepMiddle(note, 0, stepMicros), centreController);
     AudibleList list(note.pans, panStep);
-    for (std::int32_t s = 0; s < note.length; ++s) {
-        const double micros = stepMiddle(note, s, stepMicros);
-        list.add(s == 0 && note.sinceStart == 0 ? note.pan : organyaPan(pans.at(micros)));
+    const std::int32_t first = firstControlled(note);
+    if (first > 0) list.add(note.pan);
+    if (first >= note.length) return;
+    const double last = stepMiddle(note, note.length - 1, stepMicros);
+    ControlWalk pans(song.controls.channel(source.channel).pan, stepMiddle(note, first, stepMicros), centreController);
+    for (std::int32_t s = first; s < note.length; ++s) {
+        list.add(organyaPan(pans.at(stepMiddle(note, s, stepMicros))));
+        if (pans.holdsUntil(last)) break;
     }
 }
 
-// Sets the volume lists of every note of track as thin says (none at a volumeStep of 0, where
-// the pan lists go too); the events the notes then take.
-std::int64_t setLists(TrackState& track, const Performance& song, std::int32_t waitMs, const Thinning& thin) {
+// Sets the volume lists of every note of track, whose held levels are levels, as thin says (none
+// at a volumeStep of 0, where the pan lists go too); the events the notes then take.
+std::int64_t setLists(TrackState& track, const std::vector<HeldLevel>& levels, const Performance& song,
+                      std::int32_t waitMs, const Thinning& thin) {
     std::int64_t events = 0;
-    for (Placed& note : track.notes) {
+    for (std::size_t n = 0; n < track.notes.size(); ++n) {
+        Placed& note = track.notes[n];
         if (thin.volumeStep > 0) {
-            setVolumes(note, song, waitMs, thin);
+            setVolumes(note, levels[n], song, waitMs, thin);
         } else {
             note.volumes.clear();
             note.pans.clear();
@@ -221,12 +259,19 @@ std::int64_t setLists(TrackState& track, const Performance& song, std::int32_t w
 }  // namespace
 
 void addExpression(MelodyTracks& tracks, const Performance& song, std::int32_t waitMs, ArrangeReport& report) {
+    std::vector<HeldLevel> levels;
     for (TrackState& track : tracks) {
-        // Panning does not thin: its lists are set once, for every thinning but the last.
-        for (Placed& note : track.notes) setPans(note, song, waitMs);
+        // Panning and the controllers' levels do not thin: they are worked out once per note.
+        levels.clear();
+        levels.reserve(track.notes.size());
+        for (Placed& note : track.notes) {
+            setPans(note, song, waitMs);
+            levels.push_back(heldLevel(note, song, waitMs * 1000.0));
+        }
         std::size_t level = 0;
-        while (level + 1 < thinnings.size() && setLists(track, song, waitMs, thinnings[level]) > maxTrackEvents) ++level;
-        if (level + 1 == thinnings.size()) setLists(track, song, waitMs, thinnings[level]);
+        while (level + 1 < thinnings.size() && setLists(track, levels, song, waitMs, thinnings[level]) > maxTrackEvents)
+            ++level;
+        if (level + 1 == thinnings.size()) setLists(track, levels, song, waitMs, thinnings[level]);
         if (level > 0) ++report.thinnedTracks;
         for (const Placed& note : track.notes) {
             report.stepEntries += std::max<std::int32_t>(
