@@ -144,13 +144,18 @@ private:
 
 // Writes a list of wanted values into list, one value at a time: the first, then a value
 // wherever it has moved at least least from the last one written (or reached silence),
-// unchangedStep elsewhere, ending at the last value written.
+// unchangedStep elsewhere, ending at the last value written. A list of one value equal to the
+// note's own says what no list says: it is left empty, and takes no memory.
 class AudibleList {
 public:
-    AudibleList(std::vector<std::int32_t>& list, std::int32_t least) : list_(list), least_(least) { list_.clear(); }
+    // A list of at most steps values, of a note whose own value is own.
+    AudibleList(std::vector<std::int32_t>& list, std::int32_t least, std::int32_t own, std::int32_t steps)
+        : list_(list), least_(least), own_(own), steps_(static_cast<std::size_t>(steps)) {
+        list_.clear();
+    }
     void add(std::int32_t value) {
-        if (list_.empty()) {
-            list_.push_back(value);
+        if (!started_) {
+            started_ = true;
             last_ = value;
             return;
         }
@@ -159,16 +164,27 @@ public:
             ++skipped_;
             return;
         }
+        if (list_.empty()) {
+            list_.reserve(steps_);
+            list_.push_back(last_);
+        }
         list_.insert(list_.end(), skipped_, unchangedStep);
         list_.push_back(value);
         skipped_ = 0;
         last_ = value;
     }
+    // Writes the first value where it is the only one and not the note's own.
+    void finish() {
+        if (started_ && list_.empty() && last_ != own_) list_.push_back(last_);
+    }
 
 private:
     std::vector<std::int32_t>& list_;
     std::int32_t least_;
-    std::int32_t last_ = 0;
+    std::int32_t own_;
+    std::size_t steps_;
+    bool started_ = false;
+    std::int32_t last_ = 0;    // the value written last (or the first, while it is the only one)
     std::size_t skipped_ = 0;  // steps since the last value written
 };
 
@@ -206,7 +222,7 @@ void setVolumes(Placed& note, const HeldLevel& held, const Performance& song, st
     const SourceNote& source = song.notes[static_cast<std::size_t>(note.index)];
     const double stepMicros = waitMs * 1000.0;
     const Fall fall(note.program, source.midiKey, thin.fallDepth);
-    AudibleList list(note.volumes, thin.volumeStep);
+    AudibleList list(note.volumes, thin.volumeStep, note.volume, note.length);
     const auto add = [&](std::int32_t level, std::int32_t s) {
         list.add(std::clamp(level - fall.steps(std::int64_t{note.sinceStart + s} * waitMs), 0, maxVolume));
     };
@@ -215,10 +231,11 @@ void setVolumes(Placed& note, const HeldLevel& held, const Performance& song, st
     if (!held.holds) {
         LevelWalk levels(note, source, song.controls.channel(source.channel), stepMiddle(note, first, stepMicros));
         for (std::int32_t s = first; s < note.length; ++s) add(levels.at(stepMiddle(note, s, stepMicros)), s);
-        return;
+    } else {
+        const std::int32_t end = fall.falls() ? note.length : std::min(note.length, first + 1);
+        for (std::int32_t s = first; s < end; ++s) add(held.level, s);
     }
-    const std::int32_t end = fall.falls() ? note.length : std::min(note.length, first + 1);
-    for (std::int32_t s = first; s < end; ++s) add(held.level, s);
+    list.finish();
 }
 
 // Sets the pan list of note: the panning its channel's controller gives it on each step (its own
@@ -226,16 +243,16 @@ void setVolumes(Placed& note, const HeldLevel& held, const Performance& song, st
 void setPans(Placed& note, const Performance& song, std::int32_t waitMs) {
     const SourceNote& source = song.notes[static_cast<std::size_t>(note.index)];
     const double stepMicros = waitMs * 1000.0;
-    AudibleList list(note.pans, panStep);
+    AudibleList list(note.pans, panStep, note.pan, note.length);
     const std::int32_t first = firstControlled(note);
     if (first > 0) list.add(note.pan);
-    if (first >= note.length) return;
     const double last = stepMiddle(note, note.length - 1, stepMicros);
     ControlWalk pans(song.controls.channel(source.channel).pan, stepMiddle(note, first, stepMicros), centreController);
     for (std::int32_t s = first; s < note.length; ++s) {
         list.add(organyaPan(pans.at(stepMiddle(note, s, stepMicros))));
         if (pans.holdsUntil(last)) break;
     }
+    list.finish();
 }
 
 // Sets the volume lists of every note of track, whose held levels are levels, as thin says (none
