@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
+#include <span>
 
 namespace converter {
 
@@ -46,7 +48,6 @@ constexpr std::int32_t alsoForeverCount = 127;
 struct TimedEvent {
     std::uint64_t tick;
     const SmfEvent* event;
-    std::size_t track;
 };
 
 // All events of all tracks in the order they sound; at one tick, in track order and then file
@@ -64,7 +65,7 @@ std::vector<TimedEvent> mergedEvents(const SmfFile& smf) {
         starts.push_back(all.size());
         std::uint64_t last = 0;
         for (const SmfEvent& event : smf.tracks[t].events) {
-            all.push_back({offset + event.tick, &event, t});
+            all.push_back({offset + event.tick, &event});
             last = std::max<std::uint64_t>(last, event.tick);
         }
         if (smf.format == 2) offset += last;
@@ -82,6 +83,14 @@ std::vector<TimedEvent> mergedEvents(const SmfFile& smf) {
         starts = std::move(merged);
     }
     return all;
+}
+
+// The notes the file strikes: its note-ons of a velocity above 0.
+std::size_t noteOns(const SmfFile& smf) {
+    std::size_t count = 0;
+    for (const SmfTrack& track : smf.tracks)
+        for (const SmfEvent& event : track.events) count += (event.status & 0xF0) == noteOn && event.data2 > 0 ? 1 : 0;
+    return count;
 }
 
 // Ticks to microseconds through the tempo map; ticks must be asked in increasing order.
@@ -162,8 +171,11 @@ struct ChannelState {
 // Plays the merged events in order, keeping the channels' state and the notes they sound.
 class Performer {
 public:
-    Performer(std::uint16_t division, ChannelSet channels, std::optional<ChannelSet> drums)
-        : clock_(division), channelsPlayed_(channels), drums_(drums) {
+    // A performance of smf, whose notes it takes room for at once.
+    Performer(const SmfFile& smf, ChannelSet channels, std::optional<ChannelSet> drums)
+        : clock_(smf.division), channelsPlayed_(channels), drums_(drums) {
+        if (!smf.tracks.empty()) firstTrack_ = smf.tracks.front().events;
+        song_.notes.reserve(noteOns(smf));
         channels_[drumChannel].drumPart = true;
         song_.timed = clock_.timed();
         song_.tempos.push_back({});
@@ -179,7 +191,7 @@ public:
         if (timed.event->status == metaStatus) meta(*timed.event, timed.tick, now);
         else if (timed.event->status == sysexStatus) drumPartMessage(timed.event->payload);
         else channelEvent(*timed.event, timed.tick, now);
-        if (timed.event->status == metaStatus) loopText(*timed.event, timed.tick, timed.track);
+        if (timed.event->status == metaStatus) loopText(*timed.event, timed.tick, inFirstTrack(timed.event));
     }
 
     // The notes still sounding end with the last event.
@@ -201,16 +213,16 @@ private:
     }
 
     // Markers and cue points "loopStart" and "loopEnd" in any case; "[" and "]" in the first track.
-    void loopText(const SmfEvent& event, std::uint64_t tick, std::size_t track) {
+    void loopText(const SmfEvent& event, std::uint64_t tick, bool firstTrack) {
         if (event.metaType == markerType || event.metaType == cuePointType) {
             std::string text;
             for (const char c : event.payload) text += c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
             if (text == "loopstart") song_.loopMarks.push_back({tick, LoopMarkKind::markerStart});
             if (text == "loopend") song_.loopMarks.push_back({tick, LoopMarkKind::markerEnd});
         }
-        if (event.metaType == textType && track == 0 && event.payload == "[")
+        if (event.metaType == textType && firstTrack && event.payload == "[")
             song_.loopMarks.push_back({tick, LoopMarkKind::bracketStart});
-        if (event.metaType == textType && track == 0 && event.payload == "]")
+        if (event.metaType == textType && firstTrack && event.payload == "]")
             song_.loopMarks.push_back({tick, LoopMarkKind::bracketEnd});
     }
 
@@ -348,8 +360,14 @@ private:
         if (byNoteOff && tick == note.startTick) ++song_.zeroLength;
     }
 
+    bool inFirstTrack(const SmfEvent* event) const {
+        const std::less_equal<const SmfEvent*> notAfter;
+        return !firstTrack_.empty() && notAfter(firstTrack_.data(), event) && notAfter(event, &firstTrack_.back());
+    }
+
     Performance song_;
     Clock clock_;
+    std::span<const SmfEvent> firstTrack_;  // the events of the file's first track
     ChannelSet channelsPlayed_;        // the notes of other channels are left out
     std::optional<ChannelSet> drums_;  // the drum channels asked for; none: as the file says
     std::array<ChannelState, midiChannelCount> channels_{};
@@ -363,7 +381,7 @@ private:
 }  // namespace
 
 Performance perform(const SmfFile& smf, ChannelSet channels, std::optional<ChannelSet> drums) {
-    Performer performer(smf.division, channels, drums);
+    Performer performer(smf, channels, drums);
     for (const TimedEvent& timed : mergedEvents(smf)) performer.play(timed);
     return std::move(performer).finish();
 }
