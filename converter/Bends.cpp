@@ -49,6 +49,10 @@ void followBends(MelodyTracks& tracks, const Performance& song, double stepMicro
                  ArrangeReport& report) {
     std::vector<Placed> notes;
     for (TrackState& track : tracks) {
+        const auto bends = [&song](const Placed& note) {
+            return !song.controls.channel(song.notes[static_cast<std::size_t>(note.index)].channel).bend.empty();
+        };
+        if (std::none_of(track.notes.begin(), track.notes.end(), bends)) continue;
         notes.clear();
         std::int32_t bent = 0;
         for (const Placed& note : track.notes) {

@@ -31,6 +31,12 @@ bool cutAt(TrackState& track, std::int32_t step) {
     return true;
 }
 
+std::size_t stepCount(const std::vector<GridNote>& notes) {
+    std::size_t steps = 0;
+    for (std::size_t first = 0; first < notes.size(); first = stepEnd(notes, first)) ++steps;
+    return steps;
+}
+
 std::size_t stepEnd(const std::vector<GridNote>& notes, std::size_t first) {
     std::size_t end = first;
     while (end < notes.size() && notes[end].start == notes[first].start) ++end;

@@ -74,6 +74,9 @@ void place(TrackState& track, const GridNote& note);
 // Shortens the note sounding on track so that it ends at step; false when nothing was cut.
 bool cutAt(TrackState& track, std::int32_t step);
 
+// The steps at which notes (in order of their starts) start.
+std::size_t stepCount(const std::vector<GridNote>& notes);
+
 // The end of the run of notes from first on that start at the step of notes[first].
 std::size_t stepEnd(const std::vector<GridNote>& notes, std::size_t first);
 
