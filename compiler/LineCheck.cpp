@@ -115,8 +115,17 @@ void checkWidth(const char* at, std::string_view what, std::int32_t value, int b
     }
 }
 
+namespace {
+
+// Notes field n of line where it is not a plain whole number; digits alone need no closer look.
+void checkNumberField(const BlockLines& line, std::size_t n, std::string_view what, ReadingNotes& notes) {
+    if (!line.isShortNumber(n)) checkInteger(line.lineText().data(), what, line.fieldText(n), notes);
+}
+
+}  // namespace
+
 void LineCheck::restLine(const BlockLines& line) {
-    if (line.fieldCount() >= 2) checkInteger(line.lineText().data(), "rest length", line.fieldText(1), *notes);
+    if (line.fieldCount() >= 2) checkNumberField(line, 1, "rest length", *notes);
 }
 
 bool LineCheck::symbolAndLength(const BlockLines& line, std::int32_t pitch) {
@@ -138,7 +147,7 @@ bool LineCheck::symbolAndLength(const BlockLines& line, std::int32_t pitch) {
     }
     checkSymbol(line.symbol(), pitch, at, *notes);
     if (line.fieldCount() >= 2) {
-        checkInteger(at, "length", line.fieldText(1), *notes);
+        checkNumberField(line, 1, "length", *notes);
         checkLength(line.number(1), at, *notes);
     }
     return true;
@@ -149,11 +158,11 @@ void LineCheck::noteLine(const BlockLines& line, std::int32_t pitch) {
     const char* const at = line.lineText().data();
     const std::size_t fields = line.fieldCount();
     if (fields >= 3) {
-        checkField(at, "volume", line.fieldText(2), *notes);
+        if (!line.isShortNumber(2)) checkField(at, "volume", line.fieldText(2), *notes);
         checkVolume(line.number(2), at, *notes);
     }
     if (fields >= 4) {
-        checkField(at, "pan", line.fieldText(3), *notes);
+        if (!line.isShortNumber(3)) checkField(at, "pan", line.fieldText(3), *notes);
         checkPan(line.number(3), at, *notes);
     }
 }

@@ -408,7 +408,6 @@ std::string_view BlockLines::field(std::size_t n) const {
 }
 
 std::int32_t BlockLines::number(std::size_t n) const {
-    constexpr std::uint32_t mostQuickDigits = 9;  // such a number cannot leave 32 bits
     if (onlyDigits[n] && digitCount[n] <= mostQuickDigits) return static_cast<std::int32_t>(digitValue[n]);
     return support::toInt(field(n));
 }
