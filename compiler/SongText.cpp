@@ -235,7 +235,7 @@ std::array<std::string, headerKeyCount> findKeyVals(std::string_view text, Readi
     for (std::size_t i = 0; i < missingByInitial.size(); ++i) missingByInitial[i] = keys.byInitial[i].size();
     forEachLine(text, [&](std::string_view line) {
         const auto initial = static_cast<unsigned char>(lowerChar(line[0]));
-        if (missingByInitial[initial] == 0 && notes == nullptr) return true;
+        if (missingByInitial[initial] == 0 && (notes == nullptr || keys.byInitial[initial].empty())) return true;
         // A key that has its value matters again only to a line that names exactly it.
         const std::size_t wordSize = notes != nullptr ? leadingWord(line).size() : 0;
         for (const std::size_t k : keys.byInitial[initial]) {
@@ -315,6 +315,11 @@ BlockLines::CharKind BlockLines::kindOf(char c) {
 
 bool BlockLines::next() {
     while (begin < text.size()) {
+        // An empty line, as between the "\r" and "\n" of every line end of a written song.
+        if (text[begin] == '\n' || text[begin] == '\r') {
+            ++begin;
+            continue;
+        }
         if (!scan()) return false;
         if (isNoteLine()) return true;
         if (notes != nullptr) noteSkipped();
