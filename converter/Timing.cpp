@@ -395,9 +395,20 @@ double songEndMicros(const Performance& song) {
 double meanStartErrorMicros(const Performance& song, double stepMicros) {
     if (song.notes.empty() || stepMicros <= 0) return 0;
     double sum = 0;
+    // The notes of a chord start together, one after another in the list: their distance is
+    // worked out once (and still added once per note, in order, for the same sum).
+    const auto errorAt = [stepMicros](double micros) {
+        const double steps = micros / stepMicros;
+        return std::fabs(steps - std::floor(steps + 0.5)) * stepMicros;
+    };
+    double start = song.notes.front().startMicros;
+    double error = errorAt(start);
     for (const SourceNote& note : song.notes) {
-        const double steps = note.startMicros / stepMicros;
-        sum += std::fabs(steps - std::floor(steps + 0.5)) * stepMicros;
+        if (note.startMicros != start) {
+            start = note.startMicros;
+            error = errorAt(start);
+        }
+        sum += error;
     }
     return sum / static_cast<double>(song.notes.size());
 }
