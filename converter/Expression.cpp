@@ -256,11 +256,12 @@ void setPans(Placed& note, const Performance& song, std::int32_t waitMs) {
 }
 
 // Sets the volume lists of every note of track, whose held levels are levels, as thin says (none
-// at a volumeStep of 0, where the pan lists go too); the events the notes then take.
+// at a volumeStep of 0, where the pan lists go too); the events the notes then take. Stops once
+// they pass most: the track takes another thinning then, which sets every list again.
 std::int64_t setLists(TrackState& track, const std::vector<HeldLevel>& levels, const Performance& song,
-                      std::int32_t waitMs, const Thinning& thin) {
+                      std::int32_t waitMs, const Thinning& thin, std::int64_t most) {
     std::int64_t events = 0;
-    for (std::size_t n = 0; n < track.notes.size(); ++n) {
+    for (std::size_t n = 0; n < track.notes.size() && events <= most; ++n) {
         Placed& note = track.notes[n];
         if (thin.volumeStep > 0) {
             setVolumes(note, levels[n], song, waitMs, thin);
@@ -286,9 +287,11 @@ void addExpression(MelodyTracks& tracks, const Performance& song, std::int32_t w
             levels.push_back(heldLevel(note, song, waitMs * 1000.0));
         }
         std::size_t level = 0;
-        while (level + 1 < thinnings.size() && setLists(track, levels, song, waitMs, thinnings[level]) > maxTrackEvents)
+        while (level + 1 < thinnings.size() &&
+               setLists(track, levels, song, waitMs, thinnings[level], maxTrackEvents) > maxTrackEvents)
             ++level;
-        if (level + 1 == thinnings.size()) setLists(track, levels, song, waitMs, thinnings[level]);
+        if (level + 1 == thinnings.size())
+            setLists(track, levels, song, waitMs, thinnings[level], std::numeric_limits<std::int64_t>::max());
         if (level > 0) ++report.thinnedTracks;
         for (const Placed& note : track.notes) {
             report.stepEntries += std::max<std::int32_t>(
