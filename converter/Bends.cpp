@@ -14,10 +14,14 @@ void bentSemitones(const Placed& note, const ChannelControls& controls, double s
                    std::vector<std::int32_t>& semitones) {
     semitones.clear();
     ControlWalk bend(controls.bend, (note.start + 0.5) * stepMicros, 0);
+    const double last = (note.start + note.length - 1 + 0.5) * stepMicros;
     for (std::int32_t s = 0; s < note.length; ++s) {
         const std::int32_t cents = bend.at((note.start + s + 0.5) * stepMicros);
         semitones.push_back(static_cast<std::int32_t>(std::lround(double(cents) / centsPerSemitone)));
+        // The bend holds from here to the note's end: so do the semitones.
+        if (bend.holdsUntil(last)) break;
     }
+    semitones.resize(static_cast<std::size_t>(std::max(note.length, 0)), semitones.empty() ? 0 : semitones.back());
 }
 
 // Appends the notes that play note as bent: one per run of steps at one semitone, at the key the
