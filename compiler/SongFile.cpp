@@ -85,7 +85,7 @@ SongFileOutcome compileSongFile(const std::string& songFile, const std::string& 
     Organya org;
     // What the game plays otherwise is for --check to list: a song made for the editors is no mistake.
     // Only counted: the findings' line numbers are for --check.
-    SongFileOutcome outcome = readSong(std::move(bytes), org, [](const ReadingNotes& notes, std::string_view, TextCut cut) {
+    const auto count = [](const ReadingNotes& notes, std::string_view, TextCut cut) {
         SongFileOutcome counted;
         notes.forEachMessage([&counted](std::string_view message, bool aboutText) {
             if (isGameFinding(message)) return;
@@ -94,7 +94,8 @@ SongFileOutcome compileSongFile(const std::string& songFile, const std::string& 
         });
         if (cut.found) ++counted.findings;
         return counted;
-    });
+    };
+    SongFileOutcome outcome = readSong(std::move(bytes), org, count);
     outcome.problem = org.toBinaryFile(orgFile);
     return outcome;
 }

@@ -108,14 +108,44 @@ std::int32_t volumeAt(double velocityDb, double db, std::int32_t program, std::i
     return melodyVolume(static_cast<std::int32_t>(volume), program, wave);
 }
 
+// The decibels of velocities and of the channel controllers' values, each worked out once: most
+// notes of a song share a few of them.
+class Decibels {
+public:
+    Decibels() { velocities_.fill(std::numeric_limits<double>::quiet_NaN()); }
+    // 40 log10(velocity / 127); silent for 0.
+    double velocity(std::uint8_t velocity) {
+        double& db = velocities_[velocity];
+        if (std::isnan(db)) db = velocity > 0 ? 40.0 * std::log10(velocity / 127.0) : silent;
+        return db;
+    }
+    // controllerDb, kept for the values asked last.
+    double controllers(std::int32_t volume, std::int32_t expression) {
+        if (volume != volume_ || expression != expression_) {
+            volume_ = volume;
+            expression_ = expression;
+            db_ = controllerDb(volume, expression);
+        }
+        return db_;
+    }
+
+private:
+    std::array<double, 256> velocities_;  // NaN: not worked out yet
+    std::int32_t volume_ = -1;
+    std::int32_t expression_ = -1;
+    double db_ = 0;
+};
+
 // The volume a note's channel controllers give it on steps of rising times, worked out again
 // only where the channel's volume or expression moves.
 class LevelWalk {
 public:
-    LevelWalk(const Placed& note, const SourceNote& source, const ChannelControls& controls, double from)
+    LevelWalk(const Placed& note, const SourceNote& source, const ChannelControls& controls, double from,
+              Decibels& decibels)
         : volume_(controls.volume, from, fullController),
           expression_(controls.expression, from, fullController),
-          velocityDb_(source.velocity > 0 ? 40.0 * std::log10(source.velocity / 127.0) : silent),
+          decibels_(decibels),
+          velocityDb_(decibels.velocity(source.velocity)),
           program_(note.program),
           wave_(note.wave) {}
     std::int32_t at(double micros) {
@@ -124,7 +154,7 @@ public:
         if (volume != volumeSet_ || expression != expressionSet_) {
             volumeSet_ = volume;
             expressionSet_ = expression;
-            level_ = volumeAt(velocityDb_, controllerDb(volume, expression), program_, wave_);
+            level_ = volumeAt(velocityDb_, decibels_.controllers(volume, expression), program_, wave_);
         }
         return level_;
     }
@@ -134,6 +164,7 @@ public:
 private:
     ControlWalk volume_;
     ControlWalk expression_;
+    Decibels& decibels_;
     double velocityDb_;
     std::int32_t program_;
     std::int32_t wave_;
@@ -204,12 +235,12 @@ struct HeldLevel {
     bool holds = true;  // false: the controllers move within the note
 };
 
-HeldLevel heldLevel(const Placed& note, const Performance& song, double stepMicros) {
+HeldLevel heldLevel(const Placed& note, const Performance& song, double stepMicros, Decibels& decibels) {
     const std::int32_t first = firstControlled(note);
     if (first >= note.length) return {};
     const SourceNote& source = song.notes[static_cast<std::size_t>(note.index)];
     const double from = stepMiddle(note, first, stepMicros);
-    LevelWalk levels(note, source, song.controls.channel(source.channel), from);
+    LevelWalk levels(note, source, song.controls.channel(source.channel), from, decibels);
     const std::int32_t level = levels.at(from);
     return {level, levels.holdsUntil(stepMiddle(note, note.length - 1, stepMicros))};
 }
@@ -218,7 +249,7 @@ HeldLevel heldLevel(const Placed& note, const Performance& song, double stepMicr
 // own volume at its start), less the fall of its instrument. A list of a held level and no fall
 // takes no entry after the first controlled step: it would repeat that step's value.
 void setVolumes(Placed& note, const HeldLevel& held, const Performance& song, std::int32_t waitMs,
-                const Thinning& thin) {
+                const Thinning& thin, Decibels& decibels) {
     const SourceNote& source = song.notes[static_cast<std::size_t>(note.index)];
     const double stepMicros = waitMs * 1000.0;
     const Fall fall(note.program, source.midiKey, thin.fallDepth);
@@ -229,7 +260,8 @@ void setVolumes(Placed& note, const HeldLevel& held, const Performance& song, st
     const std::int32_t first = firstControlled(note);
     if (first > 0) add(note.volume, 0);
     if (!held.holds) {
-        LevelWalk levels(note, source, song.controls.channel(source.channel), stepMiddle(note, first, stepMicros));
+        LevelWalk levels(note, source, song.controls.channel(source.channel), stepMiddle(note, first, stepMicros),
+                         decibels);
         for (std::int32_t s = first; s < note.length; ++s) add(levels.at(stepMiddle(note, s, stepMicros)), s);
     } else {
         const std::int32_t end = fall.falls() ? note.length : std::min(note.length, first + 1);
@@ -259,12 +291,12 @@ void setPans(Placed& note, const Performance& song, std::int32_t waitMs) {
 // at a volumeStep of 0, where the pan lists go too); the events the notes then take. Stops once
 // they pass most: the track takes another thinning then, which sets every list again.
 std::int64_t setLists(TrackState& track, const std::vector<HeldLevel>& levels, const Performance& song,
-                      std::int32_t waitMs, const Thinning& thin, std::int64_t most) {
+                      std::int32_t waitMs, const Thinning& thin, std::int64_t most, Decibels& decibels) {
     std::int64_t events = 0;
     for (std::size_t n = 0; n < track.notes.size() && events <= most; ++n) {
         Placed& note = track.notes[n];
         if (thin.volumeStep > 0) {
-            setVolumes(note, levels[n], song, waitMs, thin);
+            setVolumes(note, levels[n], song, waitMs, thin, decibels);
         } else {
             note.volumes.clear();
             note.pans.clear();
@@ -278,20 +310,21 @@ std::int64_t setLists(TrackState& track, const std::vector<HeldLevel>& levels, c
 
 void addExpression(MelodyTracks& tracks, const Performance& song, std::int32_t waitMs, ArrangeReport& report) {
     std::vector<HeldLevel> levels;
+    Decibels decibels;
     for (TrackState& track : tracks) {
         // Panning and the controllers' levels do not thin: they are worked out once per note.
         levels.clear();
         levels.reserve(track.notes.size());
         for (Placed& note : track.notes) {
             setPans(note, song, waitMs);
-            levels.push_back(heldLevel(note, song, waitMs * 1000.0));
+            levels.push_back(heldLevel(note, song, waitMs * 1000.0, decibels));
         }
         std::size_t level = 0;
         while (level + 1 < thinnings.size() &&
-               setLists(track, levels, song, waitMs, thinnings[level], maxTrackEvents) > maxTrackEvents)
+               setLists(track, levels, song, waitMs, thinnings[level], maxTrackEvents, decibels) > maxTrackEvents)
             ++level;
         if (level + 1 == thinnings.size())
-            setLists(track, levels, song, waitMs, thinnings[level], std::numeric_limits<std::int64_t>::max());
+            setLists(track, levels, song, waitMs, thinnings[level], std::numeric_limits<std::int64_t>::max(), decibels);
         if (level > 0) ++report.thinnedTracks;
         for (const Placed& note : track.notes) {
             report.stepEntries += std::max<std::int32_t>(

@@ -314,13 +314,23 @@ private:
         note.startTick = tick;
         note.channel = static_cast<std::uint8_t>(channel);
         note.midiKey = static_cast<std::uint8_t>(key);
-        note.volume = static_cast<std::uint8_t>(noteVolume(velocity, state.volume, state.expression));
+        note.volume = static_cast<std::uint8_t>(volumeOf(velocity, state.volume, state.expression));
         note.velocity = static_cast<std::uint8_t>(velocity);
         note.pan = static_cast<std::uint8_t>(notePan(state.pan));
         note.program = static_cast<std::uint8_t>(state.program);
         note.drum = isDrum(state, channel);
         song_.notes.push_back(note);
         return static_cast<std::int32_t>(song_.notes.size()) - 1;
+    }
+
+    // noteVolume, kept for the values asked last: the notes of a passage mostly share them.
+    std::int32_t volumeOf(std::int32_t velocity, std::int32_t channelVolume, std::int32_t expression) {
+        const std::array<std::int32_t, 3> asked = {velocity, channelVolume, expression};
+        if (asked != volumeAsked_) {
+            volumeAsked_ = asked;
+            volume_ = noteVolume(velocity, channelVolume, expression);
+        }
+        return volume_;
     }
 
     // A key let go while the pedal is down keeps sounding, until the pedal goes up or the key
@@ -373,6 +383,8 @@ private:
     std::array<ChannelState, midiChannelCount> channels_{};
     // The index of the note sounding per channel and key; -1 = none.
     std::vector<std::int32_t> sounding_ = std::vector<std::int32_t>(midiChannelCount * midiKeyCount, -1);
+    std::array<std::int32_t, 3> volumeAsked_ = {-1, -1, -1};  // velocity, channel volume, expression
+    std::int32_t volume_ = 0;
     bool sawSignature_ = false;
     double lastMicros_ = 0;
     std::uint64_t lastTick_ = 0;
