@@ -212,7 +212,7 @@ bool readMetaOrSysex(ByteReader& chunk, SmfEvent& event, std::string& reason) {
     }
     std::string_view payload;
     if (lengthResult == VlqResult::truncated || !chunk.takeView(length, payload)) return false;
-    event.payload.assign(payload);
+    event.payload = payload;
     return true;
 }
 

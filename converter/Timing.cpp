@@ -229,7 +229,7 @@ private:
     // The GS message that makes a part a drum part or a normal one: F0 41 dev 42 12 40 1x 15 mm
     // sum F7, x the part (1..9 channels 1 to 9, 0 channel 10, A..F channels 11 to 16), mm 0 a
     // normal part, 1 or 2 a drum map. The payload holds the bytes after F0.
-    void drumPartMessage(const std::string& payload) {
+    void drumPartMessage(std::string_view payload) {
         const auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(payload[i]); };
         if (payload.size() < 8 || byte(0) != 0x41 || byte(2) != 0x42 || byte(3) != 0x12 || byte(4) != 0x40 ||
             (byte(5) & 0xF0) != 0x10 || byte(6) != 0x15 || byte(7) > 2)
