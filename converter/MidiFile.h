@@ -37,6 +37,8 @@ bool looksLikeSmf(std::string_view bytes);
 // description (for example "truncated track chunk 2"). The events' payloads lie in bytes: smf
 // needs them as long as it reads its payloads.
 bool readSmf(std::string_view bytes, SmfFile& smf, std::string& reason);
+// Bytes about to go would leave the payloads pointing nowhere.
+bool readSmf(std::string&& bytes, SmfFile& smf, std::string& reason) = delete;
 
 // The event listing of a decoded file: the header line of the seven column names, then per
 // track one line per note-on ("non"), note-off ("noff") and one "end" line; "\n" line ends.
