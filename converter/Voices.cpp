@@ -17,8 +17,8 @@ bool moreImportant(const GridNote* a, const GridNote* b) {
 }
 
 void place(TrackState& track, const GridNote& note) {
-    track.notes.push_back({note.start, note.length, note.key, note.volume, note.pan, note.program, note.index, 0, {}, {},
-                           note.channel, note.midiKey, note.wave});
+    track.notes.push_back({note.start, note.length, note.key, note.volume, note.pan, note.program, note.index, 0,
+                           note.channel, note.midiKey, note.wave, {}, {}});
     track.lastStart = note.start;
     track.lastEnd = note.start + note.length;
 }
