@@ -155,6 +155,19 @@ struct ChannelState {
     bool pedal = false;                // the sustain pedal is down
     std::vector<std::int32_t> held{};  // notes released while it is down, still sounding
 
+    // noteVolume of a note of velocity (0..127) on the channel, kept per velocity while the
+    // channel's volume and expression stay: its notes mostly share a few velocities.
+    std::int32_t noteVolumeAt(std::int32_t velocity) {
+        if (volume != keptVolume_ || expression != keptExpression_) {
+            keptVolume_ = volume;
+            keptExpression_ = expression;
+            kept_.fill(-1);
+        }
+        std::int16_t& kept = kept_[static_cast<std::size_t>(velocity & 0x7F)];
+        if (kept < 0) kept = static_cast<std::int16_t>(noteVolume(velocity, volume, expression));
+        return kept;
+    }
+
     void control(std::int32_t number, std::int32_t value) {
         if (number == bankSelect) drumBankChosen = value == drumBank;
         if (number == volumeController) volume = value;
@@ -166,6 +179,11 @@ struct ChannelState {
             pedal = false;
         }
     }
+
+private:
+    std::int32_t keptVolume_ = -1;  // the volume and expression kept_ holds the note volumes of
+    std::int32_t keptExpression_ = -1;
+    std::array<std::int16_t, midiKeyCount> kept_{};  // per velocity; -1 = not worked out
 };
 
 // Plays the merged events in order, keeping the channels' state and the notes they sound.
@@ -307,30 +325,20 @@ private:
     }
 
     // The index of the new note.
-    std::int32_t startNote(const ChannelState& state, std::int32_t channel, std::int32_t key, std::int32_t velocity,
+    std::int32_t startNote(ChannelState& state, std::int32_t channel, std::int32_t key, std::int32_t velocity,
                            std::uint64_t tick, double now) {
         SourceNote note;
         note.startMicros = now;
         note.startTick = tick;
         note.channel = static_cast<std::uint8_t>(channel);
         note.midiKey = static_cast<std::uint8_t>(key);
-        note.volume = static_cast<std::uint8_t>(volumeOf(velocity, state.volume, state.expression));
+        note.volume = static_cast<std::uint8_t>(state.noteVolumeAt(velocity));
         note.velocity = static_cast<std::uint8_t>(velocity);
         note.pan = static_cast<std::uint8_t>(notePan(state.pan));
         note.program = static_cast<std::uint8_t>(state.program);
         note.drum = isDrum(state, channel);
         song_.notes.push_back(note);
         return static_cast<std::int32_t>(song_.notes.size()) - 1;
-    }
-
-    // noteVolume, kept for the values asked last: the notes of a passage mostly share them.
-    std::int32_t volumeOf(std::int32_t velocity, std::int32_t channelVolume, std::int32_t expression) {
-        const std::array<std::int32_t, 3> asked = {velocity, channelVolume, expression};
-        if (asked != volumeAsked_) {
-            volumeAsked_ = asked;
-            volume_ = noteVolume(velocity, channelVolume, expression);
-        }
-        return volume_;
     }
 
     // A key let go while the pedal is down keeps sounding, until the pedal goes up or the key
@@ -383,8 +391,6 @@ private:
     std::array<ChannelState, midiChannelCount> channels_{};
     // The index of the note sounding per channel and key; -1 = none.
     std::vector<std::int32_t> sounding_ = std::vector<std::int32_t>(midiChannelCount * midiKeyCount, -1);
-    std::array<std::int32_t, 3> volumeAsked_ = {-1, -1, -1};  // velocity, channel volume, expression
-    std::int32_t volume_ = 0;
     bool sawSignature_ = false;
     double lastMicros_ = 0;
     std::uint64_t lastTick_ = 0;
