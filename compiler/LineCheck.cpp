@@ -115,11 +115,43 @@ void checkWidth(const char* at, std::string_view what, std::int32_t value, int b
     }
 }
 
-void LineCheck::restLine(const BlockLines& line) {
-    if (line.fieldCount() >= 2) checkInteger(line.lineText().data(), "rest length", line.fieldText(1), *notes);
+namespace {
+
+// Notes field n of line where it is not a plain whole number; digits alone need no closer look.
+void checkNumberField(const BlockLines& line, std::size_t n, std::string_view what, ReadingNotes& notes) {
+    if (!line.isShortNumber(n)) checkInteger(line.lineText().data(), what, line.fieldText(n), notes);
 }
 
+}  // namespace
+
+void LineCheck::restLine(const BlockLines& line) {
+    if (line.fieldCount() >= 2) checkNumberField(line, 1, "rest length", *notes);
+}
+
+namespace {
+
+// Whether symbol, lower-cased, is a note letter, sharps and flats and an octave digit, of a pitch
+// inside the keys: what a check finds nothing in.
+bool isPlainSymbol(std::string_view symbol, std::int32_t pitch) {
+    if (symbol.size() < 2 || symbol[0] < 'a' || symbol[0] > 'g' || !support::isDigit(symbol.back())) return false;
+    for (std::size_t i = 1; i + 1 < symbol.size(); ++i)
+        if (symbol[i] != '#' && symbol[i] != 'b') return false;
+    return pitch >= 0 && pitch < format::keyCount;
+}
+
+}  // namespace
+
 bool LineCheck::symbolAndLength(const BlockLines& line, std::int32_t pitch) {
+    const char* const at = line.lineText().data();
+    if (!isPlainSymbol(line.symbol(), pitch) && !symbolRead(line, pitch)) return false;
+    if (line.fieldCount() >= 2) {
+        checkNumberField(line, 1, "length", *notes);
+        checkLength(line.number(1), at, *notes);
+    }
+    return true;
+}
+
+bool LineCheck::symbolRead(const BlockLines& line, std::int32_t pitch) {
     const char* const at = line.lineText().data();
     if (line.symbol().find_first_not_of("\t\v\f") == std::string_view::npos) {
         notes->add(at, {"a line of tabs is not blank (only spaces are dropped): read as a note (pitch ", Decimal(pitch),
@@ -137,10 +169,6 @@ bool LineCheck::symbolAndLength(const BlockLines& line, std::int32_t pitch) {
         return false;
     }
     checkSymbol(line.symbol(), pitch, at, *notes);
-    if (line.fieldCount() >= 2) {
-        checkInteger(at, "length", line.fieldText(1), *notes);
-        checkLength(line.number(1), at, *notes);
-    }
     return true;
 }
 
@@ -149,11 +177,11 @@ void LineCheck::noteLine(const BlockLines& line, std::int32_t pitch) {
     const char* const at = line.lineText().data();
     const std::size_t fields = line.fieldCount();
     if (fields >= 3) {
-        checkField(at, "volume", line.fieldText(2), *notes);
+        if (!line.isShortNumber(2)) checkField(at, "volume", line.fieldText(2), *notes);
         checkVolume(line.number(2), at, *notes);
     }
     if (fields >= 4) {
-        checkField(at, "pan", line.fieldText(3), *notes);
+        if (!line.isShortNumber(3)) checkField(at, "pan", line.fieldText(3), *notes);
         checkPan(line.number(3), at, *notes);
     }
 }

@@ -45,6 +45,8 @@ public:
 private:
     // The pitch symbol and the length field; false when the line is not read as a note at all.
     bool symbolAndLength(const BlockLines& line, std::int32_t pitch);
+    // The pitch symbol; false when the line is not read as a note at all.
+    bool symbolRead(const BlockLines& line, std::int32_t pitch);
     void checkList(const char* at, std::string_view what, const StepList& list, std::int32_t length,
                    std::size_t firstUnreadable, std::size_t endUnreadable);
 

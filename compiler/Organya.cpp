@@ -138,7 +138,9 @@ Track Organya::readLines(std::string_view s, Track t, bool stepLists, ReadingNot
             continue;
         }
         const std::int32_t pitch = toPitch(lines.symbol());
-        if (!stepLists) {
+        // Single plain values read alike with step lists or without.
+        const auto single = [&lines, fieldCount](std::size_t n) { return fieldCount <= n || lines.isShortNumber(n); };
+        if (!stepLists || (single(2) && single(3))) {
             t.addNote(pitch, length, fieldCount >= 3 ? lines.number(2) : format::defaultVolume,
                       fieldCount >= 4 ? lines.number(3) : format::defaultPanning);
             if constexpr (noting) check.noteLine(lines, pitch);

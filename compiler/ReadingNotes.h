@@ -33,6 +33,13 @@ public:
     static std::size_t lineOf(std::string_view text, std::size_t offset);
 
     bool empty() const { return notes.empty(); }
+    // Calls use(message, aboutText) for every finding in the order they were added, aboutText
+    // true for one about the whole text: for a count, which needs no line numbers.
+    template <typename Use>
+    void forEachMessage(Use use) const {
+        for (const Note& note : notes)
+            use(std::string_view(words).substr(note.from, note.size), note.offset == std::string::npos);
+    }
     // The findings in text order (those of one line in the order they were added), those about
     // the whole text last. Their messages stay valid while this object lives.
     std::vector<Finding> findings() const;

@@ -59,20 +59,18 @@ void noteCutText(TextCut cut, std::string_view text, std::vector<ReadingNotes::F
                                 "is read"});
 }
 
-// Reads the song from the file's bytes (given up) into org, and hands everything a check finds in
-// them to use, whose answer is returned (the findings' messages live only as long as the reading).
+// Reads the song from the file's bytes (given up) into org, and hands what a check finds in them
+// to use (the reading, the text and its cut), whose answer is returned.
 template <typename Use>
 auto readSong(std::string bytes, Organya& org, Use use) {
     const TextCut cut = textCutOf(bytes);
     const std::string text = support::textModeText(std::move(bytes));
     SongReading reading(text);
     checkSongText(text, org, reading);
-    std::vector<ReadingNotes::Finding> findings = reading.notes.findings();
-    noteCutText(cut, text, findings);
-    return use(findings);
+    return use(reading.notes, text, cut);
 }
 
-bool isGameFinding(const ReadingNotes::Finding& finding) { return finding.message.starts_with(gameFindingStart); }
+bool isGameFinding(std::string_view message) { return message.starts_with(gameFindingStart); }
 
 }  // namespace
 
@@ -86,15 +84,18 @@ SongFileOutcome compileSongFile(const std::string& songFile, const std::string& 
     if (support::Problem problem = readSongBytes(songFile, bytes)) return {std::move(problem)};
     Organya org;
     // What the game plays otherwise is for --check to list: a song made for the editors is no mistake.
-    SongFileOutcome outcome = readSong(std::move(bytes), org, [](const std::vector<ReadingNotes::Finding>& findings) {
+    // Only counted: the findings' line numbers are for --check.
+    const auto count = [](const ReadingNotes& notes, std::string_view, TextCut cut) {
         SongFileOutcome counted;
-        for (const ReadingNotes::Finding& finding : findings) {
-            if (isGameFinding(finding)) continue;
+        notes.forEachMessage([&counted](std::string_view message, bool aboutText) {
+            if (isGameFinding(message)) return;
             ++counted.findings;
-            if (finding.line == 0) ++counted.missing;
-        }
+            if (aboutText) ++counted.missing;
+        });
+        if (cut.found) ++counted.findings;
         return counted;
-    });
+    };
+    SongFileOutcome outcome = readSong(std::move(bytes), org, count);
     outcome.problem = org.toBinaryFile(orgFile);
     return outcome;
 }
@@ -103,7 +104,9 @@ SongFileOutcome checkSongFile(const std::string& songFile, std::ostream& out) {
     std::string bytes;
     if (support::Problem problem = readSongBytes(songFile, bytes)) return {std::move(problem)};
     Organya org;
-    return readSong(std::move(bytes), org, [&](const std::vector<ReadingNotes::Finding>& findings) {
+    return readSong(std::move(bytes), org, [&](const ReadingNotes& notes, std::string_view text, TextCut cut) {
+        std::vector<ReadingNotes::Finding> findings = notes.findings();
+        noteCutText(cut, text, findings);
         for (const ReadingNotes::Finding& finding : findings) {
             out << songFile;
             if (finding.line > 0) out << ':' << finding.line;

@@ -72,16 +72,20 @@ std::string settingValue(std::string_view line) {
 struct HeaderKeys {
     std::vector<std::string> names;
     std::array<std::vector<std::size_t>, 256> byInitial;
+    std::array<std::size_t, 256> shortest;  // per first letter, the length of its shortest key
 };
 
 const HeaderKeys& headerKeys() {
     static const HeaderKeys keys = [] {
         HeaderKeys table;
+        table.shortest.fill(std::string::npos);
         for (std::size_t k = 0; k < headerKeyCount; ++k) {
             std::string name = headerKeyName(k);
             for (char& c : name) c = lowerChar(c);
+            const auto initial = static_cast<unsigned char>(name[0]);
+            table.shortest[initial] = std::min(table.shortest[initial], name.size());
             table.names.push_back(std::move(name));
-            table.byInitial[static_cast<unsigned char>(table.names[k][0])].push_back(k);
+            table.byInitial[initial].push_back(k);
         }
         return table;
     }();
@@ -235,9 +239,10 @@ std::array<std::string, headerKeyCount> findKeyVals(std::string_view text, Readi
     for (std::size_t i = 0; i < missingByInitial.size(); ++i) missingByInitial[i] = keys.byInitial[i].size();
     forEachLine(text, [&](std::string_view line) {
         const auto initial = static_cast<unsigned char>(lowerChar(line[0]));
-        if (missingByInitial[initial] == 0 && notes == nullptr) return true;
+        if (missingByInitial[initial] == 0 && (notes == nullptr || keys.byInitial[initial].empty())) return true;
         // A key that has its value matters again only to a line that names exactly it.
         const std::size_t wordSize = notes != nullptr ? leadingWord(line).size() : 0;
+        if (missingByInitial[initial] == 0 && wordSize < keys.shortest[initial]) return true;
         for (const std::size_t k : keys.byInitial[initial]) {
             if (found[k] && (notes == nullptr || wordSize != keys.names[k].size())) continue;
             if (!startsWithKey(line, keys.names[k])) continue;
@@ -315,6 +320,11 @@ BlockLines::CharKind BlockLines::kindOf(char c) {
 
 bool BlockLines::next() {
     while (begin < text.size()) {
+        // An empty line, as between the "\r" and "\n" of every line end of a written song.
+        if (text[begin] == '\n' || text[begin] == '\r') {
+            ++begin;
+            continue;
+        }
         if (!scan()) return false;
         if (isNoteLine()) return true;
         if (notes != nullptr) noteSkipped();
@@ -408,7 +418,6 @@ std::string_view BlockLines::field(std::size_t n) const {
 }
 
 std::int32_t BlockLines::number(std::size_t n) const {
-    constexpr std::uint32_t mostQuickDigits = 9;  // such a number cannot leave 32 bits
     if (onlyDigits[n] && digitCount[n] <= mostQuickDigits) return static_cast<std::int32_t>(digitValue[n]);
     return support::toInt(field(n));
 }

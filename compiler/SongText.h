@@ -71,6 +71,10 @@ public:
     std::int32_t number(std::size_t n) const;
     // Field n as read: lower-cased, without spaces.
     std::string_view fieldText(std::size_t n) const { return field(n); }
+    // Whether field n holds one to nine digits and nothing else: a plain whole number of 32 bits.
+    bool isShortNumber(std::size_t n) const {
+        return onlyDigits[n] && digitCount[n] >= 1 && digitCount[n] <= mostQuickDigits;
+    }
     // The current line as it stands in the block.
     std::string_view lineText() const { return original; }
 
@@ -79,6 +83,7 @@ private:
     enum class CharKind : std::uint8_t { plain, digit, space, lineEnd, colon, openBrace, closeBrace, letterT };
 
     static CharKind kindOf(char c);
+    static constexpr std::uint32_t mostQuickDigits = 9;  // such a number cannot leave 32 bits
 
     // Reads the line from `begin` on; false when it holds "}".
     bool scan();

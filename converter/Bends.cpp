@@ -9,14 +9,19 @@ namespace {
 
 constexpr std::int32_t centsPerSemitone = 100;
 
-// The semitones the bend moves note by on each of its steps, nearest first.
-std::vector<std::int32_t> bentSemitones(const Placed& note, const ChannelControls& controls, double stepMicros) {
-    std::vector<std::int32_t> semitones(static_cast<std::size_t>(note.length));
+// The semitones the bend moves note by on each of its steps, nearest first, into semitones.
+void bentSemitones(const Placed& note, const ChannelControls& controls, double stepMicros,
+                   std::vector<std::int32_t>& semitones) {
+    semitones.clear();
+    ControlWalk bend(controls.bend, (note.start + 0.5) * stepMicros, 0);
+    const double last = (note.start + note.length - 1 + 0.5) * stepMicros;
     for (std::int32_t s = 0; s < note.length; ++s) {
-        const std::int32_t cents = valueBefore(controls.bend, (note.start + s + 0.5) * stepMicros, 0);
-        semitones[static_cast<std::size_t>(s)] = static_cast<std::int32_t>(std::lround(double(cents) / centsPerSemitone));
+        const std::int32_t cents = bend.at((note.start + s + 0.5) * stepMicros);
+        semitones.push_back(static_cast<std::int32_t>(std::lround(double(cents) / centsPerSemitone)));
+        // The bend holds from here to the note's end: so do the semitones.
+        if (bend.holdsUntil(last)) break;
     }
-    return semitones;
+    semitones.resize(static_cast<std::size_t>(std::max(note.length, 0)), semitones.empty() ? 0 : semitones.back());
 }
 
 // Appends the notes that play note as bent: one per run of steps at one semitone, at the key the
@@ -48,14 +53,23 @@ bool appendBent(std::vector<Placed>& out, const Placed& note, const std::vector<
 void followBends(MelodyTracks& tracks, const Performance& song, double stepMicros, std::int32_t maxNotes,
                  ArrangeReport& report) {
     std::vector<Placed> notes;
+    std::vector<std::int32_t> semitones;
     for (TrackState& track : tracks) {
+        const auto bends = [&song](const Placed& note) {
+            return !song.controls.channel(song.notes[static_cast<std::size_t>(note.index)].channel).bend.empty();
+        };
+        if (std::none_of(track.notes.begin(), track.notes.end(), bends)) continue;
         notes.clear();
         std::int32_t bent = 0;
         for (const Placed& note : track.notes) {
             const SourceNote& source = song.notes[static_cast<std::size_t>(note.index)];
             const ChannelControls& controls = song.controls.channel(source.channel);
-            if (controls.bend.empty()) notes.push_back(note);
-            else if (appendBent(notes, note, bentSemitones(note, controls, stepMicros))) ++bent;
+            if (controls.bend.empty()) {
+                notes.push_back(note);
+                continue;
+            }
+            bentSemitones(note, controls, stepMicros, semitones);
+            if (appendBent(notes, note, semitones)) ++bent;
         }
         if (bent == 0) continue;
         if (notes.size() > static_cast<std::size_t>(maxNotes)) {

@@ -3,6 +3,7 @@
 // pan and pitch bend, each a list of the values set and when, for the changes within a note.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -39,5 +40,25 @@ private:
 // The value of points in force on a step whose notes start before micros: the last one set
 // before micros, or fallback when none was.
 std::int32_t valueBefore(const std::vector<ControlPoint>& points, double micros, std::int32_t fallback);
+
+// The values valueBefore gives on steps of rising times, found by walking on from the step before
+// instead of searching all points again.
+class ControlWalk {
+public:
+    // A walk over points (which outlive it) whose first step is at or after micros.
+    ControlWalk(const std::vector<ControlPoint>& points, double micros, std::int32_t fallback);
+    // valueBefore(points, micros, fallback), for micros no earlier than the time asked before.
+    std::int32_t at(double micros) {
+        while (next_ < points_->size() && (*points_)[next_].micros < micros) ++next_;
+        return next_ == 0 ? fallback_ : (*points_)[next_ - 1].value;
+    }
+    // Whether the value asked last stays in force at every time up to micros.
+    bool holdsUntil(double micros) const { return next_ >= points_->size() || (*points_)[next_].micros >= micros; }
+
+private:
+    const std::vector<ControlPoint>* points_;
+    std::size_t next_;  // the first point not before the time asked last
+    std::int32_t fallback_;
+};
 
 }  // namespace converter

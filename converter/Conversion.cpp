@@ -48,8 +48,8 @@ struct LoopUsage {
 
 support::Problem arrangeFile(const CommandLine& line, const std::string& input, std::string bytes) {
     const std::string output = outputFor(line, input, true);
-    SmfFile smf;
-    if (support::Problem problem = midiFileOf(std::move(bytes), input, smf)) return problem;
+    SmfFile smf;  // its payloads lie in bytes, kept till the end
+    if (support::Problem problem = midiFileOf(bytes, input, smf)) return problem;
     ArrangeOptions options;
     options.stepsPerBeat = line.stepsPerBeat;
     options.target = line.target;

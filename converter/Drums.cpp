@@ -229,6 +229,14 @@ DrumInstruments planDrumTracks(std::vector<GridNote>& drums) {
 // Of the hits of one track at one step the most important is kept; a new hit ends the last one
 // of its track.
 void arrangeDrums(const std::vector<GridNote>& drums, DrumTracks& tracks, ArrangeReport& report) {
+    // A track takes at most one note of each step, of those keyed to it first or as the other choice.
+    std::array<std::size_t, drumTrackCount> keyed{};
+    for (const GridNote& note : drums) {
+        ++keyed[note.group % keyed.size()];
+        if (note.altGroup != noGroup && note.altGroup != note.group) ++keyed[note.altGroup % keyed.size()];
+    }
+    const std::size_t steps = stepCount(drums);
+    for (std::size_t t = 0; t < tracks.size(); ++t) tracks[t].notes.reserve(std::min(keyed[t], steps));
     std::vector<const GridNote*> group;
     for (std::size_t first = 0; first < drums.size();) {
         const std::size_t end = stepEnd(drums, first);

@@ -37,17 +37,9 @@ struct Thinning {
 constexpr std::array<Thinning, 6> thinnings = {{{8, 1600}, {16, 1600}, {16, 800}, {32, 400}, {32, 0}, {0, 0}}};
 constexpr std::int32_t panStep = 1;
 
-struct NoteTimes {
-    const SourceNote& source;
-    const ChannelControls& controls;
-    double stepMicros;
-    std::int32_t waitMs;
-};
-
-// The level the channel's volume and expression give at micros, in decibels; -inf when silent.
-double controllerDb(const ChannelControls& c, double micros) {
-    const double share = valueBefore(c.volume, micros, fullController) / 127.0 *
-                         (valueBefore(c.expression, micros, fullController) / 127.0);
+// The level the channel's volume and expression give, in decibels; -inf when silent.
+double controllerDb(std::int32_t volume, std::int32_t expression) {
+    const double share = volume / 127.0 * (expression / 127.0);
     return share > 0 ? 40.0 * std::log10(share) : silent;
 }
 
@@ -76,84 +68,238 @@ bool diesAway(std::int32_t program) {
     return std::any_of(decay.rates.begin(), decay.rates.end(), [](std::int32_t r) { return r > 0; });
 }
 
-// How many volume steps a note of program at midiKey has fallen ms after it began.
-std::int32_t fallSteps(std::int32_t program, std::int32_t midiKey, std::int64_t ms, std::int32_t depth) {
-    const ProgramDecay& decay = programDecays[static_cast<std::size_t>(std::clamp(program, 0, 127))];
-    if (depth <= 0 || ms <= decay.holdMs || !diesAway(program)) return 0;
-    std::int64_t fall = std::int64_t{fallRate(decay, midiKey)} * (ms - decay.holdMs) / 1000;
-    if (decay.floor > 0) fall = std::min<std::int64_t>(fall, decay.floor);
-    fall = std::min<std::int64_t>(fall, depth);
-    return static_cast<std::int32_t>((fall * stepsPer8Db + 400) / 800);
-}
+// How a note of one program and key falls as its instrument dies away, at most depth hundredths
+// of a decibel.
+class Fall {
+public:
+    Fall(std::int32_t program, std::int32_t midiKey, std::int32_t depth) {
+        const ProgramDecay& decay = programDecays[static_cast<std::size_t>(std::clamp(program, 0, 127))];
+        if (depth <= 0 || !diesAway(program)) return;
+        holdMs_ = decay.holdMs;
+        rate_ = fallRate(decay, midiKey);
+        floor_ = decay.floor;
+        depth_ = depth;
+    }
+    // Whether the note falls at all.
+    bool falls() const { return depth_ > 0; }
+    // How many volume steps the note has fallen ms after it began.
+    std::int32_t steps(std::int64_t ms) const {
+        if (depth_ <= 0 || ms <= holdMs_) return 0;
+        std::int64_t fall = std::int64_t{rate_} * (ms - holdMs_) / 1000;
+        if (floor_ > 0) fall = std::min<std::int64_t>(fall, floor_);
+        fall = std::min<std::int64_t>(fall, depth_);
+        return static_cast<std::int32_t>((fall * stepsPer8Db + 400) / 800);
+    }
 
-// The volume a note of velocity gets at a channel level of db decibels, as its start gets it: the
-// velocity's 40 log10(velocity / 127) decibels added, one volume step a controllerStepDb below 255,
-// then balanced against the other parts as its program is on the wave it plays.
-std::int32_t volumeAt(std::int32_t velocity, double db, std::int32_t program, std::int32_t wave) {
-    if (db == silent || velocity <= 0) return 0;
-    const double total = 40.0 * std::log10(velocity / 127.0) + db;
+private:
+    std::int32_t holdMs_ = 0;
+    std::int32_t rate_ = 0;
+    std::int32_t floor_ = 0;
+    std::int32_t depth_ = 0;  // 0 = the note holds
+};
+
+// The volume a note gets at a channel level of db decibels, as its start gets it: the velocity's
+// velocityDb = 40 log10(velocity / 127) decibels added, one volume step a controllerStepDb below
+// 255, then balanced against the other parts as its program is on the wave it plays.
+std::int32_t volumeAt(double velocityDb, double db, std::int32_t program, std::int32_t wave) {
+    if (db == silent || velocityDb == silent) return 0;
+    const double total = velocityDb + db;
     const double volume = std::clamp(std::floor(255.0 + total / controllerStepDb + 0.5), 0.0, double{maxVolume});
     return melodyVolume(static_cast<std::int32_t>(volume), program, wave);
 }
 
-// The volume the note wants on each of its steps: the volume its channel's controllers give it
-// then (its own volume at its start), less the fall of its instrument.
-std::vector<std::int32_t> wantedVolumes(const Placed& note, const NoteTimes& at, const Thinning& thin) {
-    std::vector<std::int32_t> volumes(static_cast<std::size_t>(note.length));
-    for (std::int32_t s = 0; s < note.length; ++s) {
-        const double micros = (note.start + s + 0.5) * at.stepMicros;
-        const std::int32_t level = s == 0 && note.sinceStart == 0
-                                       ? note.volume
-                                       : volumeAt(at.source.velocity, controllerDb(at.controls, micros), note.program, note.wave);
-        const std::int64_t ms = std::int64_t{note.sinceStart + s} * at.waitMs;
-        const std::int32_t volume = level - fallSteps(note.program, at.source.midiKey, ms, thin.fallDepth);
-        volumes[static_cast<std::size_t>(s)] = std::clamp(volume, 0, maxVolume);
+// The decibels of velocities and of the channel controllers' values, each worked out once: most
+// notes of a song share a few of them.
+class Decibels {
+public:
+    Decibels() { velocities_.fill(std::numeric_limits<double>::quiet_NaN()); }
+    // 40 log10(velocity / 127); silent for 0.
+    double velocity(std::uint8_t velocity) {
+        double& db = velocities_[velocity];
+        if (std::isnan(db)) db = velocity > 0 ? 40.0 * std::log10(velocity / 127.0) : silent;
+        return db;
     }
-    return volumes;
+    // controllerDb, kept for the values asked last.
+    double controllers(std::int32_t volume, std::int32_t expression) {
+        if (volume != volume_ || expression != expression_) {
+            volume_ = volume;
+            expression_ = expression;
+            db_ = controllerDb(volume, expression);
+        }
+        return db_;
+    }
+
+private:
+    std::array<double, 256> velocities_;  // NaN: not worked out yet
+    std::int32_t volume_ = -1;
+    std::int32_t expression_ = -1;
+    double db_ = 0;
+};
+
+// The volume a note's channel controllers give it on steps of rising times, worked out again
+// only where the channel's volume or expression moves.
+class LevelWalk {
+public:
+    LevelWalk(const Placed& note, const SourceNote& source, const ChannelControls& controls, double from,
+              Decibels& decibels)
+        : volume_(controls.volume, from, fullController),
+          expression_(controls.expression, from, fullController),
+          decibels_(decibels),
+          velocityDb_(decibels.velocity(source.velocity)),
+          program_(note.program),
+          wave_(note.wave) {}
+    std::int32_t at(double micros) {
+        const std::int32_t volume = volume_.at(micros);
+        const std::int32_t expression = expression_.at(micros);
+        if (volume != volumeSet_ || expression != expressionSet_) {
+            volumeSet_ = volume;
+            expressionSet_ = expression;
+            level_ = volumeAt(velocityDb_, decibels_.controllers(volume, expression), program_, wave_);
+        }
+        return level_;
+    }
+    // Whether the volume asked last stays at every time up to micros.
+    bool holdsUntil(double micros) const { return volume_.holdsUntil(micros) && expression_.holdsUntil(micros); }
+
+private:
+    ControlWalk volume_;
+    ControlWalk expression_;
+    Decibels& decibels_;
+    double velocityDb_;
+    std::int32_t program_;
+    std::int32_t wave_;
+    std::int32_t volumeSet_ = -1;  // the controller values level_ was worked out for
+    std::int32_t expressionSet_ = -1;
+    std::int32_t level_ = 0;
+};
+
+// Writes a list of wanted values into list, one value at a time: the first, then a value
+// wherever it has moved at least least from the last one written (or reached silence),
+// unchangedStep elsewhere, ending at the last value written. A list of one value equal to the
+// note's own says what no list says: it is left empty, and takes no memory.
+class AudibleList {
+public:
+    // A list of at most steps values, of a note whose own value is own.
+    AudibleList(std::vector<std::int32_t>& list, std::int32_t least, std::int32_t own, std::int32_t steps)
+        : list_(list), least_(least), own_(own), steps_(static_cast<std::size_t>(steps)) {
+        list_.clear();
+    }
+    void add(std::int32_t value) {
+        if (!started_) {
+            started_ = true;
+            last_ = value;
+            return;
+        }
+        const bool audible = std::abs(value - last_) >= least_ || (value == 0 && last_ != 0);
+        if (!audible) {
+            ++skipped_;
+            return;
+        }
+        if (list_.empty()) {
+            list_.reserve(steps_);
+            list_.push_back(last_);
+        }
+        list_.insert(list_.end(), skipped_, unchangedStep);
+        list_.push_back(value);
+        skipped_ = 0;
+        last_ = value;
+    }
+    // Writes the first value where it is the only one and not the note's own.
+    void finish() {
+        if (started_ && list_.empty() && last_ != own_) list_.push_back(last_);
+    }
+
+private:
+    std::vector<std::int32_t>& list_;
+    std::int32_t least_;
+    std::int32_t own_;
+    std::size_t steps_;
+    bool started_ = false;
+    std::int32_t last_ = 0;    // the value written last (or the first, while it is the only one)
+    std::size_t skipped_ = 0;  // steps since the last value written
+};
+
+// The micros at which the notes of step s of note are heard.
+double stepMiddle(const Placed& note, std::int32_t s, double stepMicros) {
+    return (note.start + s + 0.5) * stepMicros;
 }
 
-std::vector<std::int32_t> wantedPans(const Placed& note, const NoteTimes& at) {
-    std::vector<std::int32_t> pans(static_cast<std::size_t>(note.length));
-    for (std::int32_t s = 0; s < note.length; ++s) {
-        const double micros = (note.start + s + 0.5) * at.stepMicros;
-        pans[static_cast<std::size_t>(s)] =
-            s == 0 && note.sinceStart == 0 ? note.pan : organyaPan(valueBefore(at.controls.pan, micros, centreController));
-    }
-    return pans;
+// The first step of note that takes its volume and panning from its channel's controllers: a
+// note that begins there keeps its own on its first step.
+std::int32_t firstControlled(const Placed& note) { return note.sinceStart == 0 ? 1 : 0; }
+
+// The volume a note's channel controllers give it from its first controlled step, where it holds
+// to the note's end.
+struct HeldLevel {
+    std::int32_t level = 0;
+    bool holds = true;  // false: the controllers move within the note
+};
+
+HeldLevel heldLevel(const Placed& note, const Performance& song, double stepMicros, Decibels& decibels) {
+    const std::int32_t first = firstControlled(note);
+    if (first >= note.length) return {};
+    const SourceNote& source = song.notes[static_cast<std::size_t>(note.index)];
+    const double from = stepMiddle(note, first, stepMicros);
+    LevelWalk levels(note, source, song.controls.channel(source.channel), from, decibels);
+    const std::int32_t level = levels.at(from);
+    return {level, levels.holdsUntil(stepMiddle(note, note.length - 1, stepMicros))};
 }
 
-// The list of wanted values: the first, then a value wherever it has moved at least least from
-// the last one written (or reached silence), unchangedStep elsewhere, ending at the last value.
-std::vector<std::int32_t> audibleSteps(const std::vector<std::int32_t>& wanted, std::int32_t least) {
-    std::vector<std::int32_t> list;
-    if (wanted.empty()) return list;
-    list.reserve(wanted.size());
-    std::int32_t last = wanted.front();
-    std::size_t end = 1;
-    list.push_back(last);
-    for (std::size_t s = 1; s < wanted.size(); ++s) {
-        const std::int32_t value = wanted[s];
-        const bool audible = std::abs(value - last) >= least || (value == 0 && last != 0);
-        list.push_back(audible ? value : unchangedStep);
-        if (!audible) continue;
-        last = value;
-        end = s + 1;
+// Sets the volume list of note: the volume its channel's controllers give it on each step (its
+// own volume at its start), less the fall of its instrument. A list of a held level and no fall
+// takes no entry after the first controlled step: it would repeat that step's value.
+void setVolumes(Placed& note, const HeldLevel& held, const Performance& song, std::int32_t waitMs,
+                const Thinning& thin, Decibels& decibels) {
+    const SourceNote& source = song.notes[static_cast<std::size_t>(note.index)];
+    const double stepMicros = waitMs * 1000.0;
+    const Fall fall(note.program, source.midiKey, thin.fallDepth);
+    AudibleList list(note.volumes, thin.volumeStep, note.volume, note.length);
+    const auto add = [&](std::int32_t level, std::int32_t s) {
+        list.add(std::clamp(level - fall.steps(std::int64_t{note.sinceStart + s} * waitMs), 0, maxVolume));
+    };
+    const std::int32_t first = firstControlled(note);
+    if (first > 0) add(note.volume, 0);
+    if (!held.holds) {
+        LevelWalk levels(note, source, song.controls.channel(source.channel), stepMiddle(note, first, stepMicros),
+                         decibels);
+        for (std::int32_t s = first; s < note.length; ++s) add(levels.at(stepMiddle(note, s, stepMicros)), s);
+    } else {
+        const std::int32_t end = fall.falls() ? note.length : std::min(note.length, first + 1);
+        for (std::int32_t s = first; s < end; ++s) add(held.level, s);
     }
-    list.resize(end);
-    return list;
+    list.finish();
 }
 
-// Sets the lists of every note of track as thin says; the events they take.
-std::int64_t setLists(TrackState& track, const Performance& song, std::int32_t waitMs, const Thinning& thin) {
+// Sets the pan list of note: the panning its channel's controller gives it on each step (its own
+// panning at its start), walked only as far as the controller moves.
+void setPans(Placed& note, const Performance& song, std::int32_t waitMs) {
+    const SourceNote& source = song.notes[static_cast<std::size_t>(note.index)];
+    const double stepMicros = waitMs * 1000.0;
+    AudibleList list(note.pans, panStep, note.pan, note.length);
+    const std::int32_t first = firstControlled(note);
+    if (first > 0) list.add(note.pan);
+    const double last = stepMiddle(note, note.length - 1, stepMicros);
+    ControlWalk pans(song.controls.channel(source.channel).pan, stepMiddle(note, first, stepMicros), centreController);
+    for (std::int32_t s = first; s < note.length; ++s) {
+        list.add(organyaPan(pans.at(stepMiddle(note, s, stepMicros))));
+        if (pans.holdsUntil(last)) break;
+    }
+    list.finish();
+}
+
+// Sets the volume lists of every note of track, whose held levels are levels, as thin says (none
+// at a volumeStep of 0, where the pan lists go too); the events the notes then take. Stops once
+// they pass most: the track takes another thinning then, which sets every list again.
+std::int64_t setLists(TrackState& track, const std::vector<HeldLevel>& levels, const Performance& song,
+                      std::int32_t waitMs, const Thinning& thin, std::int64_t most, Decibels& decibels) {
     std::int64_t events = 0;
-    for (Placed& note : track.notes) {
-        note.volumes.clear();
-        note.pans.clear();
+    for (std::size_t n = 0; n < track.notes.size() && events <= most; ++n) {
+        Placed& note = track.notes[n];
         if (thin.volumeStep > 0) {
-            const SourceNote& source = song.notes[static_cast<std::size_t>(note.index)];
-            const NoteTimes at{source, song.controls.channel(source.channel), waitMs * 1000.0, waitMs};
-            note.volumes = audibleSteps(wantedVolumes(note, at, thin), thin.volumeStep);
-            note.pans = audibleSteps(wantedPans(note, at), panStep);
+            setVolumes(note, levels[n], song, waitMs, thin, decibels);
+        } else {
+            note.volumes.clear();
+            note.pans.clear();
         }
         events += static_cast<std::int64_t>(std::max({std::size_t{1}, note.volumes.size(), note.pans.size()}));
     }
@@ -163,10 +309,22 @@ std::int64_t setLists(TrackState& track, const Performance& song, std::int32_t w
 }  // namespace
 
 void addExpression(MelodyTracks& tracks, const Performance& song, std::int32_t waitMs, ArrangeReport& report) {
+    std::vector<HeldLevel> levels;
+    Decibels decibels;
     for (TrackState& track : tracks) {
+        // Panning and the controllers' levels do not thin: they are worked out once per note.
+        levels.clear();
+        levels.reserve(track.notes.size());
+        for (Placed& note : track.notes) {
+            setPans(note, song, waitMs);
+            levels.push_back(heldLevel(note, song, waitMs * 1000.0, decibels));
+        }
         std::size_t level = 0;
-        while (level + 1 < thinnings.size() && setLists(track, song, waitMs, thinnings[level]) > maxTrackEvents) ++level;
-        if (level + 1 == thinnings.size()) setLists(track, song, waitMs, thinnings[level]);
+        while (level + 1 < thinnings.size() &&
+               setLists(track, levels, song, waitMs, thinnings[level], maxTrackEvents, decibels) > maxTrackEvents)
+            ++level;
+        if (level + 1 == thinnings.size())
+            setLists(track, levels, song, waitMs, thinnings[level], std::numeric_limits<std::int64_t>::max(), decibels);
         if (level > 0) ++report.thinnedTracks;
         for (const Placed& note : track.notes) {
             report.stepEntries += std::max<std::int32_t>(

@@ -10,8 +10,8 @@ namespace converter {
 
 namespace {
 
-// Decodes bytes that begin with "MThd"; the bytes are given up.
-support::Problem decodedMidiFile(std::string bytes, const std::string& fileName, SmfFile& smf) {
+// Decodes bytes that begin with "MThd".
+support::Problem decodedMidiFile(std::string_view bytes, const std::string& fileName, SmfFile& smf) {
     std::string reason;
     if (!readSmf(bytes, smf, reason)) return {"Not a valid MIDI file: " + fileName + " (" + reason + ")", {}};
     return {};
@@ -61,7 +61,7 @@ support::Problem listingOf(std::string bytes, const std::string& fileName, bool 
     // text-mode reading, and a listing gets that reading afterwards.
     if (looksLikeSmf(bytes)) {
         SmfFile smf;
-        if (support::Problem problem = decodedMidiFile(std::move(bytes), fileName, smf)) return problem;
+        if (support::Problem problem = decodedMidiFile(bytes, fileName, smf)) return problem;
         listing = toListing(smf);
         return {};
     }
@@ -80,9 +80,9 @@ support::Problem listingOf(std::string bytes, const std::string& fileName, bool 
     return {};
 }
 
-support::Problem midiFileOf(std::string bytes, const std::string& fileName, SmfFile& smf) {
+support::Problem midiFileOf(std::string_view bytes, const std::string& fileName, SmfFile& smf) {
     if (!looksLikeSmf(bytes)) return notMidi(fileName, bytes, hasMidiName(fileName));
-    return decodedMidiFile(std::move(bytes), fileName, smf);
+    return decodedMidiFile(bytes, fileName, smf);
 }
 
 support::Problem readListing(const std::string& fileName, bool rewrite, std::string& listing) {

@@ -31,8 +31,8 @@ support::Problem listingOf(std::string bytes, const std::string& fileName, bool 
 
 // The decoded MIDI file in the bytes of the named file, for arranging. Problems: "Not a MIDI
 // file: <name> (<reason>)" for bytes that do not begin with "MThd" (empty, a listing, ...); "Not a
-// valid MIDI file: <name> (<reason>)".
-support::Problem midiFileOf(std::string bytes, const std::string& fileName, SmfFile& smf);
+// valid MIDI file: <name> (<reason>)". smf's payloads lie in bytes (see readSmf).
+support::Problem midiFileOf(std::string_view bytes, const std::string& fileName, SmfFile& smf);
 
 // Why bytes that are not a MIDI file cannot be an event listing ("an Organya file: ..."), or ""
 // when they may be one.

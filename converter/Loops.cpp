@@ -172,6 +172,12 @@ SongLoop chooseLoop(const Performance& song, const LoopRequest& request, bool us
 
 LoopCuts applyLoop(Performance& song, const SongLoop& loop) {
     LoopCuts cuts;
+    const auto changed = [&loop](const SourceNote& note) {
+        return (loop.endMicros >= 0 && (note.startMicros >= loop.endMicros || note.endMicros > loop.endMicros)) ||
+               (!note.drum && note.startMicros < loop.startMicros && note.endMicros > loop.startMicros);
+    };
+    // A loop around every note, the most common, leaves the notes as they are.
+    if (std::none_of(song.notes.begin(), song.notes.end(), changed)) return cuts;
     std::vector<SourceNote> kept;
     std::vector<SourceNote> again;
     kept.reserve(song.notes.size());

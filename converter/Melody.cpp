@@ -227,6 +227,9 @@ void voiceMelodyNote(GridNote& note, double stepMicros, const MelodyChoices& cho
 
 void arrangeMelody(const std::vector<GridNote>& melody, MelodyTracks& tracks, ArrangeReport& report) {
     planOwners(melody, tracks);
+    // A track takes at most one note of each step.
+    const std::size_t steps = stepCount(melody);
+    for (TrackState& track : tracks) track.notes.reserve(steps);
     std::vector<std::int32_t> lastGroup(midiChannelCount * midiKeyCount, -1);
     Group group;
     std::int32_t groupNumber = 0;

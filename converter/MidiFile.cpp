@@ -212,7 +212,7 @@ bool readMetaOrSysex(ByteReader& chunk, SmfEvent& event, std::string& reason) {
     }
     std::string_view payload;
     if (lengthResult == VlqResult::truncated || !chunk.takeView(length, payload)) return false;
-    event.payload.assign(payload);
+    event.payload = payload;
     return true;
 }
 
@@ -275,14 +275,15 @@ bool readTrack(ByteReader& chunk, std::size_t number, SmfTrack& track, std::stri
     track.events.reserve(chunk.remaining() / 3 + 1);
     while (!chunk.atEnd()) {
         const std::size_t eventOffset = chunk.offset();
-        SmfEvent event;
+        // Read in place: an event is moved nowhere.
+        SmfEvent& event = track.events.emplace_back();
         if (!readEvent(chunk, tick, runningStatus, event, reason)) {
+            track.events.pop_back();
             if (reason.empty()) reason = "event at byte " + num(eventOffset) + " runs past the end of the chunk";
             reason = "track chunk " + num(number) + ": " + reason;
             return false;
         }
         const bool endOfTrack = event.status == metaStatus && event.metaType == endOfTrackType;
-        track.events.push_back(std::move(event));
         // Whatever follows the end of the track inside its chunk is padding.
         if (endOfTrack) break;
     }

@@ -17,7 +17,7 @@ struct SmfEvent {
     std::uint8_t data1 = 0;     // channel events: first data byte (key, controller, program)
     std::uint8_t data2 = 0;     // channel events: second data byte (velocity, value); 0 if none
     std::uint8_t metaType = 0;  // meta events: the type byte (0x51 tempo, 0x58 time signature, ...)
-    std::string payload;        // meta and system-exclusive events: their data bytes
+    std::string_view payload;   // meta and system-exclusive events: their data bytes, in the file's
 };
 
 struct SmfTrack {
@@ -34,8 +34,11 @@ struct SmfFile {
 bool looksLikeSmf(std::string_view bytes);
 
 // Decodes a Standard MIDI File. On failure returns false and sets reason to a short
-// description (for example "truncated track chunk 2").
+// description (for example "truncated track chunk 2"). The events' payloads lie in bytes: smf
+// needs them as long as it reads its payloads.
 bool readSmf(std::string_view bytes, SmfFile& smf, std::string& reason);
+// Bytes about to go would leave the payloads pointing nowhere.
+bool readSmf(std::string&& bytes, SmfFile& smf, std::string& reason) = delete;
 
 // The event listing of a decoded file: the header line of the seven column names, then per
 // track one line per note-on ("non"), note-off ("noff") and one "end" line; "\n" line ends.

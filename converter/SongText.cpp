@@ -89,8 +89,10 @@ SongText::SongText(const SongSettings& s, std::string storage) : out(std::move(s
     }
 }
 
-std::string stepListText(std::span<const std::int32_t> values) {
-    std::string text;
+namespace {
+
+// Appends the step list of values to text (see stepListText).
+void appendStepList(std::string& text, std::span<const std::int32_t> values) {
     for (std::size_t i = 0; i < values.size();) {
         if (i > 0) text += format::listMark;
         const std::int32_t value = values[i];
@@ -114,6 +116,13 @@ std::string stepListText(std::span<const std::int32_t> values) {
         }
         i += run;
     }
+}
+
+}  // namespace
+
+std::string stepListText(std::span<const std::int32_t> values) {
+    std::string text;
+    appendStepList(text, values);
     return text;
 }
 
@@ -144,17 +153,20 @@ void SongText::note(std::string_view symbol, std::int32_t length, std::span<cons
     out += fieldSeparator;
     appendNumber(out, length);
     out += fieldSeparator;
-    out += stepListText(volume);
+    appendStepList(out, volume);
     out += fieldSeparator;
-    out += stepListText(panning);
+    appendStepList(out, panning);
     out += lineEnd;
 }
 
 void SongText::rest(std::int32_t length) {
-    out += format::restSymbol;
-    out += fieldSeparator;
-    appendNumber(out, length);
-    out += lineEnd;
+    // Put together apart and appended at once, as a note's fields are.
+    char fields[format::restSymbol.size() + fieldSeparator.size() + maxDecimal + lineEnd.size()];
+    char* end = std::copy(format::restSymbol.begin(), format::restSymbol.end(), fields);
+    end = std::copy(fieldSeparator.begin(), fieldSeparator.end(), end);
+    end = std::to_chars(end, end + maxDecimal, length).ptr;
+    end = std::copy(lineEnd.begin(), lineEnd.end(), end);
+    out.append(fields, end);
 }
 
 void SongText::closeBlock() { line("}"); }

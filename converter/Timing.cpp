@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
+#include <span>
 
 namespace converter {
 
@@ -46,7 +48,6 @@ constexpr std::int32_t alsoForeverCount = 127;
 struct TimedEvent {
     std::uint64_t tick;
     const SmfEvent* event;
-    std::size_t track;
 };
 
 // All events of all tracks in the order they sound; at one tick, in track order and then file
@@ -64,7 +65,7 @@ std::vector<TimedEvent> mergedEvents(const SmfFile& smf) {
         starts.push_back(all.size());
         std::uint64_t last = 0;
         for (const SmfEvent& event : smf.tracks[t].events) {
-            all.push_back({offset + event.tick, &event, t});
+            all.push_back({offset + event.tick, &event});
             last = std::max<std::uint64_t>(last, event.tick);
         }
         if (smf.format == 2) offset += last;
@@ -82,6 +83,14 @@ std::vector<TimedEvent> mergedEvents(const SmfFile& smf) {
         starts = std::move(merged);
     }
     return all;
+}
+
+// The notes the file strikes: its note-ons of a velocity above 0.
+std::size_t noteOns(const SmfFile& smf) {
+    std::size_t count = 0;
+    for (const SmfTrack& track : smf.tracks)
+        for (const SmfEvent& event : track.events) count += (event.status & 0xF0) == noteOn && event.data2 > 0 ? 1 : 0;
+    return count;
 }
 
 // Ticks to microseconds through the tempo map; ticks must be asked in increasing order.
@@ -146,6 +155,19 @@ struct ChannelState {
     bool pedal = false;                // the sustain pedal is down
     std::vector<std::int32_t> held{};  // notes released while it is down, still sounding
 
+    // noteVolume of a note of velocity (0..127) on the channel, kept per velocity while the
+    // channel's volume and expression stay: its notes mostly share a few velocities.
+    std::int32_t noteVolumeAt(std::int32_t velocity) {
+        if (volume != keptVolume_ || expression != keptExpression_) {
+            keptVolume_ = volume;
+            keptExpression_ = expression;
+            kept_.fill(-1);
+        }
+        std::int16_t& kept = kept_[static_cast<std::size_t>(velocity & 0x7F)];
+        if (kept < 0) kept = static_cast<std::int16_t>(noteVolume(velocity, volume, expression));
+        return kept;
+    }
+
     void control(std::int32_t number, std::int32_t value) {
         if (number == bankSelect) drumBankChosen = value == drumBank;
         if (number == volumeController) volume = value;
@@ -157,13 +179,21 @@ struct ChannelState {
             pedal = false;
         }
     }
+
+private:
+    std::int32_t keptVolume_ = -1;  // the volume and expression kept_ holds the note volumes of
+    std::int32_t keptExpression_ = -1;
+    std::array<std::int16_t, midiKeyCount> kept_{};  // per velocity; -1 = not worked out
 };
 
 // Plays the merged events in order, keeping the channels' state and the notes they sound.
 class Performer {
 public:
-    Performer(std::uint16_t division, ChannelSet channels, std::optional<ChannelSet> drums)
-        : clock_(division), channelsPlayed_(channels), drums_(drums) {
+    // A performance of smf, whose notes it takes room for at once.
+    Performer(const SmfFile& smf, ChannelSet channels, std::optional<ChannelSet> drums)
+        : clock_(smf.division), channelsPlayed_(channels), drums_(drums) {
+        if (!smf.tracks.empty()) firstTrack_ = smf.tracks.front().events;
+        song_.notes.reserve(noteOns(smf));
         channels_[drumChannel].drumPart = true;
         song_.timed = clock_.timed();
         song_.tempos.push_back({});
@@ -179,7 +209,7 @@ public:
         if (timed.event->status == metaStatus) meta(*timed.event, timed.tick, now);
         else if (timed.event->status == sysexStatus) drumPartMessage(timed.event->payload);
         else channelEvent(*timed.event, timed.tick, now);
-        if (timed.event->status == metaStatus) loopText(*timed.event, timed.tick, timed.track);
+        if (timed.event->status == metaStatus) loopText(*timed.event, timed.tick, inFirstTrack(timed.event));
     }
 
     // The notes still sounding end with the last event.
@@ -201,23 +231,23 @@ private:
     }
 
     // Markers and cue points "loopStart" and "loopEnd" in any case; "[" and "]" in the first track.
-    void loopText(const SmfEvent& event, std::uint64_t tick, std::size_t track) {
+    void loopText(const SmfEvent& event, std::uint64_t tick, bool firstTrack) {
         if (event.metaType == markerType || event.metaType == cuePointType) {
             std::string text;
             for (const char c : event.payload) text += c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
             if (text == "loopstart") song_.loopMarks.push_back({tick, LoopMarkKind::markerStart});
             if (text == "loopend") song_.loopMarks.push_back({tick, LoopMarkKind::markerEnd});
         }
-        if (event.metaType == textType && track == 0 && event.payload == "[")
+        if (event.metaType == textType && firstTrack && event.payload == "[")
             song_.loopMarks.push_back({tick, LoopMarkKind::bracketStart});
-        if (event.metaType == textType && track == 0 && event.payload == "]")
+        if (event.metaType == textType && firstTrack && event.payload == "]")
             song_.loopMarks.push_back({tick, LoopMarkKind::bracketEnd});
     }
 
     // The GS message that makes a part a drum part or a normal one: F0 41 dev 42 12 40 1x 15 mm
     // sum F7, x the part (1..9 channels 1 to 9, 0 channel 10, A..F channels 11 to 16), mm 0 a
     // normal part, 1 or 2 a drum map. The payload holds the bytes after F0.
-    void drumPartMessage(const std::string& payload) {
+    void drumPartMessage(std::string_view payload) {
         const auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(payload[i]); };
         if (payload.size() < 8 || byte(0) != 0x41 || byte(2) != 0x42 || byte(3) != 0x12 || byte(4) != 0x40 ||
             (byte(5) & 0xF0) != 0x10 || byte(6) != 0x15 || byte(7) > 2)
@@ -295,14 +325,14 @@ private:
     }
 
     // The index of the new note.
-    std::int32_t startNote(const ChannelState& state, std::int32_t channel, std::int32_t key, std::int32_t velocity,
+    std::int32_t startNote(ChannelState& state, std::int32_t channel, std::int32_t key, std::int32_t velocity,
                            std::uint64_t tick, double now) {
         SourceNote note;
         note.startMicros = now;
         note.startTick = tick;
         note.channel = static_cast<std::uint8_t>(channel);
         note.midiKey = static_cast<std::uint8_t>(key);
-        note.volume = static_cast<std::uint8_t>(noteVolume(velocity, state.volume, state.expression));
+        note.volume = static_cast<std::uint8_t>(state.noteVolumeAt(velocity));
         note.velocity = static_cast<std::uint8_t>(velocity);
         note.pan = static_cast<std::uint8_t>(notePan(state.pan));
         note.program = static_cast<std::uint8_t>(state.program);
@@ -348,8 +378,14 @@ private:
         if (byNoteOff && tick == note.startTick) ++song_.zeroLength;
     }
 
+    bool inFirstTrack(const SmfEvent* event) const {
+        const std::less_equal<const SmfEvent*> notAfter;
+        return !firstTrack_.empty() && notAfter(firstTrack_.data(), event) && notAfter(event, &firstTrack_.back());
+    }
+
     Performance song_;
     Clock clock_;
+    std::span<const SmfEvent> firstTrack_;  // the events of the file's first track
     ChannelSet channelsPlayed_;        // the notes of other channels are left out
     std::optional<ChannelSet> drums_;  // the drum channels asked for; none: as the file says
     std::array<ChannelState, midiChannelCount> channels_{};
@@ -363,7 +399,7 @@ private:
 }  // namespace
 
 Performance perform(const SmfFile& smf, ChannelSet channels, std::optional<ChannelSet> drums) {
-    Performer performer(smf.division, channels, drums);
+    Performer performer(smf, channels, drums);
     for (const TimedEvent& timed : mergedEvents(smf)) performer.play(timed);
     return std::move(performer).finish();
 }
@@ -377,9 +413,20 @@ double songEndMicros(const Performance& song) {
 double meanStartErrorMicros(const Performance& song, double stepMicros) {
     if (song.notes.empty() || stepMicros <= 0) return 0;
     double sum = 0;
+    // The notes of a chord start together, one after another in the list: their distance is
+    // worked out once (and still added once per note, in order, for the same sum).
+    const auto errorAt = [stepMicros](double micros) {
+        const double steps = micros / stepMicros;
+        return std::fabs(steps - std::floor(steps + 0.5)) * stepMicros;
+    };
+    double start = song.notes.front().startMicros;
+    double error = errorAt(start);
     for (const SourceNote& note : song.notes) {
-        const double steps = note.startMicros / stepMicros;
-        sum += std::fabs(steps - std::floor(steps + 0.5)) * stepMicros;
+        if (note.startMicros != start) {
+            start = note.startMicros;
+            error = errorAt(start);
+        }
+        sum += error;
     }
     return sum / static_cast<double>(song.notes.size());
 }

@@ -17,8 +17,8 @@ bool moreImportant(const GridNote* a, const GridNote* b) {
 }
 
 void place(TrackState& track, const GridNote& note) {
-    track.notes.push_back({note.start, note.length, note.key, note.volume, note.pan, note.program, note.index, 0, {}, {},
-                           note.channel, note.midiKey, note.wave});
+    track.notes.push_back({note.start, note.length, note.key, note.volume, note.pan, note.program, note.index, 0,
+                           note.channel, note.midiKey, note.wave, {}, {}});
     track.lastStart = note.start;
     track.lastEnd = note.start + note.length;
 }
@@ -29,6 +29,12 @@ bool cutAt(TrackState& track, std::int32_t step) {
     last.length = step - last.start;
     track.lastEnd = step;
     return true;
+}
+
+std::size_t stepCount(const std::vector<GridNote>& notes) {
+    std::size_t steps = 0;
+    for (std::size_t first = 0; first < notes.size(); first = stepEnd(notes, first)) ++steps;
+    return steps;
 }
 
 std::size_t stepEnd(const std::vector<GridNote>& notes, std::size_t first) {

@@ -51,11 +51,11 @@ struct Placed {
     std::uint8_t program;
     std::int32_t index;       // the note's order in the file
     std::int32_t sinceStart;  // steps since the note began: above 0 on the later notes of a bend
-    std::vector<std::int32_t> volumes;  // per step from start, unchangedStep = as before; empty = volume
-    std::vector<std::int32_t> pans;     // the same for the panning; empty = pan
     std::uint8_t channel;
     std::uint8_t midiKey;
     std::uint8_t wave;  // melody: the wave its part plays
+    std::vector<std::int32_t> volumes;  // per step from start, unchangedStep = as before; empty = volume
+    std::vector<std::int32_t> pans;     // the same for the panning; empty = pan
 };
 
 struct TrackState {
@@ -73,6 +73,9 @@ void place(TrackState& track, const GridNote& note);
 
 // Shortens the note sounding on track so that it ends at step; false when nothing was cut.
 bool cutAt(TrackState& track, std::int32_t step);
+
+// The steps at which notes (in order of their starts) start.
+std::size_t stepCount(const std::vector<GridNote>& notes);
 
 // The end of the run of notes from first on that start at the step of notes[first].
 std::size_t stepEnd(const std::vector<GridNote>& notes, std::size_t first);

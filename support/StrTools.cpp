@@ -91,10 +91,6 @@ std::string getStr() {
     return line;
 }
 
-bool isDigit(char character) {
-    return character >= '0' && character <= '9';
-}
-
 bool isInteger(std::string_view str) {
     for (const char c : str) {
         if (!isDigit(c) && c != '-') return false;

@@ -44,7 +44,7 @@ std::int32_t toInt(std::string_view str);
 std::string getStr();
 
 // True for '0'..'9' only.
-bool isDigit(char character);
+constexpr bool isDigit(char character) { return character >= '0' && character <= '9'; }
 
 // True when every character is a digit or '-', in any order; "" , "-" and "1-2" pass.
 bool isInteger(std::string_view str);

@@ -3,6 +3,7 @@
 #include "support/console.h"
 #include "support/platform.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -36,27 +37,29 @@ std::string temporaryName(const std::string& fileName, unsigned attempt) {
 // is made a piece at a time, so a large text is never held twice.
 bool writeData(int handle, std::string_view data, bool textMode) {
     if (!textMode) return platform::writeAll(handle, data);
-    constexpr std::size_t pieceSize = std::size_t{1} << 16;
-    std::string piece;
-    piece.reserve(pieceSize + 2);
+    // A piece of at most pieceSize bytes and a line end; at most twice the data, which every line
+    // end of the stored form lengthens by one byte.
+    const std::size_t pieceSize = std::min(std::size_t{1} << 16, 2 * data.size());
+    std::string piece(pieceSize + 2, '\0');
+    char* const start = piece.data();
+    char* end = start;
     // Each line is copied whole, its "\n" preceded by "\r"; a piece is written once it is full.
     while (!data.empty()) {
-        const std::size_t room = pieceSize - piece.size();
+        const auto room = pieceSize - static_cast<std::size_t>(end - start);
         const std::size_t lineFeed = data.substr(0, room).find('\n');
-        const std::size_t take = lineFeed == std::string_view::npos ? data.size() : lineFeed;
-        if (take >= room) {
-            piece.append(data.substr(0, room));
-            data.remove_prefix(room);
-        } else {
-            piece.append(data.substr(0, take));
-            if (take < data.size()) piece.append("\r\n");
-            data.remove_prefix(take < data.size() ? take + 1 : take);
+        const std::size_t take = std::min(lineFeed == std::string_view::npos ? data.size() : lineFeed, room);
+        end = std::copy_n(data.data(), take, end);
+        data.remove_prefix(take);
+        if (take == lineFeed) {
+            *end++ = '\r';
+            *end++ = '\n';
+            data.remove_prefix(1);
         }
-        if (piece.size() < pieceSize) continue;
-        if (!platform::writeAll(handle, piece)) return false;
-        piece.clear();
+        if (static_cast<std::size_t>(end - start) < pieceSize) continue;
+        if (!platform::writeAll(handle, std::string_view(start, static_cast<std::size_t>(end - start)))) return false;
+        end = start;
     }
-    return platform::writeAll(handle, piece);
+    return platform::writeAll(handle, std::string_view(start, static_cast<std::size_t>(end - start)));
 }
 
 // False, after giving reason, when asked for, the words for the system's code.

@@ -95,9 +95,10 @@ TEST(ScorewrightArrange, ChordBecomesASongTextThatTonepressCompiles) {
                                  "steps per beat\n"
                   "Loop: bar 1 to bar 2 (the whole song)\n");
     EXPECT_EQ(result.errors, "");
+    const std::string song = chordSong();
     converter::SmfFile smf;
     std::string reason;
-    ASSERT_TRUE(converter::readSmf(chordSong(), smf, reason));
+    ASSERT_TRUE(converter::readSmf(song, smf, reason));
     converter::ArrangeReport report;
     std::string expected = converter::arrange(smf, {}, report);
     std::string onDisk;  // text mode stores each "\n" as CR LF

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <deque>
 #include <cstdint>
 #include <map>
 #include <random>
@@ -38,11 +39,13 @@ SmfEvent program(std::uint32_t tick, int channel, int number) { return channelEv
 constexpr int organ = 16;  // a program whose notes sound their whole length
 
 SmfEvent meta(std::uint32_t tick, int type, std::string payload) {
+    // A payload lies in the file's bytes; these are kept for the rest of the tests.
+    static std::deque<std::string> payloads;
     SmfEvent e;
     e.tick = tick;
     e.status = 0xFF;
     e.metaType = static_cast<std::uint8_t>(type);
-    e.payload = std::move(payload);
+    e.payload = payloads.emplace_back(std::move(payload));
     return e;
 }
 SmfEvent tempo(std::uint32_t tick, std::uint32_t quarterMicros) {

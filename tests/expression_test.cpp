@@ -4,6 +4,7 @@
 #include "converter/Arranger.h"
 #include "converter/Summary.h"
 #include "converter/Balance.h"
+#include "converter/Controllers.h"
 #include "converter/SongText.h"
 #include "support/SongFormat.h"
 #include "support/StrTools.h"
@@ -109,6 +110,32 @@ std::vector<std::int32_t> stepValues(const std::string& list) {
 
 // The volume of the organ note's start: velocity 100 at channel volume 100, balanced.
 std::int32_t organAt100() { return melodyVolume(255 - 104, organ); }
+
+TEST(Expression, ControlWalkGivesTheLastValueSetBeforeEachTime) {
+    const std::vector<ControlPoint> points = {{100, 10}, {200, 20}, {300, 30}, {400, 40}};
+    struct Case {
+        const char* name;
+        const std::vector<ControlPoint>& points;
+        double from;
+        std::vector<std::pair<double, std::int32_t>> steps;  // micros asked, value expected
+    };
+    const std::vector<ControlPoint> none;
+    const std::vector<Case> cases = {
+        {"before the first point", points, 50, {{50, 5}, {100, 5}, {100.5, 10}, {200, 10}, {250, 20}}},
+        {"several points passed in one step", points, 150, {{150, 10}, {450, 40}, {10000, 40}}},
+        {"starting on a point", points, 300, {{300, 20}, {300, 20}, {301, 30}}},
+        {"no points", none, 0, {{0, 5}, {1e9, 5}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ControlWalk walk(c.points, c.from, 5);
+        for (const auto& [micros, value] : c.steps) {
+            SCOPED_TRACE(micros);
+            EXPECT_EQ(walk.at(micros), value);
+            EXPECT_EQ(valueBefore(c.points, micros, 5), value);
+        }
+    }
+}
 
 TEST(Expression, SwellWithinANoteGivesEntriesOnlyWhereAudible) {
     auto events = noteOf(organ, 60, 0, 16, {control(0, 7, 100)});

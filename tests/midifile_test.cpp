@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <iterator>
 
 using namespace converter;
@@ -11,10 +12,12 @@ using namespace smfbytes;
 
 namespace {
 
+// The file in data, which is kept for the rest of the tests: the events' payloads lie in it.
 SmfFile decode(const std::string& data) {
+    static std::deque<std::string> files;
     SmfFile smf;
     std::string reason;
-    EXPECT_TRUE(readSmf(data, smf, reason)) << reason;
+    EXPECT_TRUE(readSmf(files.emplace_back(data), smf, reason)) << reason;
     EXPECT_EQ(reason, "");
     return smf;
 }
