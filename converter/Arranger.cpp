@@ -14,6 +14,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <span>
+#include <utility>
+#include <vector>
 
 namespace converter {
 
@@ -116,7 +119,10 @@ Arrangement placeOnGrid(const Performance& song, double quarterMicros, std::int3
     const MelodyChoices choices{options.transpose, options.waves};
     std::vector<GridNote> melody;
     std::vector<GridNote> drums;
-    melody.reserve(song.notes.size());
+    const auto drumCount = static_cast<std::size_t>(
+        std::count_if(song.notes.begin(), song.notes.end(), [](const SourceNote& n) { return n.drum; }));
+    melody.reserve(song.notes.size() - drumCount);
+    drums.reserve(drumCount);
     for (std::size_t i = 0; i < song.notes.size(); ++i) {
         const GridNote note =
             gridNote(song.notes[i], static_cast<std::int32_t>(i), stepMicros, steps, choices, result.counts);
@@ -143,16 +149,61 @@ double driftShare(double quarterMicros, std::int32_t grid) {
     return std::fabs(waitOf(quarterMicros, grid) * 1000.0 * grid / quarterMicros - 1.0);
 }
 
+// The mean distance, in microseconds, of the notes' starts from the nearest steps of a wait,
+// worked out once per wait: grids whose rounded waits agree place every start alike. The notes of
+// a chord start together: their distance is worked out once, and still added once per note, in
+// order.
+class StartErrors {
+public:
+    explicit StartErrors(const Performance& song) : notes_(song.notes.size()) {
+        for (const SourceNote& note : song.notes) {
+            if (starts_.empty() || starts_.back().micros != note.startMicros) starts_.push_back({note.startMicros, 0});
+            ++starts_.back().notes;
+        }
+    }
+    double of(std::int32_t waitMs) {
+        for (const auto& [wait, error] : known_)
+            if (wait == waitMs) return error;
+        known_.emplace_back(waitMs, mean(waitMs * 1000.0));
+        return known_.back().second;
+    }
+
+private:
+    struct Start {
+        double micros;
+        std::size_t notes;
+    };
+
+    double mean(double stepMicros) const {
+        if (notes_ == 0) return 0;
+        double sum = 0;
+        for (const Start& start : starts_) {
+            const double steps = start.micros / stepMicros;
+            // The nearest step: below 2^53 and not negative, the whole part of steps + 0.5 is its
+            // floor, without a call into the maths library.
+            const double nearest = steps >= 0 && steps < 0x1p53 ? static_cast<double>(static_cast<std::int64_t>(steps + 0.5))
+                                                                 : std::floor(steps + 0.5);
+            const double error = std::fabs(steps - nearest) * stepMicros;
+            for (std::size_t n = 0; n < start.notes; ++n) sum += error;
+        }
+        return sum / static_cast<double>(notes_);
+    }
+
+    std::vector<Start> starts_;
+    std::size_t notes_;
+    std::vector<std::pair<std::int32_t, double>> known_;
+};
+
 // The grid asked for, or else the one chosen by how close its steps lie to the starts and how
 // close its wait keeps to the beat.
-std::int32_t chooseGrid(const Performance& song, double quarterMicros, std::int32_t stepsPerBeat) {
+std::int32_t chooseGrid(const Performance& song, double quarterMicros, std::int32_t stepsPerBeat, StartErrors& errors) {
     if (stepsPerBeat > 0) return std::min(stepsPerBeat, maxStepsPerBeat);
     const double songEnd = songEndMicros(song);
     std::int32_t best = 0;
     std::int32_t closest = coarsestGrid;
     double closestError = -1;
     for (std::int32_t grid = coarsestGrid; grid <= maxStepsPerBeat; ++grid) {
-        const double error = meanStartErrorMicros(song, waitOf(quarterMicros, grid) * 1000.0);
+        const double error = errors.of(waitOf(quarterMicros, grid));
         if (closestError < 0 || error < closestError) {
             closest = grid;
             closestError = error;
@@ -189,7 +240,7 @@ std::int32_t loopEnd(const Arrangement& chosen, const ArrangeReport& report) {
 }
 
 // What the song holds and how it was placed, besides the counts of placing.
-ArrangeReport reportOf(const Performance& song, const MainTempo& tempo, const Arrangement& chosen) {
+ArrangeReport reportOf(const Performance& song, const MainTempo& tempo, const Arrangement& chosen, StartErrors& errors) {
     ArrangeReport report = chosen.counts;
     report.notesRead = static_cast<std::int32_t>(song.notes.size());
     report.zeroLength = song.zeroLength;
@@ -205,20 +256,19 @@ ArrangeReport reportOf(const Performance& song, const MainTempo& tempo, const Ar
     const double exactStepMicros = tempo.quarterMicros / chosen.stepsPerBeat;
     const double drift = songEndMicros(song) * (chosen.waitMs * 1000.0 / exactStepMicros - 1.0) / 1000.0;
     report.driftMs = static_cast<std::int32_t>(std::clamp(std::floor(drift + 0.5), -1e9, 1e9));
-    report.startErrorMicros = static_cast<std::int32_t>(meanStartErrorMicros(song, chosen.waitMs * 1000.0) + 0.5);
+    report.startErrorMicros = static_cast<std::int32_t>(errors.of(chosen.waitMs) + 0.5);
     return report;
 }
 
 // When the grid chosen is finer than easyGrid steps per beat, the next coarser of the grids
 // easiest to edit by hand, with the mean distance of the starts from its steps.
-void suggestEasierGrid(const Performance& song, double quarterMicros, ArrangeReport& report) {
+void suggestEasierGrid(double quarterMicros, StartErrors& errors, ArrangeReport& report) {
     constexpr std::array<std::int32_t, 4> easierGrids = {24, 16, 12, easyGrid};
     if (report.stepsPerBeat <= easyGrid) return;
     for (const std::int32_t grid : easierGrids) {
         if (grid >= report.stepsPerBeat) continue;
         report.easierGrid = grid;
-        report.easierErrorMicros =
-            static_cast<std::int32_t>(meanStartErrorMicros(song, waitOf(quarterMicros, grid) * 1000.0) + 0.5);
+        report.easierErrorMicros = static_cast<std::int32_t>(errors.of(waitOf(quarterMicros, grid)) + 0.5);
         return;
     }
 }
@@ -226,8 +276,8 @@ void suggestEasierGrid(const Performance& song, double quarterMicros, ArrangeRep
 const std::array<const char*, 12> noteNames = {"C", "C#", "D", "Eb", "E", "F", "F#", "G", "G#", "A", "Bb", "B"};
 
 // A note's list of values per step, or its one value when it has none.
-std::vector<std::int32_t> stepsOr(const std::vector<std::int32_t>& steps, std::int32_t value) {
-    return steps.empty() ? std::vector<std::int32_t>{value} : steps;
+std::span<const std::int32_t> stepsOr(const std::vector<std::int32_t>& steps, const std::int32_t& value) {
+    return steps.empty() ? std::span<const std::int32_t>(&value, 1) : std::span<const std::int32_t>(steps);
 }
 
 // Whether a note of the arrangement changes its volume or panning while it sounds.
@@ -245,13 +295,32 @@ void writeBlock(SongText& text, const TrackState& track) {
         if (note.start > at) text.rest(note.start - at);
         const std::string symbol = noteNames[note.key % 12u] + support::toString(note.key / 12);
         // A list's first value is the note's own: on the later notes of a bend it is the level then.
+        const std::int32_t volume = note.volume;
+        const std::int32_t pan = note.pan;
         if (!note.volumes.empty() || !note.pans.empty())
-            text.note(symbol, note.length, stepsOr(note.volumes, note.volume), stepsOr(note.pans, note.pan));
+            text.note(symbol, note.length, stepsOr(note.volumes, volume), stepsOr(note.pans, pan));
         else
             text.note(symbol, note.length, note.volume, note.pan);
         at = note.start + note.length;
     }
     text.closeBlock();
+}
+
+// Memory for the song text of the arrangement, taken at once: about a line per note and rest,
+// and a few characters per entry of a list.
+std::string roomFor(const Arrangement& chosen) {
+    constexpr std::size_t headerAndSignposts = 8192;
+    constexpr std::size_t perNoteAndRest = 32;
+    constexpr std::size_t perEntry = 4;
+    std::size_t room = headerAndSignposts;
+    const auto add = [&room](const TrackState& track) {
+        for (const Placed& note : track.notes) room += perNoteAndRest + perEntry * (note.volumes.size() + note.pans.size());
+    };
+    std::for_each(chosen.melody.begin(), chosen.melody.end(), add);
+    std::for_each(chosen.drums.begin(), chosen.drums.end(), add);
+    std::string storage;
+    storage.reserve(room);
+    return storage;
 }
 
 // The song text of the arrangement; the waves of the melody tracks are counted in report. The game's
@@ -274,7 +343,7 @@ std::string songText(const Arrangement& chosen, ArrangeReport& report, Target ta
     }
     for (std::size_t t = 0; t < chosen.drums.size(); ++t)
         settings.instruments[melodyTrackCount + t] = chosen.drumInstruments[t];
-    SongText text(settings);
+    SongText text(settings, roomFor(chosen));
     for (std::size_t t = 0; t < chosen.melody.size(); ++t) {
         const auto number = static_cast<std::int32_t>(t) + 1;
         text.comment(melodySignpost(number, chosen.melody[t], settings.instruments[t]));
@@ -298,10 +367,11 @@ std::string arrange(const SmfFile& smf, const ArrangeOptions& options, ArrangeRe
     const auto notesRead = static_cast<std::int32_t>(song.notes.size());
     const LoopCuts cuts = applyLoop(song, loop);
     const MainTempo tempo = mainTempo(song);
+    StartErrors errors(song);
     const Arrangement chosen = placeOnGrid(song, tempo.quarterMicros,
-                                           chooseGrid(song, tempo.quarterMicros, options.stepsPerBeat), loop, options);
-    report = reportOf(song, tempo, chosen);
-    if (options.stepsPerBeat == 0) suggestEasierGrid(song, tempo.quarterMicros, report);
+                                           chooseGrid(song, tempo.quarterMicros, options.stepsPerBeat, errors), loop, options);
+    report = reportOf(song, tempo, chosen, errors);
+    if (options.stepsPerBeat == 0) suggestEasierGrid(tempo.quarterMicros, errors, report);
     report.notesRead = notesRead;
     report.struckAgain = cuts.struckAgain;
     report.cutAtLoopEnd = cuts.cut;

@@ -82,4 +82,37 @@ BarPosition barAtTick(const Performance& song, double tick) {
     return position;
 }
 
+double songEndMicros(const Performance& song) {
+    double songEnd = 0;
+    for (const SourceNote& note : song.notes) songEnd = std::max(songEnd, note.endMicros);
+    return songEnd;
+}
+
+MainTempo mainTempo(const Performance& song) {
+    const double songEnd = songEndMicros(song);
+    struct Use {
+        double quarterMicros;
+        std::size_t first;  // the span it was first heard in
+        double time;
+    };
+    std::vector<Use> uses;
+    uses.reserve(song.tempos.size());
+    for (std::size_t i = 0; i < song.tempos.size(); ++i) {
+        const double begin = song.tempos[i].startMicros;
+        const double end = i + 1 < song.tempos.size() ? song.tempos[i + 1].startMicros : songEnd;
+        uses.push_back({song.tempos[i].quarterMicros, i, std::max(0.0, std::min(end, songEnd) - begin)});
+    }
+    std::sort(uses.begin(), uses.end(), [](const Use& a, const Use& b) {
+        return a.quarterMicros != b.quarterMicros ? a.quarterMicros < b.quarterMicros : a.first < b.first;
+    });
+    Use best{song.tempos.front().quarterMicros, 0, -1.0};
+    for (std::size_t i = 0; i < uses.size();) {
+        Use total{uses[i].quarterMicros, uses[i].first, 0.0};
+        for (; i < uses.size() && uses[i].quarterMicros == total.quarterMicros; ++i) total.time += uses[i].time;
+        if (total.time > best.time || (total.time == best.time && total.first < best.first)) best = total;
+    }
+    const double share = songEnd > 0 ? best.time / songEnd : 1.0;
+    return {best.quarterMicros, static_cast<std::int32_t>(std::floor(share * 1000.0 + 0.5))};
+}
+
 }  // namespace converter

@@ -120,10 +120,6 @@ struct MainTempo {
 // When the last note stops, in microseconds from the start.
 double songEndMicros(const Performance& song);
 
-// The mean distance, in microseconds, of the notes' starts from the steps nearest to them on a
-// grid of stepMicros; 0 without notes.
-double meanStartErrorMicros(const Performance& song, double stepMicros);
-
 // The tempo in force for the longest time before the last note ends (of equals, the one heard
 // first), and its share of that time.
 MainTempo mainTempo(const Performance& song);
