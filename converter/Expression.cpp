@@ -44,10 +44,9 @@ struct NoteTimes {
     std::int32_t waitMs;
 };
 
-// The level the channel's volume and expression give at micros, in decibels; -inf when silent.
-double controllerDb(const ChannelControls& c, double micros) {
-    const double share = valueBefore(c.volume, micros, fullController) / 127.0 *
-                         (valueBefore(c.expression, micros, fullController) / 127.0);
+// The level a channel volume and expression (controller values) give, in decibels; -inf when silent.
+double controllerDb(std::int32_t volume, std::int32_t expression) {
+    const double share = volume / 127.0 * (expression / 127.0);
     return share > 0 ? 40.0 * std::log10(share) : silent;
 }
 
@@ -76,10 +75,11 @@ bool diesAway(std::int32_t program) {
     return std::any_of(decay.rates.begin(), decay.rates.end(), [](std::int32_t r) { return r > 0; });
 }
 
-// How many volume steps a note of program at midiKey has fallen ms after it began.
+// How many volume steps a note of program at midiKey has fallen ms after it began, falling at
+// most depth hundredths of a decibel (0 for a program that does not die away).
 std::int32_t fallSteps(std::int32_t program, std::int32_t midiKey, std::int64_t ms, std::int32_t depth) {
     const ProgramDecay& decay = programDecays[static_cast<std::size_t>(std::clamp(program, 0, 127))];
-    if (depth <= 0 || ms <= decay.holdMs || !diesAway(program)) return 0;
+    if (depth <= 0 || ms <= decay.holdMs) return 0;
     std::int64_t fall = std::int64_t{fallRate(decay, midiKey)} * (ms - decay.holdMs) / 1000;
     if (decay.floor > 0) fall = std::min<std::int64_t>(fall, decay.floor);
     fall = std::min<std::int64_t>(fall, depth);
@@ -100,13 +100,28 @@ std::int32_t volumeAt(std::int32_t velocity, double db, std::int32_t program, st
 // then (its own volume at its start), less the fall of its instrument.
 std::vector<std::int32_t> wantedVolumes(const Placed& note, const NoteTimes& at, const Thinning& thin) {
     std::vector<std::int32_t> volumes(static_cast<std::size_t>(note.length));
+    const std::int32_t depth = diesAway(note.program) ? thin.fallDepth : 0;
+    // The level follows the channel's volume and expression: worked out again only where they change.
+    bool known = false;
+    std::int32_t lastVolume = 0;
+    std::int32_t lastExpression = 0;
+    std::int32_t controlled = 0;
     for (std::int32_t s = 0; s < note.length; ++s) {
-        const double micros = (note.start + s + 0.5) * at.stepMicros;
-        const std::int32_t level = s == 0 && note.sinceStart == 0
-                                       ? note.volume
-                                       : volumeAt(at.source.velocity, controllerDb(at.controls, micros), note.program, note.wave);
+        std::int32_t level = note.volume;
+        if (s > 0 || note.sinceStart != 0) {
+            const double micros = (note.start + s + 0.5) * at.stepMicros;
+            const std::int32_t channelVolume = valueBefore(at.controls.volume, micros, fullController);
+            const std::int32_t expression = valueBefore(at.controls.expression, micros, fullController);
+            if (!known || channelVolume != lastVolume || expression != lastExpression) {
+                controlled = volumeAt(at.source.velocity, controllerDb(channelVolume, expression), note.program, note.wave);
+                known = true;
+                lastVolume = channelVolume;
+                lastExpression = expression;
+            }
+            level = controlled;
+        }
         const std::int64_t ms = std::int64_t{note.sinceStart + s} * at.waitMs;
-        const std::int32_t volume = level - fallSteps(note.program, at.source.midiKey, ms, thin.fallDepth);
+        const std::int32_t volume = level - fallSteps(note.program, at.source.midiKey, ms, depth);
         volumes[static_cast<std::size_t>(s)] = std::clamp(volume, 0, maxVolume);
     }
     return volumes;
