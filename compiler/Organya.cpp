@@ -116,11 +116,16 @@ std::size_t stepsToKeep(const Track& t, std::int32_t length) {
     return std::min(static_cast<std::size_t>(length), maxTrackEntries + 1);
 }
 
-// Field n of the current line as a step list, or its default value when the line has no field n.
-StepList stepListOf(const BlockLines& lines, std::size_t n, std::int32_t missing, std::size_t keep,
-                    std::vector<std::string_view>* unreadable) {
-    if (lines.fieldCount() <= n) return {{missing}, 1};
-    return readStepList(lines.fieldText(n), keep, unreadable);
+// Reads field n of the current line into list as a step list, or its default value when the line
+// has no field n.
+void stepListOf(const BlockLines& lines, std::size_t n, std::int32_t missing, std::size_t keep, StepList& list,
+                std::vector<std::string_view>* unreadable) {
+    if (lines.fieldCount() <= n) {
+        list.values.assign(1, missing);
+        list.steps = 1;
+        return;
+    }
+    readStepList(lines.fieldText(n), keep, list, unreadable);
 }
 
 }  // namespace
@@ -129,6 +134,9 @@ template <bool noting>
 Track Organya::readLines(std::string_view s, Track t, bool stepLists, ReadingNotes* notes) {
     t.reserve(s.size() / shortestUsualLine);
     [[maybe_unused]] LineCheck check(notes);
+    // Read again for each note: most notes keep one value of each, and leave the room to the next.
+    StepList volume;
+    StepList panning;
     for (BlockLines lines(s, notes); lines.next();) {
         const std::size_t fieldCount = lines.fieldCount();
         const std::int32_t length = fieldCount >= 2 ? lines.number(1) : format::defaultLength;
@@ -148,11 +156,15 @@ Track Organya::readLines(std::string_view s, Track t, bool stepLists, ReadingNot
         }
         const std::size_t keep = stepsToKeep(t, length);
         std::vector<std::string_view>* const unreadable = noting ? &check.unreadable : nullptr;
-        StepList volume = stepListOf(lines, 2, format::defaultVolume, keep, unreadable);
+        stepListOf(lines, 2, format::defaultVolume, keep, volume, unreadable);
         const std::size_t volumeUnreadable = noting ? check.unreadable.size() : 0;
-        StepList panning = stepListOf(lines, 3, format::defaultPanning, keep, unreadable);
+        stepListOf(lines, 3, format::defaultPanning, keep, panning, unreadable);
         if constexpr (noting) check.listNoteLine(lines, pitch, volume, panning, volumeUnreadable);
-        t.addNote(pitch, length, std::move(volume.values), std::move(panning.values));
+        if (volume.values.size() == 1 && panning.values.size() == 1) {
+            t.addNote(pitch, length, volume.values[0], panning.values[0]);
+        } else {
+            t.addNote(pitch, length, std::move(volume.values), std::move(panning.values));
+        }
     }
     return t;
 }

@@ -76,8 +76,9 @@ bool isWrittenNumber(std::string_view s) {
     return magnitude <= std::int64_t{std::numeric_limits<std::int32_t>::max()} + (negative ? 1 : 0);
 }
 
-StepList readStepList(std::string_view field, std::size_t keep, std::vector<std::string_view>* unreadable) {
-    StepList list;
+void readStepList(std::string_view field, std::size_t keep, StepList& list, std::vector<std::string_view>* unreadable) {
+    list.values.clear();
+    list.steps = 0;
     keep = std::max<std::size_t>(keep, 1);
     std::size_t from = 0;
     for (;;) {
@@ -98,7 +99,7 @@ StepList readStepList(std::string_view field, std::size_t keep, std::vector<std:
             }
         }
         list.steps = std::min(list.steps + entry.count, maxListSteps);
-        if (mark == std::string_view::npos) return list;
+        if (mark == std::string_view::npos) return;
         from = mark + 1;
     }
 }

@@ -20,9 +20,11 @@ constexpr std::int64_t maxListSteps = std::int64_t{1} << 40;
 // True when s is an optional sign and decimal digits, nothing else, of a value inside 32 bits.
 bool isWrittenNumber(std::string_view s);
 
-// The list in field (lower-cased, without spaces), keeping the values of at most `keep` steps
-// (at least one). An entry of none of the forms counts one step and reads as support::toInt
+// Reads the list in field (lower-cased, without spaces) into list, in place of what it held (its
+// room is kept, so a reader of many notes can reuse one), keeping the values of at most `keep`
+// steps (at least one). An entry of none of the forms counts one step and reads as support::toInt
 // reads it; unreadable, when given, receives each such entry.
-StepList readStepList(std::string_view field, std::size_t keep, std::vector<std::string_view>* unreadable = nullptr);
+void readStepList(std::string_view field, std::size_t keep, StepList& list,
+                  std::vector<std::string_view>* unreadable = nullptr);
 
 }  // namespace compiler

@@ -34,11 +34,22 @@ std::int64_t otherValueKey(std::int32_t chan, std::int32_t value) {
     return std::int64_t{chan} << 32 | std::int64_t{static_cast<std::uint32_t>(value)};
 }
 
-// A note's song-text symbol. The symbols of the MIDI pitches are taken from names, made once for
-// a whole track; others are made into other.
-std::string_view symbolOf(const Note& note, const std::vector<std::string>& names, std::string& other) {
+// The song-text symbols of the MIDI pitches, made once for the whole run.
+const std::vector<std::string>& pitchSymbols() {
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> made;
+        made.reserve(pitchValues);
+        for (std::int32_t pitch = 0; pitch < pitchValues; ++pitch) made.push_back(Note(pitch, 0, 0, false).getSymbol());
+        return made;
+    }();
+    return names;
+}
+
+// A note's song-text symbol. The symbols of the MIDI pitches are taken from pitchSymbols();
+// others are made into other.
+std::string_view symbolOf(const Note& note, std::string& other) {
     if (note.getIsRest()) return support::songformat::restSymbol;
-    if (note.getValue() >= 0 && note.getValue() < pitchValues) return names[static_cast<std::size_t>(note.getValue())];
+    if (note.getValue() >= 0 && note.getValue() < pitchValues) return pitchSymbols()[static_cast<std::size_t>(note.getValue())];
     other = note.getSymbol();
     return other;
 }
@@ -147,9 +158,6 @@ void MidiTrack::changeNoteLengthsAgain() {
 }
 
 void MidiTrack::toText(SongText& song) const {
-    std::vector<std::string> names;
-    names.reserve(pitchValues);
-    for (std::int32_t pitch = 0; pitch < pitchValues; ++pitch) names.push_back(Note(pitch, 0, 0, false).getSymbol());
     std::string other;
     song.openBlock();
     for (const auto& list : channels) {
@@ -157,7 +165,7 @@ void MidiTrack::toText(SongText& song) const {
             if (!isWritten(note.getLength())) continue;
             // A note whose note-off never came lasts one unit.
             const std::int32_t length = note.getLength() == -1 ? 1 : note.getLength();
-            song.note(symbolOf(note, names, other), length, volume, panning);
+            song.note(symbolOf(note, other), length, volume, panning);
         }
     }
     song.closeBlock();

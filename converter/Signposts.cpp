@@ -19,6 +19,8 @@ constexpr std::size_t valueCount = 128;  // programs, or MIDI keys
 
 // How many notes of each channel a track holds, per program or per MIDI key.
 using Uses = std::array<std::array<std::int32_t, valueCount>, midiChannelCount>;
+// Which channels a track holds notes of.
+using Channels = std::array<bool, midiChannelCount>;
 
 // The values a channel used, the most used first (of equals, the lower).
 std::vector<std::int32_t> byUse(const std::array<std::int32_t, valueCount>& uses) {
@@ -38,14 +40,15 @@ std::string joined(const std::vector<std::string>& names, std::string_view betwe
 }
 
 // "channel 1 NAMES; channel 4 NAMES" over the channels the track holds, in channel order, with
-// describe(channel, the values it used) as NAMES; "empty" for an empty track.
+// describe(channel, the values it used) as NAMES; "empty" for an empty track. Only the channels
+// held are looked through: a track seldom holds more than one or two of the sixteen.
 template <typename Describe>
-std::string channelsText(const Uses& uses, Describe describe) {
+std::string channelsText(const Uses& uses, const Channels& held, Describe describe) {
     std::vector<std::string> parts;
     for (std::size_t c = 0; c < uses.size(); ++c) {
+        if (!held[c]) continue;
         const std::vector<std::int32_t> values = byUse(uses[c]);
-        if (!values.empty())
-            parts.push_back("channel " + support::toString(static_cast<std::int32_t>(c) + 1) + " " + describe(c, values));
+        parts.push_back("channel " + support::toString(static_cast<std::int32_t>(c) + 1) + " " + describe(c, values));
     }
     return parts.empty() ? "empty" : joined(parts, "; ");
 }
@@ -63,13 +66,17 @@ std::string_view nameIn(const Array& names, std::int32_t index) {
 
 std::string melodySignpost(std::int32_t number, const TrackState& track, std::int32_t wave) {
     Uses uses{};
-    for (const Placed& note : track.notes) ++uses[note.channel % midiChannelCount][note.program % valueCount];
+    Channels held{};
+    for (const Placed& note : track.notes) {
+        ++uses[note.channel % midiChannelCount][note.program % valueCount];
+        held[note.channel % midiChannelCount] = true;
+    }
     const auto programs = [](std::size_t, const std::vector<std::int32_t>& values) {
         std::vector<std::string> names;
         for (const std::int32_t program : values) names.emplace_back(nameIn(programNames, program));
         return joined(names, ", ");
     };
-    return heading(number) + channelsText(uses, programs) + "; wave " + support::toString(wave) + " (" +
+    return heading(number) + channelsText(uses, held, programs) + "; wave " + support::toString(wave) + " (" +
            std::string(nameIn(waveNames, wave)) + ")";
 }
 
@@ -78,9 +85,11 @@ std::string drumSignpost(std::int32_t number, const TrackState& track, std::int3
                                                                    "open hi-hat", "tom", "percussion"};
     Uses keys{};
     Uses kits{};
+    Channels held{};
     for (const Placed& note : track.notes) {
         ++keys[note.channel % midiChannelCount][note.midiKey % valueCount];
         ++kits[note.channel % midiChannelCount][note.program % valueCount];
+        held[note.channel % midiChannelCount] = true;
     }
     // A channel's kit is the program most of its notes here were played with.
     const auto drums = [&](std::size_t channel, const std::vector<std::int32_t>& values) {
@@ -88,7 +97,7 @@ std::string drumSignpost(std::int32_t number, const TrackState& track, std::int3
         for (const std::int32_t key : values) names.push_back(drumKeyName(key));
         return kitName(byUse(kits[channel]).front()) + ": " + joined(names, ", ");
     };
-    std::string text = heading(number) + channelsText(keys, drums) + "; ";
+    std::string text = heading(number) + channelsText(keys, held, drums) + "; ";
     const auto track0 = static_cast<std::size_t>(number - melodyTrackCount - 1);
     if (!forGame)
         return text + "sample " + support::toString(sample) + " (" + std::string(nameIn(drumSampleNames, sample)) + ")";

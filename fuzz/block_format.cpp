@@ -3,6 +3,7 @@
 #include "converter/Midi.h"
 #include "fuzz/song_blocks.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string_view>
 
@@ -95,7 +96,8 @@ std::string checkBlock(std::string_view block, const converter::MidiTrack& track
             const auto end = body.find("\r\n");
             if (end == std::string_view::npos) return "block has fewer lines than written entries";
             const std::string_view line = body.substr(0, end);
-            if (line.find_first_of("\r\n{}") != std::string_view::npos) return "stray line end or brace in a line";
+            const auto stray = [](char c) { return c == '\r' || c == '\n' || c == '{' || c == '}'; };
+            if (std::any_of(line.begin(), line.end(), stray)) return "stray line end or brace in a line";
             if (std::string failure = checkLine(line, note); !failure.empty()) return failure;
             ++(note.getIsRest() ? counts.rests : counts.notes);
             if (!note.getIsRest()) ++counts.events;  // the listing's song text holds no step lists

@@ -17,6 +17,20 @@ bool isDigitChar(char c) {
     return c >= '0' && c <= '9';
 }
 
+// The first line end ('\r' or '\n') at or after from; npos when there is none. A plain loop:
+// find_first_of looks each character up in the set apart, which the sanitizers make slow.
+std::size_t lineEndFrom(std::string_view text, std::size_t from) {
+    for (std::size_t i = from; i < text.size(); ++i) {
+        if (text[i] == '\r' || text[i] == '\n') return i;
+    }
+    return std::string_view::npos;
+}
+
+// True when field holds one of the step list marks ",.*>".
+bool holdsListMark(std::string_view field) {
+    return std::any_of(field.begin(), field.end(), [](char c) { return c == ',' || c == '.' || c == '*' || c == '>'; });
+}
+
 // True when line holds "track" in any letter case.
 bool mentionsTrack(std::string_view line) {
     constexpr std::string_view word = "track";
@@ -107,7 +121,7 @@ LineReading classifyLine(std::string_view line, bool stepLists, std::string& squ
     if (fields[0] == "r") return {-1, 0, false};
     LineReading reading{1, 1, false};
     for (std::size_t f = 2; f < fields.size(); ++f) {
-        reading.listMarks = reading.listMarks || fields[f].find_first_of(",.*>") != std::string_view::npos;
+        reading.listMarks = reading.listMarks || holdsListMark(fields[f]);
     }
     if (!stepLists) return reading;
     const std::int64_t length = fields.size() >= 2 ? leadingNumber(fields[1]) : 1;
@@ -117,13 +131,13 @@ LineReading classifyLine(std::string_view line, bool stepLists, std::string& squ
     return reading;
 }
 
-BlockCounts countBlock(std::string_view block, bool stepLists, bool& listMarks) {
+// squeezed and fields are scratch room, shared by the blocks of a text.
+BlockCounts countBlock(std::string_view block, bool stepLists, bool& listMarks, std::string& squeezed,
+                       std::vector<std::string_view>& fields) {
     BlockCounts counts;
-    std::string squeezed;
-    std::vector<std::string_view> fields;
     std::string_view::size_type from = 0;
     while (from <= block.size()) {
-        auto end = block.find_first_of("\r\n", from);
+        auto end = lineEndFrom(block, from);
         if (end == std::string_view::npos) end = block.size();
         const LineReading line = classifyLine(block.substr(from, end - from), stepLists, squeezed, fields);
         if (line.kind > 0) ++counts.notes;
@@ -140,7 +154,7 @@ BlockCounts countBlock(std::string_view block, bool stepLists, bool& listMarks) 
 bool turnsStepListsOn(std::string_view text) {
     constexpr std::string_view key = "steplists";
     for (std::size_t from = 0; from < text.size();) {
-        auto end = text.find_first_of("\r\n", from);
+        auto end = lineEndFrom(text, from);
         if (end == std::string_view::npos) end = text.size();
         const std::string_view line = text.substr(from, end - from);
         bool matches = line.size() >= key.size();
@@ -164,12 +178,14 @@ SongCounts countSong(std::string_view songText) {
     SongCounts song;
     song.stepLists = turnsStepListsOn(songText);
     std::string_view rest = songText;
+    std::string squeezed;
+    std::vector<std::string_view> fields;
     for (;;) {
         const auto open = rest.find('{');
         const auto close = rest.find('}');
         if (open == std::string_view::npos || close == std::string_view::npos) break;
         song.blocks.push_back(close > open ? countBlock(rest.substr(open + 1, close - open - 1), song.stepLists,
-                                                        song.listMarks)
+                                                        song.listMarks, squeezed, fields)
                                            : BlockCounts{});
         rest.remove_prefix(close + 1);
     }

@@ -24,8 +24,12 @@ for harness in "${harnesses[@]}"; do
     exe=$build/fuzz/fuzz_$harness
     mkdir -p "$work/$harness/new" "$work/$harness/artifacts" "fuzz/corpus/$harness"
     log=$work/$harness/fuzz-$(date -u +%Y%m%dT%H%M%S).log
+    # Song texts beyond 2 KB reach no code that shorter ones miss (the kept corpus cut to 2048
+    # bytes covers every edge it covers whole), and cost the fuzzer in proportion to their length.
+    limits=()
+    if [ "$harness" = song ]; then limits=(-max_len=2048); fi
     echo "fuzz_$harness: fuzzing for ${seconds}s, log in $log"
-    nice -n 10 "$exe" -rss_limit_mb=2048 -timeout=10 -max_total_time="$seconds" -print_final_stats=1 \
+    nice -n 10 "$exe" -rss_limit_mb=2048 -timeout=10 "${limits[@]}" -max_total_time="$seconds" -print_final_stats=1 \
          -artifact_prefix="$work/$harness/artifacts/" "$work/$harness/new" "fuzz/corpus/$harness" 2>"$log" || {
         tail -n 60 "$log"
         echo "fuzz_$harness: finding saved in $work/$harness/artifacts/"

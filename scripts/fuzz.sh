@@ -23,6 +23,9 @@ for harness in song listing smf arrange; do
     exe=$build/fuzz/fuzz_$harness
     mkdir -p "$scratch/$harness/new" "$scratch/$harness/artifacts"
     common=(-rss_limit_mb=2048 -timeout=10 -artifact_prefix="$scratch/$harness/artifacts/")
+    # Song texts beyond 2 KB reach no code that shorter ones miss (the kept corpus cut to 2048
+    # bytes covers every edge it covers whole), and cost the fuzzer in proportion to their length.
+    if [ "$harness" = song ]; then common+=(-max_len=2048); fi
     echo "fuzz_$harness: fuzzing for ${seconds}s"
     "$exe" "${common[@]}" -max_total_time="$seconds" -print_final_stats=1 \
            "$scratch/$harness/new" "fuzz/corpus/$harness" 2>"$scratch/$harness/fuzz.log" || {
