@@ -199,21 +199,25 @@ private:
 std::int32_t chooseGrid(const Performance& song, double quarterMicros, std::int32_t stepsPerBeat, StartErrors& errors) {
     if (stepsPerBeat > 0) return std::min(stepsPerBeat, maxStepsPerBeat);
     const double songEnd = songEndMicros(song);
-    std::int32_t best = 0;
-    std::int32_t closest = coarsestGrid;
-    double closestError = -1;
+    const auto fits = [&](std::int32_t grid) { return errors.of(waitOf(quarterMicros, grid)) <= startToleranceMicros; };
+    std::vector<std::int32_t> grids;
     for (std::int32_t grid = coarsestGrid; grid <= maxStepsPerBeat; ++grid) {
-        const double error = errors.of(waitOf(quarterMicros, grid));
-        if (closestError < 0 || error < closestError) {
-            closest = grid;
-            closestError = error;
-        }
-        if (error > startToleranceMicros) continue;
         // Within a step of the beat by the end, the bars hold: the coarsest such grid is taken.
-        if (songEnd * driftShare(quarterMicros, grid) < waitOf(quarterMicros, grid) * 1000.0) return grid;
-        if (best == 0 || driftShare(quarterMicros, grid) < driftShare(quarterMicros, best)) best = grid;
+        const bool barsHold = songEnd * driftShare(quarterMicros, grid) < waitOf(quarterMicros, grid) * 1000.0;
+        if (barsHold && fits(grid)) return grid;
+        grids.push_back(grid);
     }
-    return best > 0 ? best : closest;
+    // Else the one that keeps closest to the beat, of equals the coarsest; the starts' distances
+    // are worked out only as far as that search needs them.
+    std::stable_sort(grids.begin(), grids.end(), [quarterMicros](std::int32_t a, std::int32_t b) {
+        return driftShare(quarterMicros, a) < driftShare(quarterMicros, b);
+    });
+    for (const std::int32_t grid : grids)
+        if (fits(grid)) return grid;
+    std::int32_t closest = coarsestGrid;
+    for (std::int32_t grid = coarsestGrid + 1; grid <= maxStepsPerBeat; ++grid)
+        if (errors.of(waitOf(quarterMicros, grid)) < errors.of(waitOf(quarterMicros, closest))) closest = grid;
+    return closest;
 }
 
 // "TimeSignature = A/B": A beats of the signature's unit per bar, B steps per such beat; 4/4
