@@ -4,7 +4,10 @@ beside it (as bench/fidelity.sh keeps them with FIDELITY_KEEP), the start of eve
 music up to its last note (through its tempo map and time signatures) is placed at its step
 (real time / the song text's wait), and compared with the song text's bar line of the same
 number (bar steps = A x B of "TimeSignature = A/B"). Prints per song the bars, how many lie more
-than one step from their line, and the largest distance in steps. A measurement, not a test.
+than one step from their line, and the largest distance in steps. Then, for notes kept at their
+real time, the least distance that any whole-millisecond wait of at most 30 ms (any note then lies
+within 15 ms of a step) with any number of steps a bar could give: where that is over a step, no
+grid keeps the bars without moving notes off their time. A measurement, not a test.
 
 Usage: barlines.py SONG_DIR
 """
@@ -52,11 +55,25 @@ def music_bars(path):
     return bars
 
 
+def best_grid(bars, longest_wait=30):
+    """The least largest distance (in steps) of bar k's line (k x S steps) from the music's bar,
+    over every whole-millisecond wait up to longest_wait and every steps-a-bar S."""
+    best = (float("inf"), 0, 0)
+    last = len(bars) - 1
+    for wait in range(1, longest_wait + 1):
+        steps = [t / 1000.0 / wait for t in bars]
+        around = steps[-1] / last
+        for s in {max(1, int(around)), int(around) + 1}:
+            far = max(abs(k * s - p) for k, p in enumerate(steps))
+            best = min(best, (far, wait, s))
+    return best
+
+
 def main():
     if len(sys.argv) != 2:
         sys.exit(__doc__)
     folder = sys.argv[1]
-    total = bad_songs = 0
+    total = bad_songs = possible = 0
     for name in sorted(n[:-4] for n in os.listdir(folder) if n.endswith(".mid")):
         song = os.path.join(folder, name + ".song")
         if not os.path.exists(song):
@@ -69,8 +86,14 @@ def main():
         off = sum(1 for d in distances if d > 1)
         total += 1
         bad_songs += off > 0
-        print("%-40s %4d bars, %4d more than a step off, largest %.1f steps" % (name[:40], len(bars), off, max(distances)))
+        line = "%-40s %4d bars, %4d more than a step off, largest %.1f steps" % (name[:40], len(bars), off, max(distances))
+        if len(bars) > 1:
+            far, wait, steps = best_grid(bars)
+            possible += far <= 1
+            line += "; at best %.1f (%d ms, %d steps a bar)" % (far, wait, steps)
+        print(line)
     print("%d of %d songs keep every bar line within one step of the music's bar" % (total - bad_songs, total))
+    print("%d of %d could with some whole-millisecond wait of at most 30 ms, notes at their real time" % (possible, total))
 
 
 if __name__ == "__main__":
