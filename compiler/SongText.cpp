@@ -12,19 +12,6 @@ namespace {
 
 constexpr std::string_view missingValue = "ERROR";
 
-constexpr std::array<char, 256> lowerCaseTable() {
-    std::array<char, 256> table{};
-    for (std::size_t c = 0; c < table.size(); ++c) table[c] = static_cast<char>(c);
-    for (char c = 'A'; c <= 'Z'; ++c) table[static_cast<unsigned char>(c)] = static_cast<char>(c + ('a' - 'A'));
-    return table;
-}
-
-constexpr std::array<char, 256> lowerCase = lowerCaseTable();
-
-char lowerChar(char c) {
-    return lowerCase[static_cast<unsigned char>(c)];
-}
-
 // Position of the first c in text at or after from; text.size() when there is none.
 std::size_t nextOf(std::string_view text, std::size_t from, char c) {
     const void* const found = std::memchr(text.data() + from, c, text.size() - from);
@@ -90,19 +77,6 @@ const HeaderKeys& headerKeys() {
         return table;
     }();
     return keys;
-}
-
-// True when the line holds "track" in any letter case.
-bool mentionsTrack(std::string_view line) {
-    static constexpr std::string_view word = "track";
-    std::size_t matched = 0;
-    for (const char c : line) {
-        const char lowered = lowerChar(c);
-        // No proper start of "track" recurs inside it, so a mismatch restarts at "t" or nothing.
-        matched = lowered == word[matched] ? matched + 1 : (lowered == word[0] ? 1 : 0);
-        if (matched == word.size()) return true;
-    }
-    return false;
 }
 
 bool isWordChar(char c) {
@@ -299,127 +273,6 @@ std::vector<std::string_view> blockTexts(std::string_view text, ReadingNotes* no
         }
         pos = close + 1;
     }
-}
-
-BlockLines::CharKind BlockLines::kindOf(char c) {
-    static constexpr std::array<CharKind, 256> kinds = [] {
-        std::array<CharKind, 256> table{};
-        for (char digit = '0'; digit <= '9'; ++digit) table[static_cast<unsigned char>(digit)] = CharKind::digit;
-        table[' '] = CharKind::space;
-        table['\n'] = CharKind::lineEnd;
-        table['\r'] = CharKind::lineEnd;
-        table[':'] = CharKind::colon;
-        table['{'] = CharKind::openBrace;
-        table['}'] = CharKind::closeBrace;
-        table['t'] = CharKind::letterT;
-        table['T'] = CharKind::letterT;
-        return table;
-    }();
-    return kinds[static_cast<unsigned char>(c)];
-}
-
-bool BlockLines::next() {
-    while (begin < text.size()) {
-        // An empty line, as between the "\r" and "\n" of every line end of a written song.
-        if (text[begin] == '\n' || text[begin] == '\r') {
-            ++begin;
-            continue;
-        }
-        if (!scan()) return false;
-        if (isNoteLine()) return true;
-        if (notes != nullptr) noteSkipped();
-    }
-    return false;
-}
-
-void BlockLines::noteSkipped() const {
-    if (size == 0) return;  // blank
-    if (hasOpenBrace) {
-        notes->add(original.data(), "a '{' inside a track block (the block before it has no '}', so both are read as "
-                                    "one track): line skipped");
-    } else if (colonCount >= maxFields) {
-        notes->add(original.data(), {Decimal(static_cast<std::int64_t>(fieldCount())),
-                                     " fields: a note line has at most 4 (pitch : length : volume : pan): line skipped"});
-    } else if (field(0).empty()) {
-        notes->add(original.data(), "no pitch before the first ':': line skipped");
-    } else {
-        notes->add(original.data(), "holds the word 'track': line skipped");
-    }
-}
-
-bool BlockLines::scan() {
-    // The line is found first, so that its characters are then kept without a check each.
-    if (lineFeed < begin || lineFeed == std::string_view::npos) lineFeed = nextOf(text, begin, '\n');
-    if (carriageReturn < begin || carriageReturn == std::string_view::npos) carriageReturn = nextOf(text, begin, '\r');
-    const std::size_t end = std::min(lineFeed, carriageReturn);
-    const std::string_view whole = text.substr(begin, end - begin);
-    if (whole.find('}') != std::string_view::npos) return false;
-    size = colonCount = slot = 0;
-    digitValue.fill(0);
-    digitCount.fill(0);
-    onlyDigits.fill(true);
-    hasOpenBrace = mayMentionTrack = false;
-    if (line.size() < whole.size()) line.resize(whole.size());
-    keep(whole);
-    original = whole;
-    begin = end + 1;
-    return true;
-}
-
-void BlockLines::keep(std::string_view whole) {
-    // The field being read is followed in locals: every store into the kept characters could
-    // otherwise change any member, as far as the compiler knows, and make it read them again.
-    char* const kept = line.data();
-    std::size_t n = 0;
-    std::uint32_t value = 0;
-    std::uint32_t digits = 0;
-    bool plain = true;
-    const auto closeField = [&] {
-        digitValue[slot] = value;
-        digitCount[slot] = digits;
-        onlyDigits[slot] = plain;
-    };
-    for (const char c : whole) {
-        const CharKind kind = kindOf(c);
-        if (kind == CharKind::space) continue;
-        kept[n++] = lowerChar(c);
-        if (kind == CharKind::digit) {
-            value = value * 10 + static_cast<std::uint32_t>(c - '0');
-            ++digits;
-            continue;
-        }
-        if (kind != CharKind::colon) {
-            plain = false;
-            hasOpenBrace = hasOpenBrace || kind == CharKind::openBrace;
-            mayMentionTrack = mayMentionTrack || kind == CharKind::letterT;
-            continue;
-        }
-        ends[slot] = n - 1;
-        ++colonCount;
-        if (slot == maxFields) continue;  // the fifth field on share the last slot
-        closeField();
-        ++slot;
-        value = digits = 0;
-        plain = true;
-    }
-    closeField();
-    size = n;
-}
-
-bool BlockLines::isNoteLine() const {
-    return size > 0 && !hasOpenBrace && colonCount < maxFields && !field(0).empty() &&
-           !(mayMentionTrack && mentionsTrack(original));
-}
-
-std::string_view BlockLines::field(std::size_t n) const {
-    const std::size_t from = n == 0 ? 0 : ends[n - 1] + 1;
-    const std::size_t to = n < colonCount ? ends[n] : size;
-    return std::string_view(line).substr(from, to - from);
-}
-
-std::int32_t BlockLines::number(std::size_t n) const {
-    if (onlyDigits[n] && digitCount[n] <= mostQuickDigits) return static_cast<std::int32_t>(digitValue[n]);
-    return support::toInt(field(n));
 }
 
 }  // namespace compiler

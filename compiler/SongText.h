@@ -1,8 +1,8 @@
 #pragma once
-// The layout of a song text: header setting lines and track blocks, and the note lines inside a
-// block as the note rules cut them into fields. Lines end at "\r" or "\n" in any mix, letter
-// case does not matter and spaces are dropped.
+// The layout of a song text: header setting lines and track blocks (whose note lines
+// BlockLines reads). Lines end at "\r" or "\n" in any mix and letter case does not matter.
 
+#include "compiler/BlockLines.h"
 #include "compiler/OrganyaFile.h"
 #include "compiler/ReadingNotes.h"
 
@@ -51,66 +51,5 @@ struct SongReading {
 // the blocks. With notes, stray and unclosed braces, lines outside the blocks that are not
 // settings, and blocks past the sixteenth are noted.
 std::vector<std::string_view> blockTexts(std::string_view text, ReadingNotes* notes = nullptr);
-
-// Walks through the note and rest lines of a block text. A line is skipped when it is empty once
-// its spaces are gone, holds "{" or "track" (spaces breaking the word), has five or more fields
-// or none before its first colon. A line holding "}" ends the block. With notes, every skipped
-// line that is not blank is noted with the reason.
-class BlockLines {
-public:
-    static constexpr std::size_t maxFields = 4;  // pitch symbol : length : volume : panning
-
-    explicit BlockLines(std::string_view block, ReadingNotes* sink = nullptr) : text(block), notes(sink) {}
-    // Moves to the next note or rest line; false when there is none.
-    bool next();
-    // Fields of the current line: 1 to maxFields.
-    std::size_t fieldCount() const { return colonCount + 1; }
-    // The pitch symbol (or "r"), lower-cased, without spaces, never empty.
-    std::string_view symbol() const { return field(0); }
-    // Field n (1 to fieldCount() - 1) as an integer, as support::toInt reads it.
-    std::int32_t number(std::size_t n) const;
-    // Field n as read: lower-cased, without spaces.
-    std::string_view fieldText(std::size_t n) const { return field(n); }
-    // Whether field n holds one to nine digits and nothing else: a plain whole number of 32 bits.
-    bool isShortNumber(std::size_t n) const {
-        return onlyDigits[n] && digitCount[n] >= 1 && digitCount[n] <= mostQuickDigits;
-    }
-    // The current line as it stands in the block.
-    std::string_view lineText() const { return original; }
-
-private:
-    // What the reading looks for in each character; every one but spaces and line ends is kept.
-    enum class CharKind : std::uint8_t { plain, digit, space, lineEnd, colon, openBrace, closeBrace, letterT };
-
-    static CharKind kindOf(char c);
-    static constexpr std::uint32_t mostQuickDigits = 9;  // such a number cannot leave 32 bits
-
-    // Reads the line from `begin` on; false when it holds "}".
-    bool scan();
-    // Keeps the line's characters but spaces, lower-cased, and notes what each field holds.
-    void keep(std::string_view whole);
-    bool isNoteLine() const;
-    void noteSkipped() const;
-    std::string_view field(std::size_t n) const;
-
-    std::string_view text;
-    ReadingNotes* notes;
-    std::size_t begin = 0;  // start of the next line
-    // The first '\n' at or after begin, or text.size(); stale when below begin; none = not looked for.
-    std::size_t lineFeed = std::string_view::npos;
-    std::size_t carriageReturn = std::string_view::npos;  // the same for '\r'
-    std::string_view original;  // the current line as it stands in the block
-    std::string line;  // it lower-cased without spaces, in line[0, size)
-    std::size_t size = 0;
-    std::size_t colonCount = 0;
-    std::size_t slot = 0;  // the field being read; slot maxFields gathers those from the fifth on
-    std::array<std::size_t, maxFields + 1> ends{};  // end of each field in line
-    // The value of each field that holds nothing but up to nine digits, read while scanning.
-    std::array<std::uint32_t, maxFields + 1> digitValue{};
-    std::array<std::uint32_t, maxFields + 1> digitCount{};
-    std::array<bool, maxFields + 1> onlyDigits{};
-    bool hasOpenBrace = false;
-    bool mayMentionTrack = false;
-};
 
 }  // namespace compiler
