@@ -1,5 +1,7 @@
 #include "compiler/BlockLines.h"
 
+#include "compiler/SongText.h"
+
 #include "support/StrTools.h"
 
 namespace compiler {
@@ -52,8 +54,8 @@ bool mentionsTrack(std::string_view line) {
 
 }  // namespace
 
-BlockLines::BlockLines(std::string_view block, ReadingNotes* sink)
-    : text(block), notes(sink), line(std::make_unique_for_overwrite<char[]>(block.size() + 1)) {}
+BlockLines::BlockLines(std::string_view block, ReadingNotes* sink, HeaderLines* settings)
+    : text(block), notes(sink), header(settings), line(std::make_unique_for_overwrite<char[]>(block.size() + 1)) {}
 
 bool BlockLines::next() {
     while (begin < text.size()) {
@@ -84,6 +86,8 @@ bool BlockLines::scan() {
     // followed in locals: every store into the kept characters could otherwise change any
     // member, as far as the compiler knows, and make it read them again.
     const char* const start = text.data() + begin;
+    // The block's first line starts after its "{"; every other one starts a line of the song.
+    if (header != nullptr && begin > 0) header->lineAt(start);
     const char* const stop = text.data() + text.size();
     char* const kept = line.get();
     const char* p = start;

@@ -12,6 +12,8 @@
 
 namespace compiler {
 
+class HeaderLines;
+
 // c with 'A'..'Z' turned into 'a'..'z'; every other byte unchanged.
 constexpr char lowerChar(char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c;
@@ -20,12 +22,13 @@ constexpr char lowerChar(char c) {
 // Walks through the note and rest lines of a block text. A line is skipped when it is empty once
 // its spaces are gone, holds "{" or "track" (spaces breaking the word), has five or more fields
 // or none before its first colon. A line holding "}" ends the block. With notes, every skipped
-// line that is not blank is noted with the reason.
+// line that is not blank is noted with the reason. A block of a whole song text shows header
+// (when given) each line that starts inside it, before it notes anything about the line.
 class BlockLines {
 public:
     static constexpr std::size_t maxFields = 4;  // pitch symbol : length : volume : panning
 
-    explicit BlockLines(std::string_view block, ReadingNotes* sink = nullptr);
+    explicit BlockLines(std::string_view block, ReadingNotes* sink = nullptr, HeaderLines* settings = nullptr);
     // Moves to the next note or rest line; false when there is none.
     bool next();
     // Fields of the current line: 1 to maxFields.
@@ -61,6 +64,7 @@ private:
 
     std::string_view text;
     ReadingNotes* notes;
+    HeaderLines* header;
     std::size_t begin = 0;  // start of the next line
     std::string_view original;  // the current line as it stands in the block
     // It lower-cased without spaces, in line[0, size): room for the longest line, the block.

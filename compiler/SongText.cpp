@@ -18,21 +18,6 @@ std::size_t nextOf(std::string_view text, std::size_t from, char c) {
     return found ? static_cast<std::size_t>(static_cast<const char*>(found) - text.data()) : text.size();
 }
 
-// Calls visit(line) for every non-empty line of text, lines ending at "\r" or "\n" in any mix,
-// until visit returns false.
-template <class Visit>
-void forEachLine(std::string_view text, Visit&& visit) {
-    std::size_t lineFeed = nextOf(text, 0, '\n');
-    std::size_t carriageReturn = nextOf(text, 0, '\r');
-    for (std::size_t begin = 0; begin < text.size();) {
-        if (lineFeed < begin) lineFeed = nextOf(text, begin, '\n');
-        if (carriageReturn < begin) carriageReturn = nextOf(text, begin, '\r');
-        const std::size_t end = std::min(lineFeed, carriageReturn);
-        if (end > begin && !visit(text.substr(begin, end - begin))) return;
-        begin = end + 1;
-    }
-}
-
 // True when the line, lower-cased, starts with key (lower case).
 bool startsWithKey(std::string_view line, std::string_view key) {
     if (line.size() < key.size()) return false;
@@ -202,40 +187,80 @@ void noteBlocksEnd(std::string_view text, std::size_t pos, std::size_t open,
 
 }  // namespace
 
-std::array<std::string, headerKeyCount> findKeyVals(std::string_view text, ReadingNotes* notes, KeyLines* lines) {
-    // One pass over the lines serves all keys: a line is compared only with the keys that begin
-    // with its first letter and have no value yet (with notes, with those that have one as well).
+std::size_t LineEnds::from(std::size_t pos) {
+    if (pos < last) lineFeed = carriageReturn = std::string_view::npos;
+    last = pos;
+    if (lineFeed < pos || lineFeed == std::string_view::npos) lineFeed = nextOf(text, pos, '\n');
+    if (carriageReturn < pos || carriageReturn == std::string_view::npos) carriageReturn = nextOf(text, pos, '\r');
+    return std::min(lineFeed, carriageReturn);
+}
+
+HeaderLines::HeaderLines(std::string_view read, ReadingNotes* sink, KeyLines* keyLines)
+    : text(read), notes(sink), lines(keyLines), lineEnds(read) {
     const HeaderKeys& keys = headerKeys();
-    std::array<bool, headerKeyCount> found{};
-    std::array<std::string, headerKeyCount> values;
-    std::size_t missing = headerKeyCount;
-    std::array<std::size_t, 256> missingByInitial{};
     for (std::size_t i = 0; i < missingByInitial.size(); ++i) missingByInitial[i] = keys.byInitial[i].size();
-    forEachLine(text, [&](std::string_view line) {
-        const auto initial = static_cast<unsigned char>(lowerChar(line[0]));
-        if (missingByInitial[initial] == 0 && (notes == nullptr || keys.byInitial[initial].empty())) return true;
-        // A key that has its value matters again only to a line that names exactly it.
-        const std::size_t wordSize = notes != nullptr ? leadingWord(line).size() : 0;
-        if (missingByInitial[initial] == 0 && wordSize < keys.shortest[initial]) return true;
-        for (const std::size_t k : keys.byInitial[initial]) {
-            if (found[k] && (notes == nullptr || wordSize != keys.names[k].size())) continue;
-            if (!startsWithKey(line, keys.names[k])) continue;
-            if (found[k]) {
-                noteSetAgain(line, k, *notes);
-                continue;
-            }
-            values[k] = settingValue(line);
-            found[k] = true;
-            --missing;
-            --missingByInitial[initial];
-            if (notes != nullptr) noteKeyLine(line, k, *notes, lines);
+}
+
+void HeaderLines::lineAt(const char* at) {
+    // A line is compared only with the keys that begin with its first letter and have no value
+    // yet (with notes, with those that have one as well).
+    if (missing == 0 && notes == nullptr) return;
+    const std::size_t begin = std::min(static_cast<std::size_t>(at - text.data()), text.size());
+    const std::string_view rest = text.substr(begin);
+    if (rest.empty()) return;
+    const HeaderKeys& keys = headerKeys();
+    const auto initial = static_cast<unsigned char>(lowerChar(rest[0]));
+    if (missingByInitial[initial] == 0 && (notes == nullptr || keys.byInitial[initial].empty())) return;
+    // A key that has its value matters again only to a line that names exactly it.
+    const std::size_t wordSize = notes != nullptr ? leadingWord(rest).size() : 0;
+    if (missingByInitial[initial] == 0 && wordSize < keys.shortest[initial]) return;
+    // Keys hold no line end: comparing them with the rest of the text compares them with the line.
+    std::string_view line;
+    for (const std::size_t k : keys.byInitial[initial]) {
+        if (found[k] && (notes == nullptr || wordSize != keys.names[k].size())) continue;
+        if (!startsWithKey(rest, keys.names[k])) continue;
+        if (line.data() == nullptr) line = rest.substr(0, lineEnds.from(begin) - begin);
+        if (found[k]) {
+            noteSetAgain(line, k, *notes);
+            continue;
         }
-        return missing > 0 || notes != nullptr;
-    });
+        values[k] = settingValue(line);
+        found[k] = true;
+        --missing;
+        --missingByInitial[initial];
+        if (notes != nullptr) noteKeyLine(line, k, *notes, lines);
+    }
+}
+
+void HeaderLines::linesIn(std::size_t from, std::size_t to) {
+    if (missing == 0 && notes == nullptr) return;
+    std::size_t begin = from;
+    if (begin > 0 && begin < to && !isLineEnd(text[begin - 1])) begin = lineEnds.from(begin) + 1;
+    while (begin < to) {
+        lineAt(text.data() + begin);
+        begin = lineEnds.from(begin) + 1;
+    }
+}
+
+std::array<std::string, headerKeyCount> HeaderLines::takeValues() {
     for (std::size_t k = 0; k < headerKeyCount; ++k) {
         if (!found[k]) values[k] = missingValue;
     }
-    return values;
+    return std::move(values);
+}
+
+std::string stepListsValue(std::string_view text) {
+    const std::string& key = headerKeys().names[stepListsKey];
+    std::size_t first = std::string_view::npos;
+    for (const char initial : {key[0], static_cast<char>(key[0] - ('a' - 'A'))}) {
+        for (std::size_t at = text.find(initial); at < first; at = text.find(initial, at + 1)) {
+            const bool atLineStart = at == 0 || isLineEnd(text[at - 1]);
+            if (atLineStart && startsWithKey(text.substr(at), key)) first = at;
+        }
+    }
+    if (first == std::string_view::npos) return std::string(missingValue);
+    const std::string_view rest = text.substr(first);
+    return settingValue(rest.substr(0, std::min(rest.find('\n'), rest.find('\r'))));
 }
 
 std::string headerKeyName(std::size_t k) {

@@ -21,16 +21,56 @@ constexpr std::size_t firstTrackKey = 7;
 constexpr std::size_t stepListsKey = firstTrackKey + 3 * trackSlots;
 constexpr std::size_t headerKeyCount = stepListsKey + 1;
 
-// The value of each header key, in the order above: what follows the first "=" of the first line
+// The line each header key was read from.
+using KeyLines = std::array<std::string_view, headerKeyCount>;
+
+// The ends of the lines of a text: the first "\r" or "\n" at or after a position, or the text's
+// size when there is none. For positions in increasing order, every byte is searched once.
+class LineEnds {
+public:
+    explicit LineEnds(std::string_view read) : text(read) {}
+    std::size_t from(std::size_t pos);
+
+private:
+    std::string_view text;
+    std::size_t last = 0;  // the position asked before
+    std::size_t lineFeed = std::string_view::npos;  // the first '\n' at or after last; npos: not looked for
+    std::size_t carriageReturn = std::string_view::npos;  // the same for '\r'
+};
+
+// Reads the header keys from the lines of a song text, shown each line start in text order.
+// The value of each key, in the order above, is what follows the first "=" of the first line
 // that starts with the key (the whole line when it has no "="), lower-cased, without spaces;
 // "ERROR" when no line starts with the key. A key may match a longer one ("frequency1" matches
-// "Frequency12 = 5"); the first matching line counts, wherever it stands.
-// With notes, every line is looked at: a key read from a longer word and a key set again are
-// noted, and lines (when given) receives the line each key was read from (empty for a missing
-// key).
-using KeyLines = std::array<std::string_view, headerKeyCount>;
-std::array<std::string, headerKeyCount> findKeyVals(std::string_view text, ReadingNotes* notes = nullptr,
-                                                    KeyLines* lines = nullptr);
+// "Frequency12 = 5"); the first matching line counts, wherever it stands, inside a track block
+// too. With notes, every line is looked at: a key read from a longer word and a key set again
+// are noted, and lines (when given) receives the line each key was read from (empty for a
+// missing key).
+class HeaderLines {
+public:
+    // Values for text, which must outlive this object.
+    explicit HeaderLines(std::string_view text, ReadingNotes* notes = nullptr, KeyLines* lines = nullptr);
+    // A line of the text starts at `at`, an empty one too; lines are shown in text order.
+    void lineAt(const char* at);
+    // Every line that starts in text[from, to), in order.
+    void linesIn(std::size_t from, std::size_t to);
+    // The values read from the lines shown.
+    std::array<std::string, headerKeyCount> takeValues();
+
+private:
+    std::string_view text;
+    ReadingNotes* notes;
+    KeyLines* lines;
+    LineEnds lineEnds;
+    std::array<std::string, headerKeyCount> values;
+    std::array<bool, headerKeyCount> found{};
+    std::size_t missing = headerKeyCount;
+    std::array<std::size_t, 256> missingByInitial{};  // keys without a value, by first letter
+};
+
+// The value of StepLists as HeaderLines reads it from the whole text: what the reading of the
+// blocks needs before it.
+std::string stepListsValue(std::string_view text);
 
 // Header key k as a song text writes it: "Tempo", "Frequency3" and so on.
 std::string headerKeyName(std::size_t k);
