@@ -108,13 +108,10 @@ bool BlockLines::scan() {
         const char c = *p;
         if (c == ' ') continue;
         const std::uint8_t kind = charKinds[static_cast<unsigned char>(c)];
-        if (kind == digitKind) {
-            kept[n++] = c;
-            value = value * 10 + static_cast<std::uint32_t>(c - '0');
-            continue;
-        }
         if ((kind & stopKinds) == 0) {
+            // The value means something only for a field of digits alone.
             kept[n++] = lowerCase[static_cast<unsigned char>(c)];
+            value = value * 10 + (static_cast<std::uint32_t>(static_cast<unsigned char>(c)) - '0');
             fieldKinds |= kind;
             continue;
         }

@@ -45,6 +45,7 @@ struct HeaderKeys {
     std::vector<std::string> names;
     std::array<std::vector<std::size_t>, 256> byInitial;
     std::array<std::size_t, 256> shortest;  // per first letter, the length of its shortest key
+    std::array<std::string, 256> seconds;   // per first letter, the second letters of its keys
 };
 
 const HeaderKeys& headerKeys() {
@@ -56,6 +57,7 @@ const HeaderKeys& headerKeys() {
             for (char& c : name) c = lowerChar(c);
             const auto initial = static_cast<unsigned char>(name[0]);
             table.shortest[initial] = std::min(table.shortest[initial], name.size());
+            if (table.seconds[initial].find(name[1]) == std::string::npos) table.seconds[initial] += name[1];
             table.names.push_back(std::move(name));
             table.byInitial[initial].push_back(k);
         }
@@ -199,18 +201,25 @@ HeaderLines::HeaderLines(std::string_view read, ReadingNotes* sink, KeyLines* ke
     : text(read), notes(sink), lines(keyLines), lineEnds(read) {
     const HeaderKeys& keys = headerKeys();
     for (std::size_t i = 0; i < missingByInitial.size(); ++i) missingByInitial[i] = keys.byInitial[i].size();
+    for (std::size_t c = 0; c < compared.size(); ++c) {
+        compared[c] = !keys.byInitial[static_cast<unsigned char>(lowerChar(static_cast<char>(c)))].empty();
+    }
 }
 
-void HeaderLines::lineAt(const char* at) {
+void HeaderLines::readLine(const char* at) {
     // A line is compared only with the keys that begin with its first letter and have no value
     // yet (with notes, with those that have one as well).
-    if (missing == 0 && notes == nullptr) return;
-    const std::size_t begin = std::min(static_cast<std::size_t>(at - text.data()), text.size());
-    const std::string_view rest = text.substr(begin);
-    if (rest.empty()) return;
     const HeaderKeys& keys = headerKeys();
-    const auto initial = static_cast<unsigned char>(lowerChar(rest[0]));
+    const std::size_t begin = std::min(static_cast<std::size_t>(at - text.data()), text.size());
+    // Every key is longer than two letters: a line whose second letter begins none of them (as
+    // in most note lines) is none of them.
+    if (text.size() - begin < 2) return;
+    const auto initial = static_cast<unsigned char>(lowerChar(at[0]));
+    const char second = lowerChar(at[1]);
+    const std::string& seconds = keys.seconds[initial];
+    if (std::none_of(seconds.begin(), seconds.end(), [second](char c) { return c == second; })) return;
     if (missingByInitial[initial] == 0 && (notes == nullptr || keys.byInitial[initial].empty())) return;
+    const std::string_view rest = text.substr(begin);
     // A key that has its value matters again only to a line that names exactly it.
     const std::size_t wordSize = notes != nullptr ? leadingWord(rest).size() : 0;
     if (missingByInitial[initial] == 0 && wordSize < keys.shortest[initial]) return;
@@ -227,7 +236,10 @@ void HeaderLines::lineAt(const char* at) {
         values[k] = settingValue(line);
         found[k] = true;
         --missing;
-        --missingByInitial[initial];
+        // Without notes, a line with this first letter matters no more once its keys have values.
+        if (--missingByInitial[initial] == 0 && notes == nullptr) {
+            compared[initial] = compared[static_cast<unsigned char>(initial - ('a' - 'A'))] = false;
+        }
         if (notes != nullptr) noteKeyLine(line, k, *notes, lines);
     }
 }

@@ -50,17 +50,24 @@ class HeaderLines {
 public:
     // Values for text, which must outlive this object.
     explicit HeaderLines(std::string_view text, ReadingNotes* notes = nullptr, KeyLines* lines = nullptr);
-    // A line of the text starts at `at`, an empty one too; lines are shown in text order.
-    void lineAt(const char* at);
+    // A line of the text starts at `at` (a character of it), an empty one too; lines are shown in
+    // text order. Most lines begin with a character that no key needs to be compared for.
+    void lineAt(const char* at) {
+        if (compared[static_cast<unsigned char>(*at)]) readLine(at);
+    }
     // Every line that starts in text[from, to), in order.
     void linesIn(std::size_t from, std::size_t to);
     // The values read from the lines shown.
     std::array<std::string, headerKeyCount> takeValues();
 
 private:
+    void readLine(const char* at);
+
     std::string_view text;
     ReadingNotes* notes;
     KeyLines* lines;
+    // By first character as written: whether a line is compared with any key.
+    std::array<bool, 256> compared{};
     LineEnds lineEnds;
     std::array<std::string, headerKeyCount> values;
     std::array<bool, headerKeyCount> found{};
