@@ -117,11 +117,12 @@ bool BlockLines::scan() {
         }
         if (kind == lineEndKind) break;
         if (kind == closeBraceKind) return false;
-        ends[slot] = n;
+        const std::size_t end = n;
+        ends[slot] = end;
         kept[n++] = c;
         ++colons;
         if (slot == maxFields) continue;  // the fifth field on share the last slot
-        closeField(ends[slot]);
+        closeField(end);
         ++slot;
         fieldStart = n;
         value = 0;
@@ -132,7 +133,7 @@ bool BlockLines::scan() {
     colonCount = colons;
     hasOpenBrace = (lineKinds & openBraceBit) != 0;
     mayMentionTrack = (lineKinds & letterTBit) != 0;
-    original = text.substr(begin, static_cast<std::size_t>(p - start));
+    original = std::string_view(start, static_cast<std::size_t>(p - start));
     // The line end, and the empty lines after it, as between the "\r" and "\n" of every line
     // end of a written song.
     while (p != stop && (*p == '\n' || *p == '\r')) ++p;
