@@ -51,7 +51,7 @@ void checkSymbol(std::string_view symbol, std::int32_t pitch, const char* at, Re
     }
 }
 
-void checkLength(std::int32_t length, const char* at, ReadingNotes& notes) {
+void noteOddLength(std::int32_t length, const char* at, ReadingNotes& notes) {
     if (length == 0) notes.add(at, "a length of 0 is written as 1, and the next note starts on the same step");
     if (length < 0) notes.add(at, {"length ", Decimal(length), " is negative: the next note starts before this one"});
     if (length > format::maxLength) {
@@ -60,7 +60,7 @@ void checkLength(std::int32_t length, const char* at, ReadingNotes& notes) {
     }
 }
 
-void checkVolume(std::int32_t volume, const char* at, ReadingNotes& notes) {
+void noteOddVolume(std::int32_t volume, const char* at, ReadingNotes& notes) {
     const std::int32_t written = volume & 0xFF;
     if (volume < 0 || volume > 255) {
         notes.add(at, {"volume ", Decimal(volume), " is outside 0 to 255: written as ", Decimal(written),
@@ -70,12 +70,26 @@ void checkVolume(std::int32_t volume, const char* at, ReadingNotes& notes) {
     }
 }
 
-void checkPan(std::int32_t pan, const char* at, ReadingNotes& notes) {
+void noteOddPan(std::int32_t pan, const char* at, ReadingNotes& notes) {
     if (pan < 0 || pan > format::maxPanning) {
         const bool cut = pan < 0 || pan > 255;
         notes.add(at, {"pan ", Decimal(pan), " is outside 0 to 12", cut ? ": written as " : "",
                        cut ? std::string_view(Decimal(pan & 0xFF)) : ""});
     }
+}
+
+// The checks of a length, a volume and a pan value, which most notes pass: the test that they
+// do stands apart, so that it is made in place.
+void checkLength(std::int32_t length, const char* at, ReadingNotes& notes) {
+    if (length < 1 || length > format::maxLength) noteOddLength(length, at, notes);
+}
+
+void checkVolume(std::int32_t volume, const char* at, ReadingNotes& notes) {
+    if (volume < 0 || volume >= format::unchangedValue) noteOddVolume(volume, at, notes);
+}
+
+void checkPan(std::int32_t pan, const char* at, ReadingNotes& notes) {
+    if (pan < 0 || pan > format::maxPanning) noteOddPan(pan, at, notes);
 }
 
 // A volume or panning field without step lists: one whole number. One that looks like a list

@@ -67,21 +67,28 @@ void Organya::setStartingBeat(std::int32_t s) { startingBeat = s; }
 void Organya::setEndingBeat(std::int32_t e) { endingBeat = e; }
 
 void Organya::fromString(std::string_view str, SongReading* reading) {
-    readSettings(str, reading);
     ReadingNotes* const notes = reading != nullptr ? &reading->notes : nullptr;
     std::vector<std::string_view> blocks = blockTexts(str, notes);
+    // The settings are read in the same pass over the lines as the blocks; only StepLists is
+    // needed before.
+    stepLists = toTruth(stepListsValue(str));
+    HeaderLines header(str, notes, reading != nullptr ? &reading->keyLines : nullptr);
     tracks.reserve(std::max(blocks.size(), trackSlots));
+    std::size_t from = 0;
     for (const std::string_view block : blocks) {
-        addTrack(notes != nullptr ? readLines<true>(block, Track(0), stepLists, notes)
-                                  : readLines<false>(block, Track(0), stepLists, nullptr));
+        const auto start = static_cast<std::size_t>(block.data() - str.data());
+        header.linesIn(from, start);
+        addTrack(notes != nullptr ? readLines<true>(block, Track(0), stepLists, notes, &header)
+                                  : readLines<false>(block, Track(0), stepLists, nullptr, &header));
+        from = start + block.size();
     }
+    header.linesIn(from, str.size());
+    readSettings(header.takeValues(), reading);
     while (tracks.size() < trackSlots) addTrack(Track(0));
     if (reading != nullptr) reading->blocks = std::move(blocks);
 }
 
-void Organya::readSettings(std::string_view str, SongReading* reading) {
-    std::array<std::string, headerKeyCount> values =
-        findKeyVals(str, reading != nullptr ? &reading->notes : nullptr, reading != nullptr ? &reading->keyLines : nullptr);
+void Organya::readSettings(std::array<std::string, headerKeyCount> values, SongReading* reading) {
     std::size_t k = 0;
     const std::string& version = values[k++];
     orgVersion = version.empty() ? '\0' : version[0];
@@ -131,13 +138,13 @@ void stepListOf(const BlockLines& lines, std::size_t n, std::int32_t missing, st
 }  // namespace
 
 template <bool noting>
-Track Organya::readLines(std::string_view s, Track t, bool stepLists, ReadingNotes* notes) {
+Track Organya::readLines(std::string_view s, Track t, bool stepLists, ReadingNotes* notes, HeaderLines* header) {
     t.reserve(s.size() / shortestUsualLine);
     [[maybe_unused]] LineCheck check(notes);
     // Read again for each note: most notes keep one value of each, and leave the room to the next.
     StepList volume;
     StepList panning;
-    for (BlockLines lines(s, notes); lines.next();) {
+    for (BlockLines lines(s, notes, header); lines.next();) {
         const std::size_t fieldCount = lines.fieldCount();
         const std::int32_t length = fieldCount >= 2 ? lines.number(1) : format::defaultLength;
         if (lines.symbol() == "r") {
@@ -170,7 +177,7 @@ Track Organya::readLines(std::string_view s, Track t, bool stepLists, ReadingNot
 }
 
 Track Organya::readTrack(std::string_view s, Track t, bool stepLists) {
-    return readLines<false>(s, std::move(t), stepLists, nullptr);
+    return readLines<false>(s, std::move(t), stepLists, nullptr, nullptr);
 }
 
 std::int32_t Organya::countSemitones(std::string_view sharpsAndFlats) {

@@ -13,7 +13,7 @@ namespace {
 
 namespace format = support::songformat;
 
-// Header keys by index, as findKeyVals orders them; frequency 1, instrument 1 and pi 1, frequency
+// Header keys by index, as HeaderLines orders them; frequency 1, instrument 1 and pi 1, frequency
 // 2 and so on from firstTrackKey.
 constexpr std::size_t tempoKey = 1;
 constexpr std::size_t timeSignatureKey = 2;

@@ -12,38 +12,10 @@ namespace {
 
 constexpr std::string_view missingValue = "ERROR";
 
-constexpr std::array<char, 256> lowerCaseTable() {
-    std::array<char, 256> table{};
-    for (std::size_t c = 0; c < table.size(); ++c) table[c] = static_cast<char>(c);
-    for (char c = 'A'; c <= 'Z'; ++c) table[static_cast<unsigned char>(c)] = static_cast<char>(c + ('a' - 'A'));
-    return table;
-}
-
-constexpr std::array<char, 256> lowerCase = lowerCaseTable();
-
-char lowerChar(char c) {
-    return lowerCase[static_cast<unsigned char>(c)];
-}
-
 // Position of the first c in text at or after from; text.size() when there is none.
 std::size_t nextOf(std::string_view text, std::size_t from, char c) {
     const void* const found = std::memchr(text.data() + from, c, text.size() - from);
     return found ? static_cast<std::size_t>(static_cast<const char*>(found) - text.data()) : text.size();
-}
-
-// Calls visit(line) for every non-empty line of text, lines ending at "\r" or "\n" in any mix,
-// until visit returns false.
-template <class Visit>
-void forEachLine(std::string_view text, Visit&& visit) {
-    std::size_t lineFeed = nextOf(text, 0, '\n');
-    std::size_t carriageReturn = nextOf(text, 0, '\r');
-    for (std::size_t begin = 0; begin < text.size();) {
-        if (lineFeed < begin) lineFeed = nextOf(text, begin, '\n');
-        if (carriageReturn < begin) carriageReturn = nextOf(text, begin, '\r');
-        const std::size_t end = std::min(lineFeed, carriageReturn);
-        if (end > begin && !visit(text.substr(begin, end - begin))) return;
-        begin = end + 1;
-    }
 }
 
 // True when the line, lower-cased, starts with key (lower case).
@@ -73,6 +45,7 @@ struct HeaderKeys {
     std::vector<std::string> names;
     std::array<std::vector<std::size_t>, 256> byInitial;
     std::array<std::size_t, 256> shortest;  // per first letter, the length of its shortest key
+    std::array<std::string, 256> seconds;   // per first letter, the second letters of its keys
 };
 
 const HeaderKeys& headerKeys() {
@@ -84,25 +57,13 @@ const HeaderKeys& headerKeys() {
             for (char& c : name) c = lowerChar(c);
             const auto initial = static_cast<unsigned char>(name[0]);
             table.shortest[initial] = std::min(table.shortest[initial], name.size());
+            if (table.seconds[initial].find(name[1]) == std::string::npos) table.seconds[initial] += name[1];
             table.names.push_back(std::move(name));
             table.byInitial[initial].push_back(k);
         }
         return table;
     }();
     return keys;
-}
-
-// True when the line holds "track" in any letter case.
-bool mentionsTrack(std::string_view line) {
-    static constexpr std::string_view word = "track";
-    std::size_t matched = 0;
-    for (const char c : line) {
-        const char lowered = lowerChar(c);
-        // No proper start of "track" recurs inside it, so a mismatch restarts at "t" or nothing.
-        matched = lowered == word[matched] ? matched + 1 : (lowered == word[0] ? 1 : 0);
-        if (matched == word.size()) return true;
-    }
-    return false;
 }
 
 bool isWordChar(char c) {
@@ -228,40 +189,90 @@ void noteBlocksEnd(std::string_view text, std::size_t pos, std::size_t open,
 
 }  // namespace
 
-std::array<std::string, headerKeyCount> findKeyVals(std::string_view text, ReadingNotes* notes, KeyLines* lines) {
-    // One pass over the lines serves all keys: a line is compared only with the keys that begin
-    // with its first letter and have no value yet (with notes, with those that have one as well).
+std::size_t LineEnds::from(std::size_t pos) {
+    if (pos < last) lineFeed = carriageReturn = std::string_view::npos;
+    last = pos;
+    if (lineFeed < pos || lineFeed == std::string_view::npos) lineFeed = nextOf(text, pos, '\n');
+    if (carriageReturn < pos || carriageReturn == std::string_view::npos) carriageReturn = nextOf(text, pos, '\r');
+    return std::min(lineFeed, carriageReturn);
+}
+
+HeaderLines::HeaderLines(std::string_view read, ReadingNotes* sink, KeyLines* keyLines)
+    : text(read), notes(sink), lines(keyLines), lineEnds(read) {
     const HeaderKeys& keys = headerKeys();
-    std::array<bool, headerKeyCount> found{};
-    std::array<std::string, headerKeyCount> values;
-    std::size_t missing = headerKeyCount;
-    std::array<std::size_t, 256> missingByInitial{};
     for (std::size_t i = 0; i < missingByInitial.size(); ++i) missingByInitial[i] = keys.byInitial[i].size();
-    forEachLine(text, [&](std::string_view line) {
-        const auto initial = static_cast<unsigned char>(lowerChar(line[0]));
-        if (missingByInitial[initial] == 0 && (notes == nullptr || keys.byInitial[initial].empty())) return true;
-        // A key that has its value matters again only to a line that names exactly it.
-        const std::size_t wordSize = notes != nullptr ? leadingWord(line).size() : 0;
-        if (missingByInitial[initial] == 0 && wordSize < keys.shortest[initial]) return true;
-        for (const std::size_t k : keys.byInitial[initial]) {
-            if (found[k] && (notes == nullptr || wordSize != keys.names[k].size())) continue;
-            if (!startsWithKey(line, keys.names[k])) continue;
-            if (found[k]) {
-                noteSetAgain(line, k, *notes);
-                continue;
-            }
-            values[k] = settingValue(line);
-            found[k] = true;
-            --missing;
-            --missingByInitial[initial];
-            if (notes != nullptr) noteKeyLine(line, k, *notes, lines);
+    for (std::size_t c = 0; c < compared.size(); ++c) {
+        compared[c] = !keys.byInitial[static_cast<unsigned char>(lowerChar(static_cast<char>(c)))].empty();
+    }
+}
+
+void HeaderLines::readLine(const char* at) {
+    // A line is compared only with the keys that begin with its first letter and have no value
+    // yet (with notes, with those that have one as well).
+    const HeaderKeys& keys = headerKeys();
+    const std::size_t begin = std::min(static_cast<std::size_t>(at - text.data()), text.size());
+    // Every key is longer than two letters: a line whose second letter begins none of them (as
+    // in most note lines) is none of them.
+    if (text.size() - begin < 2) return;
+    const auto initial = static_cast<unsigned char>(lowerChar(at[0]));
+    const char second = lowerChar(at[1]);
+    const std::string& seconds = keys.seconds[initial];
+    if (std::none_of(seconds.begin(), seconds.end(), [second](char c) { return c == second; })) return;
+    if (missingByInitial[initial] == 0 && (notes == nullptr || keys.byInitial[initial].empty())) return;
+    const std::string_view rest = text.substr(begin);
+    // A key that has its value matters again only to a line that names exactly it.
+    const std::size_t wordSize = notes != nullptr ? leadingWord(rest).size() : 0;
+    if (missingByInitial[initial] == 0 && wordSize < keys.shortest[initial]) return;
+    // Keys hold no line end: comparing them with the rest of the text compares them with the line.
+    std::string_view line;
+    for (const std::size_t k : keys.byInitial[initial]) {
+        if (found[k] && (notes == nullptr || wordSize != keys.names[k].size())) continue;
+        if (!startsWithKey(rest, keys.names[k])) continue;
+        if (line.data() == nullptr) line = rest.substr(0, lineEnds.from(begin) - begin);
+        if (found[k]) {
+            noteSetAgain(line, k, *notes);
+            continue;
         }
-        return missing > 0 || notes != nullptr;
-    });
+        values[k] = settingValue(line);
+        found[k] = true;
+        --missing;
+        // Without notes, a line with this first letter matters no more once its keys have values.
+        if (--missingByInitial[initial] == 0 && notes == nullptr) {
+            compared[initial] = compared[static_cast<unsigned char>(initial - ('a' - 'A'))] = false;
+        }
+        if (notes != nullptr) noteKeyLine(line, k, *notes, lines);
+    }
+}
+
+void HeaderLines::linesIn(std::size_t from, std::size_t to) {
+    if (missing == 0 && notes == nullptr) return;
+    std::size_t begin = from;
+    if (begin > 0 && begin < to && !isLineEnd(text[begin - 1])) begin = lineEnds.from(begin) + 1;
+    while (begin < to) {
+        lineAt(text.data() + begin);
+        begin = lineEnds.from(begin) + 1;
+    }
+}
+
+std::array<std::string, headerKeyCount> HeaderLines::takeValues() {
     for (std::size_t k = 0; k < headerKeyCount; ++k) {
         if (!found[k]) values[k] = missingValue;
     }
-    return values;
+    return std::move(values);
+}
+
+std::string stepListsValue(std::string_view text) {
+    const std::string& key = headerKeys().names[stepListsKey];
+    std::size_t first = std::string_view::npos;
+    for (const char initial : {key[0], static_cast<char>(key[0] - ('a' - 'A'))}) {
+        for (std::size_t at = text.find(initial); at < first; at = text.find(initial, at + 1)) {
+            const bool atLineStart = at == 0 || isLineEnd(text[at - 1]);
+            if (atLineStart && startsWithKey(text.substr(at), key)) first = at;
+        }
+    }
+    if (first == std::string_view::npos) return std::string(missingValue);
+    const std::string_view rest = text.substr(first);
+    return settingValue(rest.substr(0, std::min(rest.find('\n'), rest.find('\r'))));
 }
 
 std::string headerKeyName(std::size_t k) {
@@ -299,127 +310,6 @@ std::vector<std::string_view> blockTexts(std::string_view text, ReadingNotes* no
         }
         pos = close + 1;
     }
-}
-
-BlockLines::CharKind BlockLines::kindOf(char c) {
-    static constexpr std::array<CharKind, 256> kinds = [] {
-        std::array<CharKind, 256> table{};
-        for (char digit = '0'; digit <= '9'; ++digit) table[static_cast<unsigned char>(digit)] = CharKind::digit;
-        table[' '] = CharKind::space;
-        table['\n'] = CharKind::lineEnd;
-        table['\r'] = CharKind::lineEnd;
-        table[':'] = CharKind::colon;
-        table['{'] = CharKind::openBrace;
-        table['}'] = CharKind::closeBrace;
-        table['t'] = CharKind::letterT;
-        table['T'] = CharKind::letterT;
-        return table;
-    }();
-    return kinds[static_cast<unsigned char>(c)];
-}
-
-bool BlockLines::next() {
-    while (begin < text.size()) {
-        // An empty line, as between the "\r" and "\n" of every line end of a written song.
-        if (text[begin] == '\n' || text[begin] == '\r') {
-            ++begin;
-            continue;
-        }
-        if (!scan()) return false;
-        if (isNoteLine()) return true;
-        if (notes != nullptr) noteSkipped();
-    }
-    return false;
-}
-
-void BlockLines::noteSkipped() const {
-    if (size == 0) return;  // blank
-    if (hasOpenBrace) {
-        notes->add(original.data(), "a '{' inside a track block (the block before it has no '}', so both are read as "
-                                    "one track): line skipped");
-    } else if (colonCount >= maxFields) {
-        notes->add(original.data(), {Decimal(static_cast<std::int64_t>(fieldCount())),
-                                     " fields: a note line has at most 4 (pitch : length : volume : pan): line skipped"});
-    } else if (field(0).empty()) {
-        notes->add(original.data(), "no pitch before the first ':': line skipped");
-    } else {
-        notes->add(original.data(), "holds the word 'track': line skipped");
-    }
-}
-
-bool BlockLines::scan() {
-    // The line is found first, so that its characters are then kept without a check each.
-    if (lineFeed < begin || lineFeed == std::string_view::npos) lineFeed = nextOf(text, begin, '\n');
-    if (carriageReturn < begin || carriageReturn == std::string_view::npos) carriageReturn = nextOf(text, begin, '\r');
-    const std::size_t end = std::min(lineFeed, carriageReturn);
-    const std::string_view whole = text.substr(begin, end - begin);
-    if (whole.find('}') != std::string_view::npos) return false;
-    size = colonCount = slot = 0;
-    digitValue.fill(0);
-    digitCount.fill(0);
-    onlyDigits.fill(true);
-    hasOpenBrace = mayMentionTrack = false;
-    if (line.size() < whole.size()) line.resize(whole.size());
-    keep(whole);
-    original = whole;
-    begin = end + 1;
-    return true;
-}
-
-void BlockLines::keep(std::string_view whole) {
-    // The field being read is followed in locals: every store into the kept characters could
-    // otherwise change any member, as far as the compiler knows, and make it read them again.
-    char* const kept = line.data();
-    std::size_t n = 0;
-    std::uint32_t value = 0;
-    std::uint32_t digits = 0;
-    bool plain = true;
-    const auto closeField = [&] {
-        digitValue[slot] = value;
-        digitCount[slot] = digits;
-        onlyDigits[slot] = plain;
-    };
-    for (const char c : whole) {
-        const CharKind kind = kindOf(c);
-        if (kind == CharKind::space) continue;
-        kept[n++] = lowerChar(c);
-        if (kind == CharKind::digit) {
-            value = value * 10 + static_cast<std::uint32_t>(c - '0');
-            ++digits;
-            continue;
-        }
-        if (kind != CharKind::colon) {
-            plain = false;
-            hasOpenBrace = hasOpenBrace || kind == CharKind::openBrace;
-            mayMentionTrack = mayMentionTrack || kind == CharKind::letterT;
-            continue;
-        }
-        ends[slot] = n - 1;
-        ++colonCount;
-        if (slot == maxFields) continue;  // the fifth field on share the last slot
-        closeField();
-        ++slot;
-        value = digits = 0;
-        plain = true;
-    }
-    closeField();
-    size = n;
-}
-
-bool BlockLines::isNoteLine() const {
-    return size > 0 && !hasOpenBrace && colonCount < maxFields && !field(0).empty() &&
-           !(mayMentionTrack && mentionsTrack(original));
-}
-
-std::string_view BlockLines::field(std::size_t n) const {
-    const std::size_t from = n == 0 ? 0 : ends[n - 1] + 1;
-    const std::size_t to = n < colonCount ? ends[n] : size;
-    return std::string_view(line).substr(from, to - from);
-}
-
-std::int32_t BlockLines::number(std::size_t n) const {
-    if (onlyDigits[n] && digitCount[n] <= mostQuickDigits) return static_cast<std::int32_t>(digitValue[n]);
-    return support::toInt(field(n));
 }
 
 }  // namespace compiler

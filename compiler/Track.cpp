@@ -39,12 +39,6 @@ void Track::addNote(std::int32_t pitch, std::int32_t length, std::vector<std::in
     addNote(pitch, length, firstVolume, firstPanning);
 }
 
-void Track::addNote(std::int32_t pitch, std::int32_t length, std::int32_t volume, std::int32_t panning) {
-    notes.push_back({startingBeat, pitch, length, volume, panning});
-    startingBeat = wrapAdd(startingBeat, length);
-    lastNotePitch = pitch;
-}
-
 void Track::addRest(std::int32_t l) {
     startingBeat = wrapAdd(startingBeat, l);
 }

@@ -21,7 +21,12 @@ public:
     void addNote(std::int32_t pitch, std::int32_t length, std::vector<std::int32_t> volume,
                  std::vector<std::int32_t> panning);
     // The same with one volume and one panning value, the form of every song text note.
-    void addNote(std::int32_t pitch, std::int32_t length, std::int32_t volume, std::int32_t panning);
+    void addNote(std::int32_t pitch, std::int32_t length, std::int32_t volume, std::int32_t panning) {
+        notes.push_back({startingBeat, pitch, length, volume, panning});
+        // The beat wraps as 32-bit arithmetic does.
+        startingBeat = static_cast<std::int32_t>(static_cast<std::uint32_t>(startingBeat) + static_cast<std::uint32_t>(length));
+        lastNotePitch = pitch;
+    }
     // Makes room for n more notes, so that adding them copies no notes.
     void reserve(std::size_t n) { notes.reserve(notes.size() + n); }
     // Moves the beat on by l (back when l is negative); stores nothing.

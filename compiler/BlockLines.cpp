@@ -1,0 +1,153 @@
+#include "compiler/BlockLines.h"
+
+#include "compiler/SongText.h"
+
+#include "support/StrTools.h"
+
+namespace compiler {
+
+namespace {
+
+// What the reading looks for in each character, as bits: a digit is none of them. Every
+// character but spaces and line ends is kept.
+constexpr std::uint8_t digitKind = 0;
+constexpr std::uint8_t otherBit = 1;      // neither a digit nor one below: the field is no plain number
+constexpr std::uint8_t openBraceBit = 2;  // with otherBit
+constexpr std::uint8_t letterTBit = 4;    // with otherBit
+constexpr std::uint8_t lineEndKind = 8;
+constexpr std::uint8_t colonKind = 16;
+constexpr std::uint8_t closeBraceKind = 32;
+constexpr std::uint8_t stopKinds = lineEndKind | colonKind | closeBraceKind;
+
+constexpr std::array<std::uint8_t, 256> charKinds = [] {
+    std::array<std::uint8_t, 256> table{};
+    table.fill(otherBit);
+    for (char digit = '0'; digit <= '9'; ++digit) table[static_cast<unsigned char>(digit)] = digitKind;
+    table['\n'] = lineEndKind;
+    table['\r'] = lineEndKind;
+    table[':'] = colonKind;
+    table['}'] = closeBraceKind;
+    table['{'] = otherBit | openBraceBit;
+    table['t'] = otherBit | letterTBit;
+    table['T'] = otherBit | letterTBit;
+    return table;
+}();
+
+constexpr std::array<char, 256> lowerCase = [] {
+    std::array<char, 256> table{};
+    for (std::size_t c = 0; c < table.size(); ++c) table[c] = lowerChar(static_cast<char>(c));
+    return table;
+}();
+
+// True when the line holds "track" in any letter case.
+bool mentionsTrack(std::string_view line) {
+    static constexpr std::string_view word = "track";
+    std::size_t matched = 0;
+    for (const char c : line) {
+        const char lowered = lowerChar(c);
+        // No proper start of "track" recurs inside it, so a mismatch restarts at "t" or nothing.
+        matched = lowered == word[matched] ? matched + 1 : (lowered == word[0] ? 1 : 0);
+        if (matched == word.size()) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+BlockLines::BlockLines(std::string_view block, ReadingNotes* sink, HeaderLines* settings)
+    : text(block), notes(sink), header(settings), line(std::make_unique_for_overwrite<char[]>(block.size() + 1)) {}
+
+bool BlockLines::next() {
+    while (begin < text.size()) {
+        if (!scan()) return false;
+        if (isNoteLine()) return true;
+        if (notes != nullptr) noteSkipped();
+    }
+    return false;
+}
+
+void BlockLines::noteSkipped() const {
+    if (size == 0) return;  // blank
+    if (hasOpenBrace) {
+        notes->add(original.data(), "a '{' inside a track block (the block before it has no '}', so both are read as "
+                                    "one track): line skipped");
+    } else if (colonCount >= maxFields) {
+        notes->add(original.data(), {Decimal(static_cast<std::int64_t>(fieldCount())),
+                                     " fields: a note line has at most 4 (pitch : length : volume : pan): line skipped"});
+    } else if (field(0).empty()) {
+        notes->add(original.data(), "no pitch before the first ':': line skipped");
+    } else {
+        notes->add(original.data(), "holds the word 'track': line skipped");
+    }
+}
+
+bool BlockLines::scan() {
+    // One pass over the line's characters keeps them and finds its end. What the line holds is
+    // followed in locals: every store into the kept characters could otherwise change any
+    // member, as far as the compiler knows, and make it read them again.
+    const char* const start = text.data() + begin;
+    // The block's first line starts after its "{"; every other one starts a line of the song.
+    if (header != nullptr && begin > 0) header->lineAt(start);
+    const char* const stop = text.data() + text.size();
+    char* const kept = line.get();
+    const char* p = start;
+    std::size_t n = 0;
+    std::size_t colons = 0;
+    std::size_t slot = 0;        // the field being read; slot maxFields gathers those from the fifth on
+    std::size_t fieldStart = 0;  // in kept
+    std::uint32_t value = 0;
+    std::uint8_t fieldKinds = 0;
+    std::uint8_t lineKinds = 0;
+    const auto closeField = [&](std::size_t end) {
+        digitValue[slot] = value;
+        digitCount[slot] = static_cast<std::uint32_t>(end - fieldStart);
+        onlyDigits[slot] = fieldKinds == 0;
+        lineKinds |= fieldKinds;
+    };
+    for (; p != stop; ++p) {
+        const char c = *p;
+        if (c == ' ') continue;
+        const std::uint8_t kind = charKinds[static_cast<unsigned char>(c)];
+        if ((kind & stopKinds) == 0) {
+            // The value means something only for a field of digits alone.
+            kept[n++] = lowerCase[static_cast<unsigned char>(c)];
+            value = value * 10 + (static_cast<std::uint32_t>(static_cast<unsigned char>(c)) - '0');
+            fieldKinds |= kind;
+            continue;
+        }
+        if (kind == lineEndKind) break;
+        if (kind == closeBraceKind) return false;
+        const std::size_t end = n;
+        ends[slot] = end;
+        kept[n++] = c;
+        ++colons;
+        if (slot == maxFields) continue;  // the fifth field on share the last slot
+        closeField(end);
+        ++slot;
+        fieldStart = n;
+        value = 0;
+        fieldKinds = 0;
+    }
+    closeField(n);
+    size = n;
+    colonCount = colons;
+    hasOpenBrace = (lineKinds & openBraceBit) != 0;
+    mayMentionTrack = (lineKinds & letterTBit) != 0;
+    original = std::string_view(start, static_cast<std::size_t>(p - start));
+    // The line end, and the empty lines after it, as between the "\r" and "\n" of every line
+    // end of a written song.
+    while (p != stop && (*p == '\n' || *p == '\r')) ++p;
+    begin = static_cast<std::size_t>(p - text.data());
+    return true;
+}
+
+bool BlockLines::isNoteLine() const {
+    return size > 0 && !hasOpenBrace && colonCount < maxFields && !field(0).empty() &&
+           !(mayMentionTrack && mentionsTrack(original));
+}
+
+std::int32_t BlockLines::slowNumber(std::size_t n) const {
+    return support::toInt(field(n));
+}
+
+}  // namespace compiler

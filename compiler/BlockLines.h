@@ -1,0 +1,85 @@
+#pragma once
+// The note lines inside a track block as the note rules cut them into fields. Lines end at "\r"
+// or "\n" in any mix, letter case does not matter and spaces are dropped.
+
+#include "compiler/ReadingNotes.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string_view>
+
+namespace compiler {
+
+class HeaderLines;
+
+// c with 'A'..'Z' turned into 'a'..'z'; every other byte unchanged.
+constexpr char lowerChar(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c;
+}
+
+// Walks through the note and rest lines of a block text. A line is skipped when it is empty once
+// its spaces are gone, holds "{" or "track" (spaces breaking the word), has five or more fields
+// or none before its first colon. A line holding "}" ends the block. With notes, every skipped
+// line that is not blank is noted with the reason. A block of a whole song text shows header
+// (when given) each line that starts inside it, before it notes anything about the line.
+class BlockLines {
+public:
+    static constexpr std::size_t maxFields = 4;  // pitch symbol : length : volume : panning
+
+    explicit BlockLines(std::string_view block, ReadingNotes* sink = nullptr, HeaderLines* settings = nullptr);
+    // Moves to the next note or rest line; false when there is none.
+    bool next();
+    // Fields of the current line: 1 to maxFields.
+    std::size_t fieldCount() const { return colonCount + 1; }
+    // The pitch symbol (or "r"), lower-cased, without spaces, never empty.
+    std::string_view symbol() const { return field(0); }
+    // Field n (1 to fieldCount() - 1) as an integer, as support::toInt reads it.
+    std::int32_t number(std::size_t n) const {
+        return isQuickNumber(n) ? static_cast<std::int32_t>(digitValue[n]) : slowNumber(n);
+    }
+    // Field n as read: lower-cased, without spaces.
+    std::string_view fieldText(std::size_t n) const { return field(n); }
+    // Whether field n holds one to nine digits and nothing else: a plain whole number of 32 bits.
+    bool isShortNumber(std::size_t n) const { return isQuickNumber(n) && digitCount[n] >= 1; }
+    // The current line as it stands in the block.
+    std::string_view lineText() const { return original; }
+
+private:
+    static constexpr std::uint32_t mostQuickDigits = 9;  // such a number cannot leave 32 bits
+
+    // Reads the line from `begin` on; false when it holds "}".
+    bool scan();
+    bool isNoteLine() const;
+    void noteSkipped() const;
+    // Digits only, at most nine of them (none reads as 0, as toInt has it).
+    bool isQuickNumber(std::size_t n) const { return onlyDigits[n] && digitCount[n] <= mostQuickDigits; }
+    std::int32_t slowNumber(std::size_t n) const;
+    std::string_view field(std::size_t n) const {
+        const std::size_t from = n == 0 ? 0 : ends[n - 1] + 1;
+        const std::size_t to = n < colonCount ? ends[n] : size;
+        return {line.get() + from, to - from};
+    }
+
+    std::string_view text;
+    ReadingNotes* notes;
+    HeaderLines* header;
+    std::size_t begin = 0;  // start of the next line
+    std::string_view original;  // the current line as it stands in the block
+    // It lower-cased without spaces, in line[0, size): room for the longest line, the block.
+    std::unique_ptr<char[]> line;
+    std::size_t size = 0;
+    std::size_t colonCount = 0;
+    std::array<std::size_t, maxFields + 1> ends{};  // end of each field in line
+    // Read while scanning, for each field: whether it holds nothing but digits, how many (its
+    // characters), and their value (modulo 2^32: exact up to nine). Slot maxFields gathers the
+    // fields from the fifth on.
+    std::array<std::uint32_t, maxFields + 1> digitValue{};
+    std::array<std::uint32_t, maxFields + 1> digitCount{};
+    std::array<bool, maxFields + 1> onlyDigits{};
+    bool hasOpenBrace = false;
+    bool mayMentionTrack = false;
+};
+
+}  // namespace compiler
