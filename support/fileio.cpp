@@ -138,15 +138,14 @@ std::string textModeText(std::string bytes) {
     // 0x1A ends the text; then every CR LF becomes LF, moving the text between them down in place.
     const auto endMark = bytes.find(endOfText);
     if (endMark != std::string::npos) bytes.resize(endMark);
-    // Only line feeds are looked for: a text of bare line feeds is then not moved at all.
+    // Only carriage returns are looked for: a text of bare line feeds is then passed over once.
     std::size_t out = 0;
     std::size_t from = 0;
-    for (auto lf = bytes.find('\n'); lf != std::string::npos; lf = bytes.find('\n', lf + 1)) {
-        if (lf == 0 || bytes[lf - 1] != '\r') continue;
-        const std::size_t cr = lf - 1;  // never before from, which follows the previous line feed
+    for (auto cr = bytes.find('\r'); cr != std::string::npos; cr = bytes.find('\r', cr + 1)) {
+        if (cr + 1 == bytes.size() || bytes[cr + 1] != '\n') continue;
         if (out != from) std::memmove(bytes.data() + out, bytes.data() + from, cr - from);
         out += cr - from;
-        from = lf;  // the line feed stays, the carriage return before it goes
+        from = cr + 1;  // the line feed stays, the carriage return before it goes
     }
     if (out != from) std::memmove(bytes.data() + out, bytes.data() + from, bytes.size() - from);
     bytes.resize(out + bytes.size() - from);
