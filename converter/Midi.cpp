@@ -41,8 +41,9 @@ std::int32_t wrappingSub(std::int32_t a, std::int32_t b) {
 // arrived, and the last three tokens, which have fewer after them, at the end.
 class EventScan {
 public:
-    // The six tokens of the usual note line: cumTime, delTime, event word, pitch, vel, chan.
-    using NoteLine = std::array<std::string_view, 6>;
+    // The last three of the six tokens of the usual note line (cumTime, delTime, event word,
+    // pitch, vel, chan).
+    using NoteLineEnd = std::array<std::string_view, 3>;
 
     explicit EventScan(std::vector<MidiTrack>& t) : tracks(t) { tracks.emplace_back(); }
 
@@ -61,9 +62,11 @@ public:
 
     // The tokens of a usual note line, taken while idle. Its event word finds the tokens it reads
     // inside the line, and no other token of the line is an event word: the event acts at once,
-    // as the scan of these tokens would make it act.
-    void noteLine(const NoteLine& tokens, bool on, std::int32_t delta, std::int32_t pitch, std::int32_t channel) {
-        for (const std::string_view text : tokens) window[count++ % windowSize] = {text, Cell::other};
+    // as the scan of these tokens would make it act. Of the line's tokens, later ones only see
+    // the last three: they are examined (as no event words) and the last may be a delta time.
+    void noteLine(const NoteLineEnd& last, bool on, std::int32_t delta, std::int32_t pitch, std::int32_t channel) {
+        count += 3;
+        for (const std::string_view text : last) window[count++ % windowSize] = {text, Cell::other};
         event(on, delta, pitch, channel);
     }
 
@@ -118,52 +121,54 @@ private:
     std::int32_t lastNoteOffTime = 0;
 };
 
-// A cell of one to nine digits ended by a tab, at p: its text and value, and p moved past the
-// tab. False for any other cell. Nine digits always fit 32 bits.
-bool plainNumberCell(const char*& p, const char* end, std::string_view& text, std::int32_t& value) {
+// The longest usual note line (see usualNoteLine): five cells of nine digits, "noff", "na", their
+// tabs and the line feed. With this much text left, its cells are read without looking for the end.
+constexpr std::ptrdiff_t longestUsualLine = 5 * 10 + 5 + 3;
+
+// The end of a cell of one to nine digits ended by a tab, at p, with at least ten bytes from p:
+// the position of the tab, or null for any other cell.
+const char* plainNumberEnd(const char* p) {
     constexpr std::ptrdiff_t maxDigits = 9;
-    const char* const start = p;
-    const char* const stop = end - p > maxDigits ? p + maxDigits : end;
-    std::int32_t v = 0;
-    for (unsigned digit = 0; p < stop && (digit = static_cast<unsigned>(*p - '0')) <= 9; ++p) {
-        v = v * 10 + static_cast<std::int32_t>(digit);
-    }
-    if (p == start || p == end || *p != '\t') return false;
-    text = std::string_view(start, static_cast<std::size_t>(p - start));
-    value = v;
-    ++p;
-    return true;
+    const char* const stop = p + maxDigits;
+    const char* q = p;
+    while (q != stop && static_cast<std::uint8_t>(*q - '0') <= 9) ++q;
+    return q != p && *q == '\t' ? q : nullptr;
 }
 
-// The event word of a note line and its tab, at p; false for any other cell.
-bool noteWordCell(const char*& p, const char* end, std::string_view& text, bool& on) {
-    const auto rest = static_cast<std::size_t>(end - p);
-    on = std::string_view(p, rest < 4 ? rest : 4) == "non\t";
-    if (!on && std::string_view(p, rest < 5 ? rest : 5) != "noff\t") return false;
-    text = std::string_view(p, on ? 3 : 4);
-    p += text.size() + 1;
-    return true;
+// The value of the digits from p to end; nine digits always fit 32 bits.
+std::int32_t digitsValue(const char* p, const char* end) {
+    std::int32_t value = 0;
+    for (; p != end; ++p) value = value * 10 + (*p - '0');
+    return value;
 }
 
 // Almost every line of a listing is a note line of plain numbers ending in the "na" value cell.
 // Taking such a line whole, while no event waits for tokens after it, acts exactly as reading its
-// cells one by one would, and saves about a third of the reading time of a large listing. At p;
-// true with p moved past the line.
-bool usualNoteLine(const char*& p, const char* end, EventScan& scan) {
-    const char* q = p;
-    EventScan::NoteLine tokens;
-    std::array<std::int32_t, 6> values{};
-    bool on = false;
-    if (!plainNumberCell(q, end, tokens[0], values[0]) || !plainNumberCell(q, end, tokens[1], values[1]) ||
-        !noteWordCell(q, end, tokens[2], on)) {
-        return false;
+// cells one by one would, and saves most of the reading time of a large listing. At p, with at
+// least longestUsualLine bytes from p; true with p moved past the line.
+bool usualNoteLine(const char*& p, EventScan& scan) {
+    const char* const timeEnd = plainNumberEnd(p);
+    const char* const delta = timeEnd ? timeEnd + 1 : nullptr;
+    const char* const deltaEnd = delta ? plainNumberEnd(delta) : nullptr;
+    if (!deltaEnd || deltaEnd[1] != 'n' || deltaEnd[2] != 'o') return false;
+    const bool on = deltaEnd[3] == 'n' && deltaEnd[4] == '\t';
+    if (!on && !(deltaEnd[3] == 'f' && deltaEnd[4] == 'f' && deltaEnd[5] == '\t')) return false;
+    // The cells of pitch, vel and chan, each from its start to its tab.
+    std::array<const char*, 4> starts{deltaEnd + (on ? 5 : 6)};
+    std::array<const char*, 3> ends{};
+    for (std::size_t k = 0; k < ends.size(); ++k) {
+        ends[k] = plainNumberEnd(starts[k]);
+        if (!ends[k]) return false;
+        starts[k + 1] = ends[k] + 1;
     }
-    for (std::size_t k = 3; k < tokens.size(); ++k) {
-        if (!plainNumberCell(q, end, tokens[k], values[k])) return false;
-    }
-    if (end - q < 2 || q[0] != 'n' || q[1] != 'a' || (end - q > 2 && q[2] != '\n')) return false;
-    scan.noteLine(tokens, on, values[1], values[3], values[5]);
-    p = end - q > 2 ? q + 3 : end;
+    const char* const value = starts[3];
+    if (value[0] != 'n' || value[1] != 'a' || value[2] != '\n') return false;
+    const auto cell = [&](std::size_t k) {
+        return std::string_view(starts[k], static_cast<std::size_t>(ends[k] - starts[k]));
+    };
+    scan.noteLine({cell(0), cell(1), cell(2)}, on, digitsValue(delta, deltaEnd), digitsValue(starts[0], ends[0]),
+                  digitsValue(starts[2], ends[2]));
+    p = value + 3;
     return true;
 }
 
@@ -172,7 +177,7 @@ void readCells(std::string_view text, EventScan& scan) {
     const char* p = text.data();
     const char* const end = p + text.size();
     while (p < end) {
-        if (scan.idle() && usualNoteLine(p, end, scan)) continue;
+        if (end - p >= longestUsualLine && scan.idle() && usualNoteLine(p, scan)) continue;
         const std::string_view line(p, static_cast<std::size_t>(end - p));
         const std::string_view cells = line.substr(0, line.find('\n'));
         for (std::size_t from = 0;;) {
