@@ -21,6 +21,30 @@ void appendNumber(std::string& out, std::int32_t number) {
     out.append(digits, end);
 }
 
+// A field of a note or rest line, the separator and the number, written at out; answers its end.
+// The numbers below 1000 that most fields hold are written without std::to_chars, in about half
+// the time.
+char* putField(char* out, std::int32_t number) {
+    out = std::copy(fieldSeparator.begin(), fieldSeparator.end(), out);
+    const auto n = static_cast<std::uint32_t>(number);
+    if (n < 10) {
+        *out = static_cast<char>('0' + n);
+        return out + 1;
+    }
+    if (n < 100) {
+        out[0] = static_cast<char>('0' + n / 10);
+        out[1] = static_cast<char>('0' + n % 10);
+        return out + 2;
+    }
+    if (n < 1000) {
+        out[0] = static_cast<char>('0' + n / 100);
+        out[1] = static_cast<char>('0' + n / 10 % 10);
+        out[2] = static_cast<char>('0' + n % 10);
+        return out + 3;
+    }
+    return std::to_chars(out, out + maxDecimal, number).ptr;
+}
+
 // "key = ", the key followed by the track number 1 to 16 when track is above 0.
 void appendKey(std::string& out, std::string_view key, std::int32_t track) {
     out += key;
@@ -137,11 +161,7 @@ void SongText::openBlock() { line("track {"); }
 void SongText::note(std::string_view symbol, std::int32_t length, std::int32_t volume, std::int32_t panning) {
     // The fields after the symbol are put together apart and appended at once.
     char fields[3 * (fieldSeparator.size() + maxDecimal) + lineEnd.size()];
-    char* end = fields;
-    for (const std::int32_t number : {length, volume, panning}) {
-        end = std::copy(fieldSeparator.begin(), fieldSeparator.end(), end);
-        end = std::to_chars(end, end + maxDecimal, number).ptr;
-    }
+    char* end = putField(putField(putField(fields, length), volume), panning);
     end = std::copy(lineEnd.begin(), lineEnd.end(), end);
     out += symbol;
     out.append(fields, end);
@@ -163,9 +183,7 @@ void SongText::rest(std::int32_t length) {
     // Put together apart and appended at once, as a note's fields are.
     char fields[format::restSymbol.size() + fieldSeparator.size() + maxDecimal + lineEnd.size()];
     char* end = std::copy(format::restSymbol.begin(), format::restSymbol.end(), fields);
-    end = std::copy(fieldSeparator.begin(), fieldSeparator.end(), end);
-    end = std::to_chars(end, end + maxDecimal, length).ptr;
-    end = std::copy(lineEnd.begin(), lineEnd.end(), end);
+    end = std::copy(lineEnd.begin(), lineEnd.end(), putField(end, length));
     out.append(fields, end);
 }
 
