@@ -44,16 +44,19 @@ bool writeData(int handle, std::string_view data, bool textMode) {
     char* const start = piece.data();
     char* end = start;
     // Each line is copied whole, its "\n" preceded by "\r"; a piece is written once it is full.
-    while (!data.empty()) {
+    const char* from = data.data();
+    const char* const last = from + data.size();
+    while (from != last) {
         const auto room = pieceSize - static_cast<std::size_t>(end - start);
-        const std::size_t lineFeed = data.substr(0, room).find('\n');
-        const std::size_t take = std::min(lineFeed == std::string_view::npos ? data.size() : lineFeed, room);
-        end = std::copy_n(data.data(), take, end);
-        data.remove_prefix(take);
-        if (take == lineFeed) {
+        const std::size_t span = std::min(room, static_cast<std::size_t>(last - from));
+        const auto* const lineFeed = static_cast<const char*>(std::memchr(from, '\n', span));
+        const char* const upTo = lineFeed != nullptr ? lineFeed : from + span;
+        end = std::copy(from, upTo, end);
+        from = upTo;
+        if (lineFeed != nullptr) {
             *end++ = '\r';
             *end++ = '\n';
-            data.remove_prefix(1);
+            ++from;
         }
         if (static_cast<std::size_t>(end - start) < pieceSize) continue;
         if (!platform::writeAll(handle, std::string_view(start, static_cast<std::size_t>(end - start)))) return false;
