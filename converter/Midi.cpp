@@ -204,8 +204,8 @@ std::string songHeader() {
     return SongText(SongSettings{}).text();
 }
 
-std::string songText(const std::vector<MidiTrack>& tracks, std::string storage) {
-    SongText song(SongSettings{}, std::move(storage));
+std::string songText(const std::vector<MidiTrack>& tracks, std::string storage, LineEnds ends) {
+    SongText song(SongSettings{}, std::move(storage), ends);
     for (const MidiTrack& track : tracks) track.toText(song);
     return std::move(song).text();
 }

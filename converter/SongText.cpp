@@ -10,7 +10,8 @@ namespace {
 
 namespace format = support::songformat;
 
-constexpr std::string_view lineEnd = "\r\n";
+constexpr std::string_view textLineEnd = "\r\n";
+constexpr std::string_view storedLineEnd = "\r\r\n";
 constexpr std::string_view fieldSeparator = format::fieldSeparator;
 
 constexpr std::size_t maxDecimal = 11;  // "-2147483648"
@@ -82,7 +83,8 @@ std::size_t rampAt(std::span<const std::int32_t> values, std::size_t from) {
 
 SongText::SongText(const SongSettings& settings) : SongText(settings, std::string()) {}
 
-SongText::SongText(const SongSettings& s, std::string storage) : out(std::move(storage)) {
+SongText::SongText(const SongSettings& s, std::string storage, LineEnds ends)
+    : lineEnd(ends == LineEnds::stored ? storedLineEnd : textLineEnd), out(std::move(storage)) {
     out.clear();
     appendKey(out, format::orgVersionKey, 0);
     line("2");
@@ -160,9 +162,9 @@ void SongText::openBlock() { line("track {"); }
 
 void SongText::note(std::string_view symbol, std::int32_t length, std::int32_t volume, std::int32_t panning) {
     // The fields after the symbol are put together apart and appended at once.
-    char fields[3 * (fieldSeparator.size() + maxDecimal) + lineEnd.size()];
+    char fields[3 * (fieldSeparator.size() + maxDecimal) + storedLineEnd.size()];
     char* end = putField(putField(putField(fields, length), volume), panning);
-    end = std::copy(lineEnd.begin(), lineEnd.end(), end);
+    end = putLineEnd(end);
     out += symbol;
     out.append(fields, end);
 }
@@ -181,13 +183,22 @@ void SongText::note(std::string_view symbol, std::int32_t length, std::span<cons
 
 void SongText::rest(std::int32_t length) {
     // Put together apart and appended at once, as a note's fields are.
-    char fields[format::restSymbol.size() + fieldSeparator.size() + maxDecimal + lineEnd.size()];
+    char fields[format::restSymbol.size() + fieldSeparator.size() + maxDecimal + storedLineEnd.size()];
     char* end = std::copy(format::restSymbol.begin(), format::restSymbol.end(), fields);
-    end = std::copy(lineEnd.begin(), lineEnd.end(), putField(end, length));
+    end = putLineEnd(putField(end, length));
     out.append(fields, end);
 }
 
 void SongText::closeBlock() { line("}"); }
+
+char* SongText::putLineEnd(char* at) const {
+    // Written byte by byte: a copy of a length known only at run time would take longer than the
+    // rest of a note line.
+    *at++ = '\r';
+    if (lineEnd.size() == storedLineEnd.size()) *at++ = '\r';
+    *at++ = '\n';
+    return at;
+}
 
 void SongText::line(std::string_view text) {
     out += text;

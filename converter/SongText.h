@@ -41,13 +41,17 @@ struct SongSettings {
 // written as it is. Empty for no values.
 std::string stepListText(std::span<const std::int32_t> values);
 
+// How the lines of a song text end: "\r\n" in the text itself; "\r\r\n" in the form that text-mode
+// writing stores, for a text that is written to its file as it is, in binary.
+enum class LineEnds : std::uint8_t { text, stored };
+
 class SongText {
 public:
     // A text holding the header lines of settings.
     explicit SongText(const SongSettings& settings);
     // The same, written into the memory of storage, whose text is dropped: a large buffer that is
-    // no longer needed takes the song text without new memory.
-    SongText(const SongSettings& settings, std::string storage);
+    // no longer needed takes the song text without new memory. Its lines end as ends says.
+    SongText(const SongSettings& settings, std::string storage, LineEnds ends = LineEnds::text);
 
     // "# text": a comment line, to stand outside the blocks, where no reader takes it for a note. text
     // holds no line end and no brace, and so cannot open or close a block.
@@ -70,7 +74,10 @@ public:
 
 private:
     void line(std::string_view text);
+    // Writes the line end at at; answers the position after it.
+    char* putLineEnd(char* at) const;
 
+    std::string_view lineEnd;  // "\r\n", or "\r\r\n" in the stored form
     std::string out;
 };
 
