@@ -126,20 +126,18 @@ private:
 constexpr std::ptrdiff_t longestUsualLine = 5 * 10 + 5 + 3;
 
 // The end of a cell of one to nine digits ended by a tab, at p, with at least ten bytes from p:
-// the position of the tab, or null for any other cell.
-const char* plainNumberEnd(const char* p) {
+// the position of the tab, or null for any other cell; value takes the number, which nine digits
+// always let fit 32 bits.
+const char* plainNumberEnd(const char* p, std::int32_t& value) {
     constexpr std::ptrdiff_t maxDigits = 9;
     const char* const stop = p + maxDigits;
     const char* q = p;
-    while (q != stop && static_cast<std::uint8_t>(*q - '0') <= 9) ++q;
+    std::int32_t number = 0;
+    for (std::uint8_t digit = 0; q != stop && (digit = static_cast<std::uint8_t>(*q - '0')) <= 9; ++q) {
+        number = number * 10 + digit;
+    }
+    value = number;
     return q != p && *q == '\t' ? q : nullptr;
-}
-
-// The value of the digits from p to end; nine digits always fit 32 bits.
-std::int32_t digitsValue(const char* p, const char* end) {
-    std::int32_t value = 0;
-    for (; p != end; ++p) value = value * 10 + (*p - '0');
-    return value;
 }
 
 // Almost every line of a listing is a note line of plain numbers ending in the "na" value cell.
@@ -147,9 +145,10 @@ std::int32_t digitsValue(const char* p, const char* end) {
 // cells one by one would, and saves most of the reading time of a large listing. At p, with at
 // least longestUsualLine bytes from p; true with p moved past the line.
 bool usualNoteLine(const char*& p, EventScan& scan) {
-    const char* const timeEnd = plainNumberEnd(p);
-    const char* const delta = timeEnd ? timeEnd + 1 : nullptr;
-    const char* const deltaEnd = delta ? plainNumberEnd(delta) : nullptr;
+    // The six cells: cumTime, delTime, event word, pitch, vel, chan.
+    std::array<std::int32_t, 6> values{};
+    const char* const timeEnd = plainNumberEnd(p, values[0]);
+    const char* const deltaEnd = timeEnd ? plainNumberEnd(timeEnd + 1, values[1]) : nullptr;
     if (!deltaEnd || deltaEnd[1] != 'n' || deltaEnd[2] != 'o') return false;
     const bool on = deltaEnd[3] == 'n' && deltaEnd[4] == '\t';
     if (!on && !(deltaEnd[3] == 'f' && deltaEnd[4] == 'f' && deltaEnd[5] == '\t')) return false;
@@ -157,7 +156,7 @@ bool usualNoteLine(const char*& p, EventScan& scan) {
     std::array<const char*, 4> starts{deltaEnd + (on ? 5 : 6)};
     std::array<const char*, 3> ends{};
     for (std::size_t k = 0; k < ends.size(); ++k) {
-        ends[k] = plainNumberEnd(starts[k]);
+        ends[k] = plainNumberEnd(starts[k], values[k + 3]);
         if (!ends[k]) return false;
         starts[k + 1] = ends[k] + 1;
     }
@@ -166,8 +165,7 @@ bool usualNoteLine(const char*& p, EventScan& scan) {
     const auto cell = [&](std::size_t k) {
         return std::string_view(starts[k], static_cast<std::size_t>(ends[k] - starts[k]));
     };
-    scan.noteLine({cell(0), cell(1), cell(2)}, on, digitsValue(delta, deltaEnd), digitsValue(starts[0], ends[0]),
-                  digitsValue(starts[2], ends[2]));
+    scan.noteLine({cell(0), cell(1), cell(2)}, on, values[1], values[3], values[5]);
     p = value + 3;
     return true;
 }
