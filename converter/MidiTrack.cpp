@@ -161,13 +161,14 @@ void MidiTrack::changeNoteLengthsAgain() {
 
 void MidiTrack::toText(SongText& song) const {
     std::string other;
+    const SongText::NoteEnd end = song.noteEnd(volume, panning);
     song.openBlock();
     for (const auto& list : channels) {
         for (const Note& note : list) {
             if (!isWritten(note.getLength())) continue;
             // A note whose note-off never came lasts one unit.
             const std::int32_t length = note.getLength() == -1 ? 1 : note.getLength();
-            song.note(symbolOf(note, other), length, volume, panning);
+            song.note(symbolOf(note, other), length, end);
         }
     }
     song.closeBlock();

@@ -169,6 +169,22 @@ void SongText::note(std::string_view symbol, std::int32_t length, std::int32_t v
     out.append(fields, end);
 }
 
+SongText::NoteEnd SongText::noteEnd(std::int32_t volume, std::int32_t panning) const {
+    NoteEnd made;
+    static_assert(made.text.size() >= 2 * (fieldSeparator.size() + maxDecimal) + storedLineEnd.size());
+    const char* const end = putLineEnd(putField(putField(made.text.data(), volume), panning));
+    made.size = static_cast<std::size_t>(end - made.text.data());
+    return made;
+}
+
+void SongText::note(std::string_view symbol, std::int32_t length, const NoteEnd& end) {
+    // The end is copied whole, a copy of fixed length, and counted by its size.
+    char fields[fieldSeparator.size() + maxDecimal + std::tuple_size_v<decltype(end.text)>];
+    char* const last = std::copy(end.text.begin(), end.text.end(), putField(fields, length));
+    out += symbol;
+    out.append(fields, last - (end.text.size() - end.size));
+}
+
 void SongText::note(std::string_view symbol, std::int32_t length, std::span<const std::int32_t> volume,
                     std::span<const std::int32_t> panning) {
     out += symbol;

@@ -60,6 +60,15 @@ public:
     void openBlock();
     // "symbol : length : volume : panning"
     void note(std::string_view symbol, std::int32_t length, std::int32_t volume, std::int32_t panning);
+    // The text of a note line after its length, " : volume : panning" and the line end, made once
+    // for the many notes of one volume and panning.
+    struct NoteEnd {
+        std::array<char, 32> text{};
+        std::size_t size = 0;
+    };
+    NoteEnd noteEnd(std::int32_t volume, std::int32_t panning) const;
+    // The same note line, its end made by noteEnd.
+    void note(std::string_view symbol, std::int32_t length, const NoteEnd& end);
     // The same with step lists (see stepListText); the song needs settings.stepLists.
     void note(std::string_view symbol, std::int32_t length, std::span<const std::int32_t> volume,
               std::span<const std::int32_t> panning);
