@@ -41,9 +41,6 @@ std::int32_t wrappingSub(std::int32_t a, std::int32_t b) {
 // arrived, and the last three tokens, which have fewer after them, at the end.
 class EventScan {
 public:
-    // The last three of the six tokens of the usual note line (cumTime, delTime, event word,
-    // pitch, vel, chan).
-    using NoteLineEnd = std::array<std::string_view, 3>;
 
     explicit EventScan(std::vector<MidiTrack>& t) : tracks(t) { tracks.emplace_back(); }
 
@@ -62,11 +59,14 @@ public:
 
     // The tokens of a usual note line, taken while idle. Its event word finds the tokens it reads
     // inside the line, and no other token of the line is an event word: the event acts at once,
-    // as the scan of these tokens would make it act. Of the line's tokens, later ones only see
-    // the last three: they are examined (as no event words) and the last may be a delta time.
-    void noteLine(const NoteLineEnd& last, bool on, std::int32_t delta, std::int32_t pitch, std::int32_t channel) {
-        count += 3;
-        for (const std::string_view text : last) window[count++ % windowSize] = {text, Cell::other};
+    // as the scan of these tokens would make it act. Of the line's six tokens (cumTime, delTime,
+    // event word, pitch, vel, chan), later ones only see the last three: they are examined as no
+    // event words, and the last, chan, may be the delta time of an event word right after it.
+    void noteLine(std::string_view chan, bool on, std::int32_t delta, std::int32_t pitch, std::int32_t channel) {
+        count += 6;
+        window[(count - 3) % windowSize].kind = Cell::other;
+        window[(count - 2) % windowSize].kind = Cell::other;
+        window[(count - 1) % windowSize] = {chan, Cell::other};
         event(on, delta, pitch, channel);
     }
 
@@ -152,21 +152,13 @@ bool usualNoteLine(const char*& p, EventScan& scan) {
     if (!deltaEnd || deltaEnd[1] != 'n' || deltaEnd[2] != 'o') return false;
     const bool on = deltaEnd[3] == 'n' && deltaEnd[4] == '\t';
     if (!on && !(deltaEnd[3] == 'f' && deltaEnd[4] == 'f' && deltaEnd[5] == '\t')) return false;
-    // The cells of pitch, vel and chan, each from its start to its tab.
-    std::array<const char*, 4> starts{deltaEnd + (on ? 5 : 6)};
-    std::array<const char*, 3> ends{};
-    for (std::size_t k = 0; k < ends.size(); ++k) {
-        ends[k] = plainNumberEnd(starts[k], values[k + 3]);
-        if (!ends[k]) return false;
-        starts[k + 1] = ends[k] + 1;
-    }
-    const char* const value = starts[3];
-    if (value[0] != 'n' || value[1] != 'a' || value[2] != '\n') return false;
-    const auto cell = [&](std::size_t k) {
-        return std::string_view(starts[k], static_cast<std::size_t>(ends[k] - starts[k]));
-    };
-    scan.noteLine({cell(0), cell(1), cell(2)}, on, values[1], values[3], values[5]);
-    p = value + 3;
+    const char* const pitchEnd = plainNumberEnd(deltaEnd + (on ? 5 : 6), values[3]);
+    const char* const velEnd = pitchEnd ? plainNumberEnd(pitchEnd + 1, values[4]) : nullptr;
+    const char* const chanEnd = velEnd ? plainNumberEnd(velEnd + 1, values[5]) : nullptr;
+    if (!chanEnd || chanEnd[1] != 'n' || chanEnd[2] != 'a' || chanEnd[3] != '\n') return false;
+    const std::string_view chan(velEnd + 1, static_cast<std::size_t>(chanEnd - velEnd - 1));
+    scan.noteLine(chan, on, values[1], values[3], values[5]);
+    p = chanEnd + 4;
     return true;
 }
 
