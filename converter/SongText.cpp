@@ -15,6 +15,7 @@ constexpr std::string_view storedLineEnd = "\r\r\n";
 constexpr std::string_view fieldSeparator = format::fieldSeparator;
 
 constexpr std::size_t maxDecimal = 11;  // "-2147483648"
+constexpr std::size_t longestName = 8;  // the names of the MIDI pitches ("C#-1") and the rest fit
 
 void appendNumber(std::string& out, std::int32_t number) {
     char digits[maxDecimal];
@@ -161,12 +162,11 @@ void SongText::comment(std::string_view text) {
 void SongText::openBlock() { line("track {"); }
 
 void SongText::note(std::string_view symbol, std::int32_t length, std::int32_t volume, std::int32_t panning) {
-    // The fields after the symbol are put together apart and appended at once.
-    char fields[3 * (fieldSeparator.size() + maxDecimal) + storedLineEnd.size()];
-    char* end = putField(putField(putField(fields, length), volume), panning);
-    end = putLineEnd(end);
-    out += symbol;
-    out.append(fields, end);
+    // The line is put together apart and appended at once, a symbol longer than a note name ahead
+    // of it.
+    char line[longestName + 3 * (fieldSeparator.size() + maxDecimal) + storedLineEnd.size()];
+    char* const end = putLineEnd(putField(putField(putField(putName(symbol, line), length), volume), panning));
+    out.append(line, end);
 }
 
 SongText::NoteEnd SongText::noteEnd(std::int32_t volume, std::int32_t panning) const {
@@ -178,11 +178,10 @@ SongText::NoteEnd SongText::noteEnd(std::int32_t volume, std::int32_t panning) c
 }
 
 void SongText::note(std::string_view symbol, std::int32_t length, const NoteEnd& end) {
-    // The end is copied whole, a copy of fixed length, and counted by its size.
-    char fields[fieldSeparator.size() + maxDecimal + std::tuple_size_v<decltype(end.text)>];
-    char* const last = std::copy(end.text.begin(), end.text.end(), putField(fields, length));
-    out += symbol;
-    out.append(fields, last - (end.text.size() - end.size));
+    // As above; the end is copied whole, a copy of fixed length, and counted by its size.
+    char line[longestName + fieldSeparator.size() + maxDecimal + std::tuple_size_v<decltype(end.text)>];
+    char* const last = std::copy(end.text.begin(), end.text.end(), putField(putName(symbol, line), length));
+    out.append(line, last - (end.text.size() - end.size));
 }
 
 void SongText::note(std::string_view symbol, std::int32_t length, std::span<const std::int32_t> volume,
@@ -206,6 +205,14 @@ void SongText::rest(std::int32_t length) {
 }
 
 void SongText::closeBlock() { line("}"); }
+
+char* SongText::putName(std::string_view symbol, char* at) {
+    if (symbol.size() > longestName) {
+        out += symbol;
+        return at;
+    }
+    return std::copy(symbol.begin(), symbol.end(), at);
+}
 
 char* SongText::putLineEnd(char* at) const {
     // Written byte by byte: a copy of a length known only at run time would take longer than the

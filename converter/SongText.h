@@ -85,6 +85,9 @@ private:
     void line(std::string_view text);
     // Writes the line end at at; answers the position after it.
     char* putLineEnd(char* at) const;
+    // Writes a note's symbol at at, the start of its line, and answers the position after it; a
+    // symbol longer than a note name goes straight to the text instead.
+    char* putName(std::string_view symbol, char* at);
 
     std::string_view lineEnd;  // "\r\n", or "\r\r\n" in the stored form
     std::string out;
