@@ -16,6 +16,7 @@ constexpr std::string_view fieldSeparator = format::fieldSeparator;
 
 constexpr std::size_t maxDecimal = 11;  // "-2147483648"
 constexpr std::size_t longestName = 8;  // the names of the MIDI pitches ("C#-1") and the rest fit
+constexpr std::size_t endSize = std::tuple_size_v<decltype(SongText::NoteEnd::text)>;
 
 void appendNumber(std::string& out, std::int32_t number) {
     char digits[maxDecimal];
@@ -164,14 +165,14 @@ void SongText::openBlock() { line("track {"); }
 void SongText::note(std::string_view symbol, std::int32_t length, std::int32_t volume, std::int32_t panning) {
     // The line is put together apart and appended at once, a symbol longer than a note name ahead
     // of it.
-    char line[longestName + 3 * (fieldSeparator.size() + maxDecimal) + storedLineEnd.size()];
-    char* const end = putLineEnd(putField(putField(putField(putName(symbol, line), length), volume), panning));
-    out.append(line, end);
+    char made[longestName + 3 * (fieldSeparator.size() + maxDecimal) + storedLineEnd.size()];
+    char* const end = putLineEnd(putField(putField(putField(putName(symbol, made), length), volume), panning));
+    out.append(made, end);
 }
 
 SongText::NoteEnd SongText::noteEnd(std::int32_t volume, std::int32_t panning) const {
+    static_assert(endSize >= 2 * (fieldSeparator.size() + maxDecimal) + storedLineEnd.size());
     NoteEnd made;
-    static_assert(made.text.size() >= 2 * (fieldSeparator.size() + maxDecimal) + storedLineEnd.size());
     const char* const end = putLineEnd(putField(putField(made.text.data(), volume), panning));
     made.size = static_cast<std::size_t>(end - made.text.data());
     return made;
@@ -179,9 +180,9 @@ SongText::NoteEnd SongText::noteEnd(std::int32_t volume, std::int32_t panning) c
 
 void SongText::note(std::string_view symbol, std::int32_t length, const NoteEnd& end) {
     // As above; the end is copied whole, a copy of fixed length, and counted by its size.
-    char line[longestName + fieldSeparator.size() + maxDecimal + std::tuple_size_v<decltype(end.text)>];
-    char* const last = std::copy(end.text.begin(), end.text.end(), putField(putName(symbol, line), length));
-    out.append(line, last - (end.text.size() - end.size));
+    char made[longestName + fieldSeparator.size() + maxDecimal + endSize];
+    char* const last = std::copy(end.text.begin(), end.text.end(), putField(putName(symbol, made), length));
+    out.append(made, last - (endSize - end.size));
 }
 
 void SongText::note(std::string_view symbol, std::int32_t length, std::span<const std::int32_t> volume,
