@@ -32,12 +32,15 @@ std::string outputFor(const CommandLine& line, const std::string& input, bool mi
     return midi ? support::replacedExtension(input, ".song") : support::outputFileName(input, 4, ".song");
 }
 
-// Writes the song text; an output that leads to the input itself is refused: the MIDI file or
-// listing would be lost.
-support::Problem writeSong(const std::string& song, const std::string& input, const std::string& output) {
+// Writes the song text in text mode, or as it is when its lines end in the stored form already;
+// an output that leads to the input itself is refused: the MIDI file or listing would be lost.
+support::Problem writeSong(const std::string& song, const std::string& input, const std::string& output,
+                           LineEnds ends = LineEnds::text) {
     if (support::sameFile(input, output)) return {"Not writing the song text over its input itself: " + output, {}};
     std::string reason;
-    if (!support::writeWholeFile(output, song, true, &reason)) return {"Cannot write to file: " + output, reason};
+    if (!support::writeWholeFile(output, song, ends == LineEnds::text, &reason)) {
+        return {"Cannot write to file: " + output, reason};
+    }
     return {};
 }
 
@@ -77,8 +80,10 @@ support::Problem convertListing(const CommandLine& line, const std::string& inpu
     if (support::Problem problem = listingOf(std::move(bytes), input, line.rewrite, listing)) return problem;
     Midi midi;
     midi.fromString(listing);
-    // The memory of the listing, read by now, takes the song text; the tracks go before it is written.
-    return writeSong(songText(std::move(midi).getTracks(), std::move(listing)), input, output);
+    // The memory of the listing, read by now, takes the song text, already in the form the file
+    // stores; the tracks go before it is written.
+    const std::string song = songText(std::move(midi).getTracks(), std::move(listing), LineEnds::stored);
+    return writeSong(song, input, output, LineEnds::stored);
 }
 
 // Converts one file whose bytes were read: arranged or by the listing rules, as the mode and the

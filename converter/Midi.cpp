@@ -41,8 +41,6 @@ std::int32_t wrappingSub(std::int32_t a, std::int32_t b) {
 // arrived, and the last three tokens, which have fewer after them, at the end.
 class EventScan {
 public:
-    // The six tokens of the usual note line: cumTime, delTime, event word, pitch, vel, chan.
-    using NoteLine = std::array<std::string_view, 6>;
 
     explicit EventScan(std::vector<MidiTrack>& t) : tracks(t) { tracks.emplace_back(); }
 
@@ -61,9 +59,14 @@ public:
 
     // The tokens of a usual note line, taken while idle. Its event word finds the tokens it reads
     // inside the line, and no other token of the line is an event word: the event acts at once,
-    // as the scan of these tokens would make it act.
-    void noteLine(const NoteLine& tokens, bool on, std::int32_t delta, std::int32_t pitch, std::int32_t channel) {
-        for (const std::string_view text : tokens) window[count++ % windowSize] = {text, Cell::other};
+    // as the scan of these tokens would make it act. Of the line's six tokens (cumTime, delTime,
+    // event word, pitch, vel, chan), later ones only see the last three: they are examined as no
+    // event words, and the last, chan, may be the delta time of an event word right after it.
+    void noteLine(std::string_view chan, bool on, std::int32_t delta, std::int32_t pitch, std::int32_t channel) {
+        count += 6;
+        window[(count - 3) % windowSize].kind = Cell::other;
+        window[(count - 2) % windowSize].kind = Cell::other;
+        window[(count - 1) % windowSize] = {chan, Cell::other};
         event(on, delta, pitch, channel);
     }
 
@@ -118,52 +121,44 @@ private:
     std::int32_t lastNoteOffTime = 0;
 };
 
-// A cell of one to nine digits ended by a tab, at p: its text and value, and p moved past the
-// tab. False for any other cell. Nine digits always fit 32 bits.
-bool plainNumberCell(const char*& p, const char* end, std::string_view& text, std::int32_t& value) {
-    constexpr std::ptrdiff_t maxDigits = 9;
-    const char* const start = p;
-    const char* const stop = end - p > maxDigits ? p + maxDigits : end;
-    std::int32_t v = 0;
-    for (unsigned digit = 0; p < stop && (digit = static_cast<unsigned>(*p - '0')) <= 9; ++p) {
-        v = v * 10 + static_cast<std::int32_t>(digit);
-    }
-    if (p == start || p == end || *p != '\t') return false;
-    text = std::string_view(start, static_cast<std::size_t>(p - start));
-    value = v;
-    ++p;
-    return true;
-}
+// The longest usual note line (see usualNoteLine): five cells of nine digits, "noff", "na", their
+// tabs and the line feed. With this much text left, its cells are read without looking for the end.
+constexpr std::ptrdiff_t longestUsualLine = 5 * 10 + 5 + 3;
 
-// The event word of a note line and its tab, at p; false for any other cell.
-bool noteWordCell(const char*& p, const char* end, std::string_view& text, bool& on) {
-    const auto rest = static_cast<std::size_t>(end - p);
-    on = std::string_view(p, rest < 4 ? rest : 4) == "non\t";
-    if (!on && std::string_view(p, rest < 5 ? rest : 5) != "noff\t") return false;
-    text = std::string_view(p, on ? 3 : 4);
-    p += text.size() + 1;
-    return true;
+// The end of a cell of one to nine digits ended by a tab, at p, with at least ten bytes from p:
+// the position of the tab, or null for any other cell; value takes the number, which nine digits
+// always let fit 32 bits.
+const char* plainNumberEnd(const char* p, std::int32_t& value) {
+    constexpr std::ptrdiff_t maxDigits = 9;
+    const char* const stop = p + maxDigits;
+    const char* q = p;
+    std::int32_t number = 0;
+    for (std::uint8_t digit = 0; q != stop && (digit = static_cast<std::uint8_t>(*q - '0')) <= 9; ++q) {
+        number = number * 10 + digit;
+    }
+    value = number;
+    return q != p && *q == '\t' ? q : nullptr;
 }
 
 // Almost every line of a listing is a note line of plain numbers ending in the "na" value cell.
 // Taking such a line whole, while no event waits for tokens after it, acts exactly as reading its
-// cells one by one would, and saves about a third of the reading time of a large listing. At p;
-// true with p moved past the line.
-bool usualNoteLine(const char*& p, const char* end, EventScan& scan) {
-    const char* q = p;
-    EventScan::NoteLine tokens;
+// cells one by one would, and saves most of the reading time of a large listing. At p, with at
+// least longestUsualLine bytes from p; true with p moved past the line.
+bool usualNoteLine(const char*& p, EventScan& scan) {
+    // The six cells: cumTime, delTime, event word, pitch, vel, chan.
     std::array<std::int32_t, 6> values{};
-    bool on = false;
-    if (!plainNumberCell(q, end, tokens[0], values[0]) || !plainNumberCell(q, end, tokens[1], values[1]) ||
-        !noteWordCell(q, end, tokens[2], on)) {
-        return false;
-    }
-    for (std::size_t k = 3; k < tokens.size(); ++k) {
-        if (!plainNumberCell(q, end, tokens[k], values[k])) return false;
-    }
-    if (end - q < 2 || q[0] != 'n' || q[1] != 'a' || (end - q > 2 && q[2] != '\n')) return false;
-    scan.noteLine(tokens, on, values[1], values[3], values[5]);
-    p = end - q > 2 ? q + 3 : end;
+    const char* const timeEnd = plainNumberEnd(p, values[0]);
+    const char* const deltaEnd = timeEnd ? plainNumberEnd(timeEnd + 1, values[1]) : nullptr;
+    if (!deltaEnd || deltaEnd[1] != 'n' || deltaEnd[2] != 'o') return false;
+    const bool on = deltaEnd[3] == 'n' && deltaEnd[4] == '\t';
+    if (!on && !(deltaEnd[3] == 'f' && deltaEnd[4] == 'f' && deltaEnd[5] == '\t')) return false;
+    const char* const pitchEnd = plainNumberEnd(deltaEnd + (on ? 5 : 6), values[3]);
+    const char* const velEnd = pitchEnd ? plainNumberEnd(pitchEnd + 1, values[4]) : nullptr;
+    const char* const chanEnd = velEnd ? plainNumberEnd(velEnd + 1, values[5]) : nullptr;
+    if (!chanEnd || chanEnd[1] != 'n' || chanEnd[2] != 'a' || chanEnd[3] != '\n') return false;
+    const std::string_view chan(velEnd + 1, static_cast<std::size_t>(chanEnd - velEnd - 1));
+    scan.noteLine(chan, on, values[1], values[3], values[5]);
+    p = chanEnd + 4;
     return true;
 }
 
@@ -172,7 +167,7 @@ void readCells(std::string_view text, EventScan& scan) {
     const char* p = text.data();
     const char* const end = p + text.size();
     while (p < end) {
-        if (scan.idle() && usualNoteLine(p, end, scan)) continue;
+        if (end - p >= longestUsualLine && scan.idle() && usualNoteLine(p, scan)) continue;
         const std::string_view line(p, static_cast<std::size_t>(end - p));
         const std::string_view cells = line.substr(0, line.find('\n'));
         for (std::size_t from = 0;;) {
@@ -199,8 +194,8 @@ std::string songHeader() {
     return SongText(SongSettings{}).text();
 }
 
-std::string songText(const std::vector<MidiTrack>& tracks, std::string storage) {
-    SongText song(SongSettings{}, std::move(storage));
+std::string songText(const std::vector<MidiTrack>& tracks, std::string storage, LineEnds ends) {
+    SongText song(SongSettings{}, std::move(storage), ends);
     for (const MidiTrack& track : tracks) track.toText(song);
     return std::move(song).text();
 }

@@ -32,7 +32,7 @@ private:
 std::string songHeader();
 
 // The whole song text: the fixed header followed by the block of every channel track, in order;
-// written into the memory of storage (its text is dropped).
-std::string songText(const std::vector<MidiTrack>& tracks, std::string storage = {});
+// written into the memory of storage (its text is dropped), its lines ended as ends says.
+std::string songText(const std::vector<MidiTrack>& tracks, std::string storage = {}, LineEnds ends = LineEnds::text);
 
 }  // namespace converter

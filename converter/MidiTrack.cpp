@@ -121,9 +121,10 @@ std::int32_t MidiTrack::g(std::int32_t a, std::int32_t b) {
 std::int32_t MidiTrack::findNoteLengthGcd() const {
     // The list of all lengths folded from the back: the running value starts as "missing" (-1)
     // and every length, from the last of channel 15 back to the first of channel 0, joins it.
+    // Once the running value is 1 it stays 1.
     std::int32_t running = -1;
-    for (auto list = channels.rbegin(); list != channels.rend(); ++list) {
-        for (auto note = list->rbegin(); note != list->rend(); ++note) {
+    for (auto list = channels.rbegin(); list != channels.rend() && running != 1; ++list) {
+        for (auto note = list->rbegin(); note != list->rend() && running != 1; ++note) {
             if (isNormalised(note->getLength())) running = g(note->getLength(), running);
         }
     }
@@ -141,7 +142,8 @@ std::int32_t MidiTrack::getMinNoteLength() const {
 }
 
 void MidiTrack::divideLengths(std::int32_t divisor) {
-    if (divisor <= 0) return;
+    // Dividing by 1 changes nothing.
+    if (divisor <= 1) return;
     for (auto& list : channels) {
         for (Note& note : list) {
             if (isNormalised(note.getLength())) note.changeLength(note.getLength() / divisor);
@@ -159,13 +161,14 @@ void MidiTrack::changeNoteLengthsAgain() {
 
 void MidiTrack::toText(SongText& song) const {
     std::string other;
+    const SongText::NoteEnd end = song.noteEnd(volume, panning);
     song.openBlock();
     for (const auto& list : channels) {
         for (const Note& note : list) {
             if (!isWritten(note.getLength())) continue;
             // A note whose note-off never came lasts one unit.
             const std::int32_t length = note.getLength() == -1 ? 1 : note.getLength();
-            song.note(symbolOf(note, other), length, volume, panning);
+            song.note(symbolOf(note, other), length, end);
         }
     }
     song.closeBlock();

@@ -10,15 +10,42 @@ namespace {
 
 namespace format = support::songformat;
 
-constexpr std::string_view lineEnd = "\r\n";
+constexpr std::string_view textLineEnd = "\r\n";
+constexpr std::string_view storedLineEnd = "\r\r\n";
 constexpr std::string_view fieldSeparator = format::fieldSeparator;
 
 constexpr std::size_t maxDecimal = 11;  // "-2147483648"
+constexpr std::size_t longestName = 8;  // the names of the MIDI pitches ("C#-1") and the rest fit
+constexpr std::size_t endSize = std::tuple_size_v<decltype(SongText::NoteEnd::text)>;
 
 void appendNumber(std::string& out, std::int32_t number) {
     char digits[maxDecimal];
     const auto end = std::to_chars(digits, digits + maxDecimal, number).ptr;
     out.append(digits, end);
+}
+
+// A field of a note or rest line, the separator and the number, written at out; answers its end.
+// The numbers below 1000 that most fields hold are written without std::to_chars, in about half
+// the time.
+char* putField(char* out, std::int32_t number) {
+    out = std::copy(fieldSeparator.begin(), fieldSeparator.end(), out);
+    const auto n = static_cast<std::uint32_t>(number);
+    if (n < 10) {
+        *out = static_cast<char>('0' + n);
+        return out + 1;
+    }
+    if (n < 100) {
+        out[0] = static_cast<char>('0' + n / 10);
+        out[1] = static_cast<char>('0' + n % 10);
+        return out + 2;
+    }
+    if (n < 1000) {
+        out[0] = static_cast<char>('0' + n / 100);
+        out[1] = static_cast<char>('0' + n / 10 % 10);
+        out[2] = static_cast<char>('0' + n % 10);
+        return out + 3;
+    }
+    return std::to_chars(out, out + maxDecimal, number).ptr;
 }
 
 // "key = ", the key followed by the track number 1 to 16 when track is above 0.
@@ -58,7 +85,8 @@ std::size_t rampAt(std::span<const std::int32_t> values, std::size_t from) {
 
 SongText::SongText(const SongSettings& settings) : SongText(settings, std::string()) {}
 
-SongText::SongText(const SongSettings& s, std::string storage) : out(std::move(storage)) {
+SongText::SongText(const SongSettings& s, std::string storage, LineEnds ends)
+    : lineEnd(ends == LineEnds::stored ? storedLineEnd : textLineEnd), out(std::move(storage)) {
     out.clear();
     appendKey(out, format::orgVersionKey, 0);
     line("2");
@@ -135,16 +163,26 @@ void SongText::comment(std::string_view text) {
 void SongText::openBlock() { line("track {"); }
 
 void SongText::note(std::string_view symbol, std::int32_t length, std::int32_t volume, std::int32_t panning) {
-    // The fields after the symbol are put together apart and appended at once.
-    char fields[3 * (fieldSeparator.size() + maxDecimal) + lineEnd.size()];
-    char* end = fields;
-    for (const std::int32_t number : {length, volume, panning}) {
-        end = std::copy(fieldSeparator.begin(), fieldSeparator.end(), end);
-        end = std::to_chars(end, end + maxDecimal, number).ptr;
-    }
-    end = std::copy(lineEnd.begin(), lineEnd.end(), end);
-    out += symbol;
-    out.append(fields, end);
+    // The line is put together apart and appended at once, a symbol longer than a note name ahead
+    // of it.
+    char made[longestName + 3 * (fieldSeparator.size() + maxDecimal) + storedLineEnd.size()];
+    char* const end = putLineEnd(putField(putField(putField(putName(symbol, made), length), volume), panning));
+    out.append(made, end);
+}
+
+SongText::NoteEnd SongText::noteEnd(std::int32_t volume, std::int32_t panning) const {
+    static_assert(endSize >= 2 * (fieldSeparator.size() + maxDecimal) + storedLineEnd.size());
+    NoteEnd made;
+    const char* const end = putLineEnd(putField(putField(made.text.data(), volume), panning));
+    made.size = static_cast<std::size_t>(end - made.text.data());
+    return made;
+}
+
+void SongText::note(std::string_view symbol, std::int32_t length, const NoteEnd& end) {
+    // As above; the end is copied whole, a copy of fixed length, and counted by its size.
+    char made[longestName + fieldSeparator.size() + maxDecimal + endSize];
+    char* const last = std::copy(end.text.begin(), end.text.end(), putField(putName(symbol, made), length));
+    out.append(made, last - (endSize - end.size));
 }
 
 void SongText::note(std::string_view symbol, std::int32_t length, std::span<const std::int32_t> volume,
@@ -161,15 +199,30 @@ void SongText::note(std::string_view symbol, std::int32_t length, std::span<cons
 
 void SongText::rest(std::int32_t length) {
     // Put together apart and appended at once, as a note's fields are.
-    char fields[format::restSymbol.size() + fieldSeparator.size() + maxDecimal + lineEnd.size()];
+    char fields[format::restSymbol.size() + fieldSeparator.size() + maxDecimal + storedLineEnd.size()];
     char* end = std::copy(format::restSymbol.begin(), format::restSymbol.end(), fields);
-    end = std::copy(fieldSeparator.begin(), fieldSeparator.end(), end);
-    end = std::to_chars(end, end + maxDecimal, length).ptr;
-    end = std::copy(lineEnd.begin(), lineEnd.end(), end);
+    end = putLineEnd(putField(end, length));
     out.append(fields, end);
 }
 
 void SongText::closeBlock() { line("}"); }
+
+char* SongText::putName(std::string_view symbol, char* at) {
+    if (symbol.size() > longestName) {
+        out += symbol;
+        return at;
+    }
+    return std::copy(symbol.begin(), symbol.end(), at);
+}
+
+char* SongText::putLineEnd(char* at) const {
+    // Written byte by byte: a copy of a length known only at run time would take longer than the
+    // rest of a note line.
+    *at++ = '\r';
+    if (lineEnd.size() == storedLineEnd.size()) *at++ = '\r';
+    *at++ = '\n';
+    return at;
+}
 
 void SongText::line(std::string_view text) {
     out += text;

@@ -41,13 +41,17 @@ struct SongSettings {
 // written as it is. Empty for no values.
 std::string stepListText(std::span<const std::int32_t> values);
 
+// How the lines of a song text end: "\r\n" in the text itself; "\r\r\n" in the form that text-mode
+// writing stores, for a text that is written to its file as it is, in binary.
+enum class LineEnds : std::uint8_t { text, stored };
+
 class SongText {
 public:
     // A text holding the header lines of settings.
     explicit SongText(const SongSettings& settings);
     // The same, written into the memory of storage, whose text is dropped: a large buffer that is
-    // no longer needed takes the song text without new memory.
-    SongText(const SongSettings& settings, std::string storage);
+    // no longer needed takes the song text without new memory. Its lines end as ends says.
+    SongText(const SongSettings& settings, std::string storage, LineEnds ends = LineEnds::text);
 
     // "# text": a comment line, to stand outside the blocks, where no reader takes it for a note. text
     // holds no line end and no brace, and so cannot open or close a block.
@@ -56,6 +60,15 @@ public:
     void openBlock();
     // "symbol : length : volume : panning"
     void note(std::string_view symbol, std::int32_t length, std::int32_t volume, std::int32_t panning);
+    // The text of a note line after its length, " : volume : panning" and the line end, made once
+    // for the many notes of one volume and panning.
+    struct NoteEnd {
+        std::array<char, 32> text{};
+        std::size_t size = 0;
+    };
+    NoteEnd noteEnd(std::int32_t volume, std::int32_t panning) const;
+    // The same note line, its end made by noteEnd.
+    void note(std::string_view symbol, std::int32_t length, const NoteEnd& end);
     // The same with step lists (see stepListText); the song needs settings.stepLists.
     void note(std::string_view symbol, std::int32_t length, std::span<const std::int32_t> volume,
               std::span<const std::int32_t> panning);
@@ -70,7 +83,13 @@ public:
 
 private:
     void line(std::string_view text);
+    // Writes the line end at at; answers the position after it.
+    char* putLineEnd(char* at) const;
+    // Writes a note's symbol at at, the start of its line, and answers the position after it; a
+    // symbol longer than a note name goes straight to the text instead.
+    char* putName(std::string_view symbol, char* at);
 
+    std::string_view lineEnd;  // "\r\n", or "\r\r\n" in the stored form
     std::string out;
 };
 

@@ -44,16 +44,19 @@ bool writeData(int handle, std::string_view data, bool textMode) {
     char* const start = piece.data();
     char* end = start;
     // Each line is copied whole, its "\n" preceded by "\r"; a piece is written once it is full.
-    while (!data.empty()) {
+    const char* from = data.data();
+    const char* const last = from + data.size();
+    while (from != last) {
         const auto room = pieceSize - static_cast<std::size_t>(end - start);
-        const std::size_t lineFeed = data.substr(0, room).find('\n');
-        const std::size_t take = std::min(lineFeed == std::string_view::npos ? data.size() : lineFeed, room);
-        end = std::copy_n(data.data(), take, end);
-        data.remove_prefix(take);
-        if (take == lineFeed) {
+        const std::size_t span = std::min(room, static_cast<std::size_t>(last - from));
+        const auto* const lineFeed = static_cast<const char*>(std::memchr(from, '\n', span));
+        const char* const upTo = lineFeed != nullptr ? lineFeed : from + span;
+        end = std::copy(from, upTo, end);
+        from = upTo;
+        if (lineFeed != nullptr) {
             *end++ = '\r';
             *end++ = '\n';
-            data.remove_prefix(1);
+            ++from;
         }
         if (static_cast<std::size_t>(end - start) < pieceSize) continue;
         if (!platform::writeAll(handle, std::string_view(start, static_cast<std::size_t>(end - start)))) return false;
@@ -138,15 +141,14 @@ std::string textModeText(std::string bytes) {
     // 0x1A ends the text; then every CR LF becomes LF, moving the text between them down in place.
     const auto endMark = bytes.find(endOfText);
     if (endMark != std::string::npos) bytes.resize(endMark);
-    // Only line feeds are looked for: a text of bare line feeds is then not moved at all.
+    // Only carriage returns are looked for: a text of bare line feeds is then passed over once.
     std::size_t out = 0;
     std::size_t from = 0;
-    for (auto lf = bytes.find('\n'); lf != std::string::npos; lf = bytes.find('\n', lf + 1)) {
-        if (lf == 0 || bytes[lf - 1] != '\r') continue;
-        const std::size_t cr = lf - 1;  // never before from, which follows the previous line feed
+    for (auto cr = bytes.find('\r'); cr != std::string::npos; cr = bytes.find('\r', cr + 1)) {
+        if (cr + 1 == bytes.size() || bytes[cr + 1] != '\n') continue;
         if (out != from) std::memmove(bytes.data() + out, bytes.data() + from, cr - from);
         out += cr - from;
-        from = lf;  // the line feed stays, the carriage return before it goes
+        from = cr + 1;  // the line feed stays, the carriage return before it goes
     }
     if (out != from) std::memmove(bytes.data() + out, bytes.data() + from, bytes.size() - from);
     bytes.resize(out + bytes.size() - from);
