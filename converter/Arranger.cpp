@@ -15,6 +15,7 @@
 #include <array>
 #include <cmath>
 #include <span>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -277,7 +278,30 @@ void suggestEasierGrid(double quarterMicros, StartErrors& errors, ArrangeReport&
     }
 }
 
-const std::array<const char*, 12> noteNames = {"C", "C#", "D", "Eb", "E", "F", "F#", "G", "G#", "A", "Bb", "B"};
+// The symbol of every key a note may hold ("C0", "C#0", ...), put together once.
+class KeySymbols {
+public:
+    constexpr KeySymbols() {
+        constexpr std::array<std::string_view, 12> noteNames = {"C", "C#", "D", "Eb", "E", "F",
+                                                                "F#", "G", "G#", "A", "Bb", "B"};
+        for (std::size_t key = 0; key < symbols_.size(); ++key) {
+            Symbol& symbol = symbols_[key];
+            for (const char c : noteNames[key % 12]) symbol.text[symbol.size++] = c;
+            const std::size_t octave = key / 12;
+            if (octave >= 10) symbol.text[symbol.size++] = static_cast<char>('0' + octave / 10);
+            symbol.text[symbol.size++] = static_cast<char>('0' + octave % 10);
+        }
+    }
+    std::string_view of(std::uint8_t key) const { return {symbols_[key].text.data(), symbols_[key].size}; }
+
+private:
+    struct Symbol {
+        std::array<char, 4> text{};
+        std::size_t size = 0;
+    };
+    std::array<Symbol, 256> symbols_{};
+};
+constexpr KeySymbols keySymbols;
 
 // A note's list of values per step, or its one value when it has none.
 std::span<const std::int32_t> stepsOr(const std::vector<std::int32_t>& steps, const std::int32_t& value) {
@@ -297,7 +321,7 @@ void writeBlock(SongText& text, const TrackState& track) {
     std::int32_t at = 0;
     for (const Placed& note : track.notes) {
         if (note.start > at) text.rest(note.start - at);
-        const std::string symbol = noteNames[note.key % 12u] + support::toString(note.key / 12);
+        const std::string_view symbol = keySymbols.of(note.key);
         // A list's first value is the note's own: on the later notes of a bend it is the level then.
         const std::int32_t volume = note.volume;
         const std::int32_t pan = note.pan;

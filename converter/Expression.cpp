@@ -90,6 +90,13 @@ public:
         fall = std::min<std::int64_t>(fall, depth_);
         return static_cast<std::int32_t>((fall * stepsPer8Db + 400) / 800);
     }
+    // The steps the note has fallen once it falls no further: steps() never passes it, and
+    // keeps it from the first time it reaches it.
+    std::int32_t deepest() const {
+        if (depth_ <= 0 || rate_ <= 0) return 0;
+        const std::int64_t fall = floor_ > 0 ? std::min(floor_, depth_) : depth_;
+        return static_cast<std::int32_t>((fall * stepsPer8Db + 400) / 800);
+    }
 
 private:
     std::int32_t holdMs_ = 0;
@@ -254,18 +261,25 @@ void setVolumes(Placed& note, const HeldLevel& held, const Performance& song, st
     const double stepMicros = waitMs * 1000.0;
     const Fall fall(note.program, source.midiKey, thin.fallDepth);
     AudibleList list(note.volumes, thin.volumeStep, note.volume, note.length);
+    const std::int32_t deepest = fall.deepest();
+    // Adds the value of step s; true once every later step repeats it, as the fall is complete.
     const auto add = [&](std::int32_t level, std::int32_t s) {
-        list.add(std::clamp(level - fall.steps(std::int64_t{note.sinceStart + s} * waitMs), 0, maxVolume));
+        const std::int32_t fallen = fall.steps(std::int64_t{note.sinceStart + s} * waitMs);
+        list.add(std::clamp(level - fallen, 0, maxVolume));
+        return fallen == deepest;
     };
     const std::int32_t first = firstControlled(note);
     if (first > 0) add(note.volume, 0);
     if (!held.holds) {
         LevelWalk levels(note, source, song.controls.channel(source.channel), stepMiddle(note, first, stepMicros),
                          decibels);
-        for (std::int32_t s = first; s < note.length; ++s) add(levels.at(stepMiddle(note, s, stepMicros)), s);
+        const double last = stepMiddle(note, note.length - 1, stepMicros);
+        for (std::int32_t s = first; s < note.length; ++s)
+            if (add(levels.at(stepMiddle(note, s, stepMicros)), s) && levels.holdsUntil(last)) break;
     } else {
         const std::int32_t end = fall.falls() ? note.length : std::min(note.length, first + 1);
-        for (std::int32_t s = first; s < end; ++s) add(held.level, s);
+        for (std::int32_t s = first; s < end; ++s)
+            if (add(held.level, s)) break;
     }
     list.finish();
 }
