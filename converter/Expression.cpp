@@ -68,41 +68,45 @@ bool diesAway(std::int32_t program) {
     return std::any_of(decay.rates.begin(), decay.rates.end(), [](std::int32_t r) { return r > 0; });
 }
 
-// How a note of one program and key falls as its instrument dies away, at most depth hundredths
-// of a decibel.
+// How a note of one program and key falls as its instrument dies away, worked out once per note
+// and followed to any depth.
 class Fall {
 public:
-    Fall(std::int32_t program, std::int32_t midiKey, std::int32_t depth) {
+    Fall(std::int32_t program, std::int32_t midiKey) {
+        if (!diesAway(program)) return;
         const ProgramDecay& decay = programDecays[static_cast<std::size_t>(std::clamp(program, 0, 127))];
-        if (depth <= 0 || !diesAway(program)) return;
         holdMs_ = decay.holdMs;
-        rate_ = fallRate(decay, midiKey);
+        rate_ = static_cast<std::uint32_t>(fallRate(decay, midiKey));
         floor_ = decay.floor;
-        depth_ = depth;
+        dies_ = true;
     }
-    // Whether the note falls at all.
-    bool falls() const { return depth_ > 0; }
-    // How many volume steps the note has fallen ms after it began.
-    std::int32_t steps(std::int64_t ms) const {
-        if (depth_ <= 0 || ms <= holdMs_) return 0;
-        std::int64_t fall = std::int64_t{rate_} * (ms - holdMs_) / 1000;
-        if (floor_ > 0) fall = std::min<std::int64_t>(fall, floor_);
-        fall = std::min<std::int64_t>(fall, depth_);
+    // Whether the note's instrument dies away.
+    bool dies() const { return dies_; }
+    // The deepest fall followed when it is at most depth hundredths of a decibel; 0 = the note holds.
+    std::int32_t limit(std::int32_t depth) const {
+        if (!dies_ || depth <= 0) return 0;
+        return floor_ > 0 ? std::min(floor_, depth) : depth;
+    }
+    // How many volume steps the note has fallen ms (0 or more) after it began, at most limit
+    // hundredths of a decibel. The fall is never negative, so it is worked out unsigned.
+    std::int32_t steps(std::int64_t ms, std::int32_t limit) const {
+        if (limit <= 0 || ms <= holdMs_) return 0;
+        const std::uint64_t fall = std::min<std::uint64_t>(
+            std::uint64_t{rate_} * static_cast<std::uint64_t>(ms - holdMs_) / 1000, static_cast<std::uint64_t>(limit));
         return static_cast<std::int32_t>((fall * stepsPer8Db + 400) / 800);
     }
-    // The steps the note has fallen once it falls no further: steps() never passes it, and
-    // keeps it from the first time it reaches it.
-    std::int32_t deepest() const {
-        if (depth_ <= 0 || rate_ <= 0) return 0;
-        const std::int64_t fall = floor_ > 0 ? std::min(floor_, depth_) : depth_;
-        return static_cast<std::int32_t>((fall * stepsPer8Db + 400) / 800);
+    // The steps the note has fallen once it falls no further: steps() never passes it, and keeps
+    // it from the first time it reaches it.
+    std::int32_t deepest(std::int32_t limit) const {
+        if (limit <= 0 || rate_ == 0) return 0;
+        return static_cast<std::int32_t>((std::uint64_t{static_cast<std::uint32_t>(limit)} * stepsPer8Db + 400) / 800);
     }
 
 private:
     std::int32_t holdMs_ = 0;
-    std::int32_t rate_ = 0;
+    std::uint32_t rate_ = 0;
     std::int32_t floor_ = 0;
-    std::int32_t depth_ = 0;  // 0 = the note holds
+    bool dies_ = false;
 };
 
 // The volume a note gets at a channel level of db decibels, as its start gets it: the velocity's
@@ -235,21 +239,23 @@ double stepMiddle(const Placed& note, std::int32_t s, double stepMicros) {
 // note that begins there keeps its own on its first step.
 std::int32_t firstControlled(const Placed& note) { return note.sinceStart == 0 ? 1 : 0; }
 
-// The volume a note's channel controllers give it from its first controlled step, where it holds
-// to the note's end.
+// What every thinning of a note's volume list starts from: the volume its channel's controllers
+// give it from its first controlled step, where it holds to the note's end, and its fall.
 struct HeldLevel {
     std::int32_t level = 0;
     bool holds = true;  // false: the controllers move within the note
+    Fall fall;
 };
 
 HeldLevel heldLevel(const Placed& note, const Performance& song, double stepMicros, Decibels& decibels) {
-    const std::int32_t first = firstControlled(note);
-    if (first >= note.length) return {};
     const SourceNote& source = song.notes[static_cast<std::size_t>(note.index)];
+    const Fall fall(note.program, source.midiKey);
+    const std::int32_t first = firstControlled(note);
+    if (first >= note.length) return {0, true, fall};
     const double from = stepMiddle(note, first, stepMicros);
     LevelWalk levels(note, source, song.controls.channel(source.channel), from, decibels);
     const std::int32_t level = levels.at(from);
-    return {level, levels.holdsUntil(stepMiddle(note, note.length - 1, stepMicros))};
+    return {level, levels.holdsUntil(stepMiddle(note, note.length - 1, stepMicros)), fall};
 }
 
 // Sets the volume list of note: the volume its channel's controllers give it on each step (its
@@ -257,27 +263,28 @@ HeldLevel heldLevel(const Placed& note, const Performance& song, double stepMicr
 // takes no entry after the first controlled step: it would repeat that step's value.
 void setVolumes(Placed& note, const HeldLevel& held, const Performance& song, std::int32_t waitMs,
                 const Thinning& thin, Decibels& decibels) {
-    const SourceNote& source = song.notes[static_cast<std::size_t>(note.index)];
-    const double stepMicros = waitMs * 1000.0;
-    const Fall fall(note.program, source.midiKey, thin.fallDepth);
+    const Fall& fall = held.fall;
+    const std::int32_t limit = fall.limit(thin.fallDepth);
+    const std::int32_t deepest = fall.deepest(limit);
     AudibleList list(note.volumes, thin.volumeStep, note.volume, note.length);
-    const std::int32_t deepest = fall.deepest();
     // Adds the value of step s; true once every later step repeats it, as the fall is complete.
     const auto add = [&](std::int32_t level, std::int32_t s) {
-        const std::int32_t fallen = fall.steps(std::int64_t{note.sinceStart + s} * waitMs);
+        const std::int32_t fallen = fall.steps(std::int64_t{note.sinceStart + s} * waitMs, limit);
         list.add(std::clamp(level - fallen, 0, maxVolume));
         return fallen == deepest;
     };
     const std::int32_t first = firstControlled(note);
     if (first > 0) add(note.volume, 0);
     if (!held.holds) {
+        const SourceNote& source = song.notes[static_cast<std::size_t>(note.index)];
+        const double stepMicros = waitMs * 1000.0;
         LevelWalk levels(note, source, song.controls.channel(source.channel), stepMiddle(note, first, stepMicros),
                          decibels);
         const double last = stepMiddle(note, note.length - 1, stepMicros);
         for (std::int32_t s = first; s < note.length; ++s)
             if (add(levels.at(stepMiddle(note, s, stepMicros)), s) && levels.holdsUntil(last)) break;
     } else {
-        const std::int32_t end = fall.falls() ? note.length : std::min(note.length, first + 1);
+        const std::int32_t end = limit > 0 ? note.length : std::min(note.length, first + 1);
         for (std::int32_t s = first; s < end; ++s)
             if (add(held.level, s)) break;
     }
@@ -340,10 +347,11 @@ void addExpression(MelodyTracks& tracks, const Performance& song, std::int32_t w
         if (level + 1 == thinnings.size())
             setLists(track, levels, song, waitMs, thinnings[level], std::numeric_limits<std::int64_t>::max(), decibels);
         if (level > 0) ++report.thinnedTracks;
-        for (const Placed& note : track.notes) {
+        for (std::size_t n = 0; n < track.notes.size(); ++n) {
+            const Placed& note = track.notes[n];
             report.stepEntries += std::max<std::int32_t>(
                 0, static_cast<std::int32_t>(std::max(note.volumes.size(), note.pans.size())) - 1);
-            if (thinnings[level].fallDepth > 0 && note.sinceStart == 0 && diesAway(note.program)) ++report.envelopes;
+            if (thinnings[level].fallDepth > 0 && note.sinceStart == 0 && levels[n].fall.dies()) ++report.envelopes;
         }
     }
 }
