@@ -51,39 +51,57 @@ struct TimedEvent {
 };
 
 // All events of all tracks in the order they sound; at one tick, in track order and then file
-// order. Format 2 tracks are independent sequences, so they play one after another.
-// Each track's events are already in time order, so neighbouring tracks are merged pairwise,
-// earlier track first at one tick: the order a stable sort by tick gives, without sorting.
-std::vector<TimedEvent> mergedEvents(const SmfFile& smf) {
-    std::size_t total = 0;
-    for (const SmfTrack& track : smf.tracks) total += track.events.size();
-    std::vector<TimedEvent> all;
-    all.reserve(total);
-    std::vector<std::size_t> starts;  // where each track's run begins in all
-    std::uint64_t offset = 0;
-    for (std::size_t t = 0; t < smf.tracks.size(); ++t) {
-        starts.push_back(all.size());
-        std::uint64_t last = 0;
-        for (const SmfEvent& event : smf.tracks[t].events) {
-            all.push_back({offset + event.tick, &event});
-            last = std::max<std::uint64_t>(last, event.tick);
+// order. Format 2 tracks are independent sequences, so they play one after another. Each track's
+// events are already in time order, so the next event is always the earliest of the tracks'
+// next ones: the order a stable sort by tick gives, taken one event at a time, without a merged
+// copy of every event.
+class SoundingOrder {
+public:
+    explicit SoundingOrder(const SmfFile& smf) {
+        ticks_.reserve(smf.tracks.size());
+        tracks_.reserve(smf.tracks.size());
+        std::uint64_t offset = 0;
+        for (const SmfTrack& track : smf.tracks) {
+            if (!track.events.empty()) {
+                ticks_.push_back(offset + track.events.front().tick);
+                tracks_.push_back({offset, track.events});
+            }
+            if (smf.format != 2) continue;
+            std::uint64_t last = 0;
+            for (const SmfEvent& event : track.events) last = std::max<std::uint64_t>(last, event.tick);
+            offset += last;
         }
-        if (smf.format == 2) offset += last;
+        left_ = tracks_.size();
     }
-    const auto byTick = [](const TimedEvent& a, const TimedEvent& b) { return a.tick < b.tick; };
-    const auto at = [&all](std::size_t i) { return all.begin() + static_cast<std::ptrdiff_t>(i); };
-    while (starts.size() > 1) {
-        std::vector<std::size_t> merged;
-        for (std::size_t r = 0; r < starts.size(); r += 2) {
-            merged.push_back(starts[r]);
-            if (r + 1 == starts.size()) break;
-            const std::size_t end = r + 2 < starts.size() ? starts[r + 2] : all.size();
-            std::inplace_merge(at(starts[r]), at(starts[r + 1]), at(end), byTick);
+    // Takes the next event into timed; false when every event has been taken.
+    bool next(TimedEvent& timed) {
+        if (left_ == 0) return false;
+        std::size_t earliest = 0;
+        for (std::size_t t = 1; t < ticks_.size(); ++t)
+            if (ticks_[t] < ticks_[earliest]) earliest = t;
+        Track& track = tracks_[earliest];
+        timed = {ticks_[earliest], track.events.data()};
+        track.events = track.events.subspan(1);
+        if (!track.events.empty()) {
+            ticks_[earliest] = track.offset + track.events.front().tick;
+        } else {
+            ticks_[earliest] = taken;
+            --left_;
         }
-        starts = std::move(merged);
+        return true;
     }
-    return all;
-}
+
+private:
+    struct Track {
+        std::uint64_t offset;  // added to the track's ticks
+        std::span<const SmfEvent> events;  // those not yet taken
+    };
+    static constexpr std::uint64_t taken = static_cast<std::uint64_t>(-1);  // beyond any tick
+
+    std::vector<std::uint64_t> ticks_;  // per track with events: the tick of its next one; taken: none left
+    std::vector<Track> tracks_;
+    std::size_t left_ = 0;  // the tracks with events left
+};
 
 // The notes the file strikes: its note-ons of a velocity above 0.
 std::size_t noteOns(const SmfFile& smf) {
@@ -400,7 +418,8 @@ private:
 
 Performance perform(const SmfFile& smf, ChannelSet channels, std::optional<ChannelSet> drums) {
     Performer performer(smf, channels, drums);
-    for (const TimedEvent& timed : mergedEvents(smf)) performer.play(timed);
+    SoundingOrder order(smf);
+    for (TimedEvent timed{}; order.next(timed);) performer.play(timed);
     return std::move(performer).finish();
 }
 
