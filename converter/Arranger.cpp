@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <span>
 #include <string_view>
 #include <utility>
@@ -165,8 +166,23 @@ public:
     double of(std::int32_t waitMs) {
         for (const auto& [wait, error] : known_)
             if (wait == waitMs) return error;
-        known_.emplace_back(waitMs, mean(waitMs * 1000.0));
+        known_.emplace_back(waitMs, mean(waitMs * 1000.0, std::numeric_limits<double>::infinity()));
         return known_.back().second;
+    }
+    // Whether of(waitMs) <= most; the distances are summed only until the mean is sure to pass
+    // most, and a wait found to pass it is not summed again.
+    bool within(std::int32_t waitMs, double most) {
+        for (const auto& [wait, error] : known_)
+            if (wait == waitMs) return error <= most;
+        for (const auto& [wait, beyond] : beyond_)
+            if (wait == waitMs && beyond <= most) return false;
+        const double error = mean(waitMs * 1000.0, most);
+        if (error > most) {
+            beyond_.emplace_back(waitMs, most);
+            return false;
+        }
+        known_.emplace_back(waitMs, error);
+        return true;
     }
 
 private:
@@ -175,8 +191,12 @@ private:
         std::size_t notes;
     };
 
-    double mean(double stepMicros) const {
+    // The mean distance on a grid of stepMicros, or any value above most once the sum so far
+    // says it passes most: the sum only grows.
+    double mean(double stepMicros, double most) const {
         if (notes_ == 0) return 0;
+        const auto notes = static_cast<double>(notes_);
+        const double roughly = most * notes;  // the sum comes near passing most from here on
         double sum = 0;
         for (const Start& start : starts_) {
             const double steps = start.micros / stepMicros;
@@ -186,13 +206,15 @@ private:
                                                                  : std::floor(steps + 0.5);
             const double error = std::fabs(steps - nearest) * stepMicros;
             for (std::size_t n = 0; n < start.notes; ++n) sum += error;
+            if (sum > roughly && sum / notes > most) return sum / notes;
         }
-        return sum / static_cast<double>(notes_);
+        return sum / notes;
     }
 
     std::vector<Start> starts_;
     std::size_t notes_;
-    std::vector<std::pair<std::int32_t, double>> known_;
+    std::vector<std::pair<std::int32_t, double>> known_;   // waits and their mean distances
+    std::vector<std::pair<std::int32_t, double>> beyond_;  // waits whose mean distance passes the value
 };
 
 // The grid asked for, or else the one chosen by how close its steps lie to the starts and how
@@ -200,7 +222,7 @@ private:
 std::int32_t chooseGrid(const Performance& song, double quarterMicros, std::int32_t stepsPerBeat, StartErrors& errors) {
     if (stepsPerBeat > 0) return std::min(stepsPerBeat, maxStepsPerBeat);
     const double songEnd = songEndMicros(song);
-    const auto fits = [&](std::int32_t grid) { return errors.of(waitOf(quarterMicros, grid)) <= startToleranceMicros; };
+    const auto fits = [&](std::int32_t grid) { return errors.within(waitOf(quarterMicros, grid), startToleranceMicros); };
     std::vector<std::int32_t> grids;
     for (std::int32_t grid = coarsestGrid; grid <= maxStepsPerBeat; ++grid) {
         // Within a step of the beat by the end, the bars hold: the coarsest such grid is taken.
