@@ -6,7 +6,10 @@
 namespace converter {
 
 std::int32_t stepOf(double micros, double stepMicros) {
-    const double step = std::floor(micros / stepMicros + 0.5);
+    const double nearer = micros / stepMicros + 0.5;
+    // Not negative and below maxStep, the floor is the whole part, without a call into the maths library.
+    if (nearer >= 0 && nearer < maxStep) return static_cast<std::int32_t>(nearer);
+    const double step = std::floor(nearer);
     return static_cast<std::int32_t>(std::clamp(step, 0.0, static_cast<double>(maxStep)));
 }
 
