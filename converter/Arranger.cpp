@@ -325,16 +325,16 @@ private:
 };
 constexpr KeySymbols keySymbols;
 
-// A note's list of values per step, or its one value when it has none.
-std::span<const std::int32_t> stepsOr(const std::vector<std::int32_t>& steps, const std::int32_t& value) {
-    return steps.empty() ? std::span<const std::int32_t>(&value, 1) : std::span<const std::int32_t>(steps);
+// A note's list of values per step (which lies in steps), or its one value when it has none.
+std::span<const std::int32_t> stepsOr(const std::vector<std::int32_t>& steps, StepList list, const std::int32_t& value) {
+    return list.size == 0 ? std::span<const std::int32_t>(&value, 1) : valuesOf(steps, list);
 }
 
 // Whether a note of the arrangement changes its volume or panning while it sounds.
 bool anySteps(const Arrangement& chosen) {
     for (const TrackState& track : chosen.melody)
         for (const Placed& note : track.notes)
-            if (note.volumes.size() > 1 || note.pans.size() > 1) return true;
+            if (note.volumes.size > 1 || note.pans.size > 1) return true;
     return false;
 }
 
@@ -347,8 +347,9 @@ void writeBlock(SongText& text, const TrackState& track) {
         // A list's first value is the note's own: on the later notes of a bend it is the level then.
         const std::int32_t volume = note.volume;
         const std::int32_t pan = note.pan;
-        if (!note.volumes.empty() || !note.pans.empty())
-            text.note(symbol, note.length, stepsOr(note.volumes, volume), stepsOr(note.pans, pan));
+        if (note.volumes.size > 0 || note.pans.size > 0)
+            text.note(symbol, note.length, stepsOr(track.volumeSteps, note.volumes, volume),
+                      stepsOr(track.panSteps, note.pans, pan));
         else
             text.note(symbol, note.length, note.volume, note.pan);
         at = note.start + note.length;
@@ -364,7 +365,7 @@ std::string roomFor(const Arrangement& chosen) {
     constexpr std::size_t perEntry = 4;
     std::size_t room = headerAndSignposts;
     const auto add = [&room](const TrackState& track) {
-        for (const Placed& note : track.notes) room += perNoteAndRest + perEntry * (note.volumes.size() + note.pans.size());
+        for (const Placed& note : track.notes) room += perNoteAndRest + perEntry * (std::size_t{note.volumes.size} + note.pans.size);
     };
     std::for_each(chosen.melody.begin(), chosen.melody.end(), add);
     std::for_each(chosen.drums.begin(), chosen.drums.end(), add);

@@ -184,48 +184,52 @@ private:
     std::int32_t level_ = 0;
 };
 
-// Writes a list of wanted values into list, one value at a time: the first, then a value
-// wherever it has moved at least least from the last one written (or reached silence),
-// unchangedStep elsewhere, ending at the last value written. A list of one value equal to the
-// note's own says what no list says: it is left empty, and takes no memory.
+// Writes a list of wanted values at the end of steps, one value at a time: the first, then a
+// value wherever it has moved at least least from the last one written (or reached silence),
+// unchangedStep elsewhere, ending at the last value written; list says where it lies once
+// finished. A list of one value equal to the note's own says what no list says: it is left
+// empty, and takes no memory.
 class AudibleList {
 public:
-    // A list of at most steps values, of a note whose own value is own.
-    AudibleList(std::vector<std::int32_t>& list, std::int32_t least, std::int32_t own, std::int32_t steps)
-        : list_(list), least_(least), own_(own), steps_(static_cast<std::size_t>(steps)) {
-        list_.clear();
-    }
+    // A list of a note whose own value is own.
+    AudibleList(std::vector<std::int32_t>& steps, StepList& list, std::int32_t least, std::int32_t own)
+        : steps_(steps), list_(list), least_(least), own_(own), first_(steps.size()) {}
     void add(std::int32_t value) {
         if (!started_) {
             started_ = true;
             last_ = value;
-            return;
-        }
-        const bool audible = std::abs(value - last_) >= least_ || (value == 0 && last_ != 0);
-        if (!audible) {
+        } else if (std::abs(value - last_) >= least_ || (value == 0 && last_ != 0)) {
+            write(value);
+        } else {
             ++skipped_;
-            return;
         }
-        if (list_.empty()) {
-            list_.reserve(steps_);
-            list_.push_back(last_);
-        }
-        list_.insert(list_.end(), skipped_, unchangedStep);
-        list_.push_back(value);
-        skipped_ = 0;
-        last_ = value;
     }
     // Writes the first value where it is the only one and not the note's own.
     void finish() {
-        if (started_ && list_.empty() && last_ != own_) list_.push_back(last_);
+        if (started_ && !written_ && last_ != own_) steps_.push_back(last_);
+        list_ = {static_cast<std::uint32_t>(first_), static_cast<std::uint32_t>(steps_.size() - first_)};
     }
 
 private:
-    std::vector<std::int32_t>& list_;
+    // Writes value after the steps skipped since the last value written.
+    void write(std::int32_t value) {
+        if (!written_) {
+            written_ = true;
+            steps_.push_back(last_);
+        }
+        steps_.insert(steps_.end(), skipped_, unchangedStep);
+        steps_.push_back(value);
+        skipped_ = 0;
+        last_ = value;
+    }
+
+    std::vector<std::int32_t>& steps_;
+    StepList& list_;
     std::int32_t least_;
     std::int32_t own_;
-    std::size_t steps_;
+    std::size_t first_;  // where the list begins in steps_
     bool started_ = false;
+    bool written_ = false;  // values are in steps_
     std::int32_t last_ = 0;    // the value written last (or the first, while it is the only one)
     std::size_t skipped_ = 0;  // steps since the last value written
 };
@@ -258,45 +262,47 @@ HeldLevel heldLevel(const Placed& note, const Performance& song, double stepMicr
     return {level, levels.holdsUntil(stepMiddle(note, note.length - 1, stepMicros)), fall};
 }
 
-// Sets the volume list of note: the volume its channel's controllers give it on each step (its
-// own volume at its start), less the fall of its instrument. A list of a held level and no fall
-// takes no entry after the first controlled step: it would repeat that step's value.
-void setVolumes(Placed& note, const HeldLevel& held, const Performance& song, std::int32_t waitMs,
-                const Thinning& thin, Decibels& decibels) {
+// Sets the volume list of note, which it writes into steps: the volume its channel's controllers
+// give it on each step (its own volume at its start), less the fall of its instrument. The
+// steps end where the fall is complete and the level holds: every later step repeats that one.
+// A list of a held level and no fall takes no entry after the first controlled step.
+void setVolumes(std::vector<std::int32_t>& steps, Placed& note, const HeldLevel& held, const Performance& song,
+                std::int32_t waitMs, const Thinning& thin, Decibels& decibels) {
     const Fall& fall = held.fall;
     const std::int32_t limit = fall.limit(thin.fallDepth);
     const std::int32_t deepest = fall.deepest(limit);
-    AudibleList list(note.volumes, thin.volumeStep, note.volume, note.length);
-    // Adds the value of step s; true once every later step repeats it, as the fall is complete.
-    const auto add = [&](std::int32_t level, std::int32_t s) {
-        const std::int32_t fallen = fall.steps(std::int64_t{note.sinceStart + s} * waitMs, limit);
-        list.add(std::clamp(level - fallen, 0, maxVolume));
-        return fallen == deepest;
-    };
+    AudibleList list(steps, note.volumes, thin.volumeStep, note.volume);
     const std::int32_t first = firstControlled(note);
-    if (first > 0) add(note.volume, 0);
-    if (!held.holds) {
-        const SourceNote& source = song.notes[static_cast<std::size_t>(note.index)];
-        const double stepMicros = waitMs * 1000.0;
-        LevelWalk levels(note, source, song.controls.channel(source.channel), stepMiddle(note, first, stepMicros),
-                         decibels);
-        const double last = stepMiddle(note, note.length - 1, stepMicros);
-        for (std::int32_t s = first; s < note.length; ++s)
-            if (add(levels.at(stepMiddle(note, s, stepMicros)), s) && levels.holdsUntil(last)) break;
-    } else {
+    // A note's own first step has not begun to fall.
+    if (first > 0) list.add(std::clamp<std::int32_t>(note.volume, 0, maxVolume));
+    if (held.holds) {
         const std::int32_t end = limit > 0 ? note.length : std::min(note.length, first + 1);
-        for (std::int32_t s = first; s < end; ++s)
-            if (add(held.level, s)) break;
+        for (std::int32_t s = first; s < end; ++s) {
+            const std::int32_t fallen = fall.steps(std::int64_t{note.sinceStart + s} * waitMs, limit);
+            list.add(std::clamp(held.level - fallen, 0, maxVolume));
+            if (fallen == deepest) break;
+        }
+        list.finish();
+        return;
+    }
+    const SourceNote& source = song.notes[static_cast<std::size_t>(note.index)];
+    const double stepMicros = waitMs * 1000.0;
+    LevelWalk levels(note, source, song.controls.channel(source.channel), stepMiddle(note, first, stepMicros), decibels);
+    const double last = stepMiddle(note, note.length - 1, stepMicros);
+    for (std::int32_t s = first; s < note.length; ++s) {
+        const std::int32_t fallen = fall.steps(std::int64_t{note.sinceStart + s} * waitMs, limit);
+        list.add(std::clamp(levels.at(stepMiddle(note, s, stepMicros)) - fallen, 0, maxVolume));
+        if (fallen == deepest && levels.holdsUntil(last)) break;
     }
     list.finish();
 }
 
 // Sets the pan list of note: the panning its channel's controller gives it on each step (its own
 // panning at its start), walked only as far as the controller moves.
-void setPans(Placed& note, const Performance& song, std::int32_t waitMs) {
+void setPans(std::vector<std::int32_t>& steps, Placed& note, const Performance& song, std::int32_t waitMs) {
     const SourceNote& source = song.notes[static_cast<std::size_t>(note.index)];
     const double stepMicros = waitMs * 1000.0;
-    AudibleList list(note.pans, panStep, note.pan, note.length);
+    AudibleList list(steps, note.pans, panStep, note.pan);
     const std::int32_t first = firstControlled(note);
     if (first > 0) list.add(note.pan);
     const double last = stepMiddle(note, note.length - 1, stepMicros);
@@ -314,15 +320,16 @@ void setPans(Placed& note, const Performance& song, std::int32_t waitMs) {
 std::int64_t setLists(TrackState& track, const std::vector<HeldLevel>& levels, const Performance& song,
                       std::int32_t waitMs, const Thinning& thin, std::int64_t most, Decibels& decibels) {
     std::int64_t events = 0;
+    track.volumeSteps.clear();
     for (std::size_t n = 0; n < track.notes.size() && events <= most; ++n) {
         Placed& note = track.notes[n];
         if (thin.volumeStep > 0) {
-            setVolumes(note, levels[n], song, waitMs, thin, decibels);
+            setVolumes(track.volumeSteps, note, levels[n], song, waitMs, thin, decibels);
         } else {
-            note.volumes.clear();
-            note.pans.clear();
+            note.volumes = {};
+            note.pans = {};
         }
-        events += static_cast<std::int64_t>(std::max({std::size_t{1}, note.volumes.size(), note.pans.size()}));
+        events += std::max({std::uint32_t{1}, note.volumes.size, note.pans.size});
     }
     return events;
 }
@@ -335,9 +342,10 @@ void addExpression(MelodyTracks& tracks, const Performance& song, std::int32_t w
     for (TrackState& track : tracks) {
         // Panning and the controllers' levels do not thin: they are worked out once per note.
         levels.clear();
+        track.panSteps.clear();
         levels.reserve(track.notes.size());
         for (Placed& note : track.notes) {
-            setPans(note, song, waitMs);
+            setPans(track.panSteps, note, song, waitMs);
             levels.push_back(heldLevel(note, song, waitMs * 1000.0, decibels));
         }
         std::size_t level = 0;
@@ -350,7 +358,7 @@ void addExpression(MelodyTracks& tracks, const Performance& song, std::int32_t w
         for (std::size_t n = 0; n < track.notes.size(); ++n) {
             const Placed& note = track.notes[n];
             report.stepEntries += std::max<std::int32_t>(
-                0, static_cast<std::int32_t>(std::max(note.volumes.size(), note.pans.size())) - 1);
+                0, static_cast<std::int32_t>(std::max(note.volumes.size, note.pans.size)) - 1);
             if (thinnings[level].fallDepth > 0 && note.sinceStart == 0 && levels[n].fall.dies()) ++report.envelopes;
         }
     }
