@@ -77,10 +77,14 @@ public:
     bool next(TimedEvent& timed) {
         if (left_ == 0) return false;
         std::size_t earliest = 0;
-        for (std::size_t t = 1; t < ticks_.size(); ++t)
-            if (ticks_[t] < ticks_[earliest]) earliest = t;
+        std::uint64_t tick = ticks_[0];
+        for (std::size_t t = 1; t < ticks_.size(); ++t) {
+            if (ticks_[t] >= tick) continue;
+            tick = ticks_[t];
+            earliest = t;
+        }
         Track& track = tracks_[earliest];
-        timed = {ticks_[earliest], track.events.data()};
+        timed = {tick, track.events.data()};
         track.events = track.events.subspan(1);
         if (!track.events.empty()) {
             ticks_[earliest] = track.offset + track.events.front().tick;
