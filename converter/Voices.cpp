@@ -13,12 +13,6 @@ std::int32_t stepOf(double micros, double stepMicros) {
     return static_cast<std::int32_t>(std::clamp(step, 0.0, static_cast<double>(maxStep)));
 }
 
-bool moreImportant(const GridNote* a, const GridNote* b) {
-    if (a->volume != b->volume) return a->volume > b->volume;
-    if (a->length != b->length) return a->length > b->length;
-    return a->index < b->index;
-}
-
 void place(TrackState& track, const GridNote& note) {
     track.notes.push_back({note.start, note.length, note.key, note.volume, note.pan, note.program, note.index, 0,
                            note.channel, note.midiKey, note.wave, {}, {}});
@@ -38,12 +32,6 @@ std::size_t stepCount(const std::vector<GridNote>& notes) {
     std::size_t steps = 0;
     for (std::size_t first = 0; first < notes.size(); first = stepEnd(notes, first)) ++steps;
     return steps;
-}
-
-std::size_t stepEnd(const std::vector<GridNote>& notes, std::size_t first) {
-    std::size_t end = first;
-    while (end < notes.size() && notes[end].start == notes[first].start) ++end;
-    return end;
 }
 
 }  // namespace converter

@@ -81,7 +81,11 @@ inline std::span<const std::int32_t> valuesOf(const std::vector<std::int32_t>& s
 }
 
 // Of notes starting at one step: the louder, then the longer, then the one earlier in the file.
-bool moreImportant(const GridNote* a, const GridNote* b);
+inline bool moreImportant(const GridNote* a, const GridNote* b) {
+    if (a->volume != b->volume) return a->volume > b->volume;
+    if (a->length != b->length) return a->length > b->length;
+    return a->index < b->index;
+}
 
 // Adds note at the end of track.
 void place(TrackState& track, const GridNote& note);
@@ -93,6 +97,10 @@ bool cutAt(TrackState& track, std::int32_t step);
 std::size_t stepCount(const std::vector<GridNote>& notes);
 
 // The end of the run of notes from first on that start at the step of notes[first].
-std::size_t stepEnd(const std::vector<GridNote>& notes, std::size_t first);
+inline std::size_t stepEnd(const std::vector<GridNote>& notes, std::size_t first) {
+    std::size_t end = first;
+    while (end < notes.size() && notes[end].start == notes[first].start) ++end;
+    return end;
+}
 
 }  // namespace converter
