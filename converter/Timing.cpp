@@ -327,18 +327,20 @@ private:
         const std::int32_t data1 = event.data1 & 0x7F;
         const std::int32_t data2 = event.data2 & 0x7F;
         ChannelState& state = channels_[static_cast<std::size_t>(channel)];
-        std::int32_t& playing = sounding_[static_cast<std::size_t>(channel * midiKeyCount + data1)];
+        const auto key = static_cast<std::size_t>(channel * midiKeyCount + data1);
+        std::int32_t& playing = sounding_[key];
         if ((kind == noteOn || kind == noteOff) && !inSet(channelsPlayed_, channel)) return;
         if (kind == noteOn && data2 > 0) {
-            if (playing >= 0) endNote(playing, tick, now, false);
-            playing = startNote(state, channel, data1, data2, tick, now);
+            if (playing >= 0) endNote(playing, now);
+            playing = startNote(state, channel, data1, data2, now);
+            struck_[key] = tick;
         } else if (kind == noteOff || kind == noteOn) {
-            release(state, playing, tick, now);
+            release(state, playing, struck_[key], tick, now);
         } else if (kind == controlChange) {
             song_.controls.control(channel, data1, data2, now);
             state.control(data1, data2);
             loopController(data1, data2, tick);
-            if (!state.pedal) endHeld(state, channel, tick, now);
+            if (!state.pedal) endHeld(state, channel, now);
         } else if (kind == programChange) {
             state.program = data1;
         } else if (kind == pitchBend) {
@@ -348,10 +350,9 @@ private:
 
     // The index of the new note.
     std::int32_t startNote(ChannelState& state, std::int32_t channel, std::int32_t key, std::int32_t velocity,
-                           std::uint64_t tick, double now) {
+                           double now) {
         SourceNote note;
         note.startMicros = now;
-        note.startTick = tick;
         note.channel = static_cast<std::uint8_t>(channel);
         note.midiKey = static_cast<std::uint8_t>(key);
         note.volume = static_cast<std::uint8_t>(state.noteVolumeAt(velocity));
@@ -364,8 +365,8 @@ private:
     }
 
     // A key let go while the pedal is down keeps sounding, until the pedal goes up or the key
-    // is struck again.
-    void release(ChannelState& state, std::int32_t& playing, std::uint64_t tick, double now) {
+    // is struck again. A note-off at the tick of its note-on (struck) makes a zero-length note.
+    void release(ChannelState& state, std::int32_t& playing, std::uint64_t struck, std::uint64_t tick, double now) {
         if (playing < 0) return;
         SourceNote& note = song_.notes[static_cast<std::size_t>(playing)];
         if (state.pedal && !note.drum) {
@@ -376,28 +377,28 @@ private:
             }
             return;
         }
-        endNote(playing, tick, now, true);
+        endNote(playing, now);
+        if (tick == struck) ++song_.zeroLength;
         playing = -1;
     }
 
     // The pedal went up: the notes it held stop, those struck again since have stopped already.
-    void endHeld(ChannelState& state, std::int32_t channel, std::uint64_t tick, double now) {
+    void endHeld(ChannelState& state, std::int32_t channel, double now) {
         for (const std::int32_t index : state.held) {
             if (song_.notes[static_cast<std::size_t>(index)].ended) continue;
-            endNote(index, tick, now, false);
+            endNote(index, now);
             const std::uint8_t key = song_.notes[static_cast<std::size_t>(index)].midiKey;
             sounding_[static_cast<std::size_t>(channel * midiKeyCount + key)] = -1;
         }
         state.held.clear();
     }
 
-    // A note-off at the tick of its note-on makes a zero-length note; a second note-on of the
-    // key at that tick only repeats the note (it is dropped later as a doubling).
-    void endNote(std::int32_t index, std::uint64_t tick, double now, bool byNoteOff) {
+    // A second note-on of the key at the tick of the first only repeats the note (it is dropped
+    // later as a doubling).
+    void endNote(std::int32_t index, double now) {
         SourceNote& note = song_.notes[static_cast<std::size_t>(index)];
         note.endMicros = now;
         note.ended = true;
-        if (byNoteOff && tick == note.startTick) ++song_.zeroLength;
     }
 
     bool inFirstTrack(const SmfEvent* event) const {
@@ -413,6 +414,8 @@ private:
     std::array<ChannelState, midiChannelCount> channels_{};
     // The index of the note sounding per channel and key; -1 = none.
     std::vector<std::int32_t> sounding_ = std::vector<std::int32_t>(midiChannelCount * midiKeyCount, -1);
+    // The tick of the note-on of the note sounding per channel and key.
+    std::vector<std::uint64_t> struck_ = std::vector<std::uint64_t>(midiChannelCount * midiKeyCount, 0);
     bool sawSignature_ = false;
     double lastMicros_ = 0;
     std::uint64_t lastTick_ = 0;
