@@ -62,11 +62,16 @@ std::int32_t fallRate(const ProgramDecay& decay, std::int32_t midiKey) {
 // Whether notes of program fall as it dies away. The basses hold: over the fidelity songs their
 // slow fall, followed, moved the mean figures by 0.003 at most, but cost one band song 0.04 of
 // timbre where holding them cost no song more than 0.03 of any figure.
-bool diesAway(std::int32_t program) {
-    if (program >= firstBass && program < firstBass + familySize) return false;
-    const ProgramDecay& decay = programDecays[static_cast<std::size_t>(std::clamp(program, 0, 127))];
-    return std::any_of(decay.rates.begin(), decay.rates.end(), [](std::int32_t r) { return r > 0; });
-}
+constexpr std::array<bool, 128> dyingPrograms = [] {
+    std::array<bool, 128> dying{};
+    for (std::size_t p = 0; p < dying.size(); ++p) {
+        const bool bass = p >= firstBass && p < firstBass + familySize;
+        const auto& rates = programDecays[p].rates;
+        dying[p] = !bass && std::any_of(rates.begin(), rates.end(), [](std::int32_t r) { return r > 0; });
+    }
+    return dying;
+}();
+bool diesAway(std::int32_t program) { return dyingPrograms[static_cast<std::size_t>(std::clamp(program, 0, 127))]; }
 
 // How a note of one program and key falls as its instrument dies away, worked out once per note
 // and followed to any depth.
@@ -115,7 +120,10 @@ private:
 std::int32_t volumeAt(double velocityDb, double db, std::int32_t program, std::int32_t wave) {
     if (db == silent || velocityDb == silent) return 0;
     const double total = velocityDb + db;
-    const double volume = std::clamp(std::floor(255.0 + total / controllerStepDb + 0.5), 0.0, double{maxVolume});
+    const double nearer = 255.0 + total / controllerStepDb + 0.5;
+    // In range and not negative, the floor is the whole part, without a call into the maths library.
+    if (nearer >= 0 && nearer < maxVolume + 1) return melodyVolume(static_cast<std::int32_t>(nearer), program, wave);
+    const double volume = std::clamp(std::floor(nearer), 0.0, double{maxVolume});
     return melodyVolume(static_cast<std::int32_t>(volume), program, wave);
 }
 
