@@ -219,9 +219,9 @@ private:
 
 // The grid asked for, or else the one chosen by how close its steps lie to the starts and how
 // close its wait keeps to the beat.
-std::int32_t chooseGrid(const Performance& song, double quarterMicros, std::int32_t stepsPerBeat, StartErrors& errors) {
+// songEnd is when the last note stops.
+std::int32_t chooseGrid(double songEnd, double quarterMicros, std::int32_t stepsPerBeat, StartErrors& errors) {
     if (stepsPerBeat > 0) return std::min(stepsPerBeat, maxStepsPerBeat);
-    const double songEnd = songEndMicros(song);
     const auto fits = [&](std::int32_t grid) { return errors.within(waitOf(quarterMicros, grid), startToleranceMicros); };
     std::vector<std::int32_t> grids;
     for (std::int32_t grid = coarsestGrid; grid <= maxStepsPerBeat; ++grid) {
@@ -267,7 +267,8 @@ std::int32_t loopEnd(const Arrangement& chosen, const ArrangeReport& report) {
 }
 
 // What the song holds and how it was placed, besides the counts of placing.
-ArrangeReport reportOf(const Performance& song, const MainTempo& tempo, const Arrangement& chosen, StartErrors& errors) {
+ArrangeReport reportOf(const Performance& song, double songEnd, const MainTempo& tempo, const Arrangement& chosen,
+                       StartErrors& errors) {
     ArrangeReport report = chosen.counts;
     report.notesRead = static_cast<std::int32_t>(song.notes.size());
     report.zeroLength = song.zeroLength;
@@ -281,7 +282,7 @@ ArrangeReport reportOf(const Performance& song, const MainTempo& tempo, const Ar
     setSignature(song, chosen.stepsPerBeat, report);
     if (report.loopEnd < 0) report.loopEnd = loopEnd(chosen, report);
     const double exactStepMicros = tempo.quarterMicros / chosen.stepsPerBeat;
-    const double drift = songEndMicros(song) * (chosen.waitMs * 1000.0 / exactStepMicros - 1.0) / 1000.0;
+    const double drift = songEnd * (chosen.waitMs * 1000.0 / exactStepMicros - 1.0) / 1000.0;
     report.driftMs = static_cast<std::int32_t>(std::clamp(std::floor(drift + 0.5), -1e9, 1e9));
     report.startErrorMicros = static_cast<std::int32_t>(errors.of(chosen.waitMs) + 0.5);
     return report;
@@ -419,9 +420,10 @@ std::string arrange(const SmfFile& smf, const ArrangeOptions& options, ArrangeRe
     const LoopCuts cuts = applyLoop(song, loop);
     const MainTempo tempo = mainTempo(song);
     StartErrors errors(song);
+    const double songEnd = songEndMicros(song);
     const Arrangement chosen = placeOnGrid(song, tempo.quarterMicros,
-                                           chooseGrid(song, tempo.quarterMicros, options.stepsPerBeat, errors), loop, options);
-    report = reportOf(song, tempo, chosen, errors);
+                                           chooseGrid(songEnd, tempo.quarterMicros, options.stepsPerBeat, errors), loop, options);
+    report = reportOf(song, songEnd, tempo, chosen, errors);
     if (options.stepsPerBeat == 0) suggestEasierGrid(tempo.quarterMicros, errors, report);
     report.notesRead = notesRead;
     report.struckAgain = cuts.struckAgain;

@@ -107,11 +107,10 @@ private:
     std::size_t left_ = 0;  // the tracks with events left
 };
 
-// The notes the file strikes: its note-ons of a velocity above 0.
-std::size_t noteOns(const SmfFile& smf) {
+// At least the notes the file strikes: each is one of its events. Room not filled is never touched.
+std::size_t mostNotes(const SmfFile& smf) {
     std::size_t count = 0;
-    for (const SmfTrack& track : smf.tracks)
-        for (const SmfEvent& event : track.events) count += (event.status & 0xF0) == noteOn && event.data2 > 0 ? 1 : 0;
+    for (const SmfTrack& track : smf.tracks) count += track.events.size();
     return count;
 }
 
@@ -215,7 +214,7 @@ public:
     Performer(const SmfFile& smf, ChannelSet channels, std::optional<ChannelSet> drums)
         : clock_(smf.division), channelsPlayed_(channels), drums_(drums) {
         if (!smf.tracks.empty()) firstTrack_ = smf.tracks.front().events;
-        song_.notes.reserve(noteOns(smf));
+        song_.notes.reserve(mostNotes(smf));
         channels_[drumChannel].drumPart = true;
         song_.timed = clock_.timed();
         song_.tempos.push_back({});
