@@ -7,6 +7,7 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace converter {
 
@@ -99,6 +100,13 @@ public:
         const std::uint64_t fall = std::min<std::uint64_t>(
             std::uint64_t{rate_} * static_cast<std::uint64_t>(ms - holdMs_) / 1000, static_cast<std::uint64_t>(limit));
         return static_cast<std::int32_t>((fall * stepsPer8Db + 400) / 800);
+    }
+    // Whether steps() gives the same at both limits at every time up to ms: the fall reaches
+    // neither limit by then, or they are one.
+    bool sameUntil(std::int64_t ms, std::int32_t limit, std::int32_t other) const {
+        if (limit == other || ms <= holdMs_) return true;
+        const std::uint64_t fall = std::uint64_t{rate_} * static_cast<std::uint64_t>(ms - holdMs_) / 1000;
+        return fall <= static_cast<std::uint64_t>(std::max(0, std::min(limit, other)));
     }
     // The steps the note has fallen once it falls no further: steps() never passes it, and keeps
     // it from the first time it reaches it.
@@ -325,20 +333,48 @@ void setPans(std::vector<std::int32_t>& steps, Placed& note, const Performance& 
 // Sets the volume lists of every note of track, whose held levels are levels, as thin says (none
 // at a volumeStep of 0, where the pan lists go too); the events the notes then take. Stops once
 // they pass most: the track takes another thinning then, which sets every list again.
+// The lists a thinning set: those of the first notes of a track, whose values lie in steps.
+struct Lists {
+    const Thinning* thin = nullptr;  // none set yet
+    std::size_t notes = 0;
+    std::vector<std::int32_t> steps;
+};
+
+// Whether the volume list of note, set by earlier.thin, is the one thin sets: the same least
+// change, and a fall the same at either depth over the whole note.
+bool listStays(const Placed& note, std::size_t n, const HeldLevel& held, std::int32_t waitMs, const Thinning& thin,
+               const Lists& earlier) {
+    if (earlier.thin == nullptr || n >= earlier.notes || earlier.thin->volumeStep != thin.volumeStep) return false;
+    const std::int64_t lastMs = std::int64_t{note.sinceStart + note.length - 1} * waitMs;
+    return held.fall.sameUntil(lastMs, held.fall.limit(earlier.thin->fallDepth), held.fall.limit(thin.fallDepth));
+}
+
+// Sets the volume lists of every note of track, whose held levels are levels, as thin says (none
+// at a volumeStep of 0, where the pan lists go too), taking those earlier set alike; the events
+// the notes then take. Stops once they pass most: the track takes another thinning then, which
+// sets every list again. earlier then holds these lists.
 std::int64_t setLists(TrackState& track, const std::vector<HeldLevel>& levels, const Performance& song,
-                      std::int32_t waitMs, const Thinning& thin, std::int64_t most, Decibels& decibels) {
-    std::int64_t events = 0;
+                      std::int32_t waitMs, const Thinning& thin, std::int64_t most, Decibels& decibels, Lists& earlier) {
+    std::swap(earlier.steps, track.volumeSteps);
     track.volumeSteps.clear();
-    for (std::size_t n = 0; n < track.notes.size() && events <= most; ++n) {
+    std::int64_t events = 0;
+    std::size_t n = 0;
+    for (; n < track.notes.size() && events <= most; ++n) {
         Placed& note = track.notes[n];
-        if (thin.volumeStep > 0) {
-            setVolumes(track.volumeSteps, note, levels[n], song, waitMs, thin, decibels);
-        } else {
+        if (thin.volumeStep == 0) {
             note.volumes = {};
             note.pans = {};
+        } else if (listStays(note, n, levels[n], waitMs, thin, earlier)) {
+            const auto values = valuesOf(earlier.steps, note.volumes);
+            note.volumes.first = static_cast<std::uint32_t>(track.volumeSteps.size());
+            track.volumeSteps.insert(track.volumeSteps.end(), values.begin(), values.end());
+        } else {
+            setVolumes(track.volumeSteps, note, levels[n], song, waitMs, thin, decibels);
         }
         events += std::max({std::uint32_t{1}, note.volumes.size, note.pans.size});
     }
+    earlier.thin = &thin;
+    earlier.notes = n;
     return events;
 }
 
@@ -347,6 +383,7 @@ std::int64_t setLists(TrackState& track, const std::vector<HeldLevel>& levels, c
 void addExpression(MelodyTracks& tracks, const Performance& song, std::int32_t waitMs, ArrangeReport& report) {
     std::vector<HeldLevel> levels;
     Decibels decibels;
+    Lists earlier;
     for (TrackState& track : tracks) {
         // Panning and the controllers' levels do not thin: they are worked out once per note.
         levels.clear();
@@ -357,11 +394,13 @@ void addExpression(MelodyTracks& tracks, const Performance& song, std::int32_t w
             levels.push_back(heldLevel(note, song, waitMs * 1000.0, decibels));
         }
         std::size_t level = 0;
+        earlier.thin = nullptr;
         while (level + 1 < thinnings.size() &&
-               setLists(track, levels, song, waitMs, thinnings[level], maxTrackEvents, decibels) > maxTrackEvents)
+               setLists(track, levels, song, waitMs, thinnings[level], maxTrackEvents, decibels, earlier) > maxTrackEvents)
             ++level;
         if (level + 1 == thinnings.size())
-            setLists(track, levels, song, waitMs, thinnings[level], std::numeric_limits<std::int64_t>::max(), decibels);
+            setLists(track, levels, song, waitMs, thinnings[level], std::numeric_limits<std::int64_t>::max(), decibels,
+                     earlier);
         if (level > 0) ++report.thinnedTracks;
         for (std::size_t n = 0; n < track.notes.size(); ++n) {
             const Placed& note = track.notes[n];
