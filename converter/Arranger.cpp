@@ -218,11 +218,12 @@ private:
 };
 
 // The grid asked for, or else the one chosen by how close its steps lie to the starts and how
-// close its wait keeps to the beat.
-// songEnd is when the last note stops.
+// close its wait keeps to the beat, to the song's end (when the last note stops).
 std::int32_t chooseGrid(double songEnd, double quarterMicros, std::int32_t stepsPerBeat, StartErrors& errors) {
     if (stepsPerBeat > 0) return std::min(stepsPerBeat, maxStepsPerBeat);
-    const auto fits = [&](std::int32_t grid) { return errors.within(waitOf(quarterMicros, grid), startToleranceMicros); };
+    const auto fits = [&](std::int32_t grid) {
+        return errors.within(waitOf(quarterMicros, grid), startToleranceMicros);
+    };
     std::vector<std::int32_t> grids;
     for (std::int32_t grid = coarsestGrid; grid <= maxStepsPerBeat; ++grid) {
         // Within a step of the beat by the end, the bars hold: the coarsest such grid is taken.
@@ -366,7 +367,8 @@ std::string roomFor(const Arrangement& chosen) {
     constexpr std::size_t perEntry = 4;
     std::size_t room = headerAndSignposts;
     const auto add = [&room](const TrackState& track) {
-        for (const Placed& note : track.notes) room += perNoteAndRest + perEntry * (std::size_t{note.volumes.size} + note.pans.size);
+        for (const Placed& note : track.notes)
+            room += perNoteAndRest + perEntry * (std::size_t{note.volumes.size} + note.pans.size);
     };
     std::for_each(chosen.melody.begin(), chosen.melody.end(), add);
     std::for_each(chosen.drums.begin(), chosen.drums.end(), add);
@@ -421,8 +423,8 @@ std::string arrange(const SmfFile& smf, const ArrangeOptions& options, ArrangeRe
     const MainTempo tempo = mainTempo(song);
     StartErrors errors(song);
     const double songEnd = songEndMicros(song);
-    const Arrangement chosen = placeOnGrid(song, tempo.quarterMicros,
-                                           chooseGrid(songEnd, tempo.quarterMicros, options.stepsPerBeat, errors), loop, options);
+    const std::int32_t grid = chooseGrid(songEnd, tempo.quarterMicros, options.stepsPerBeat, errors);
+    const Arrangement chosen = placeOnGrid(song, tempo.quarterMicros, grid, loop, options);
     report = reportOf(song, songEnd, tempo, chosen, errors);
     if (options.stepsPerBeat == 0) suggestEasierGrid(tempo.quarterMicros, errors, report);
     report.notesRead = notesRead;

@@ -175,7 +175,9 @@ constexpr std::array<GameDrum, 61> gameDrums = {{
     {87, gameBass, 21, gameSnare, 15},
 }};
 
-constexpr GameDrum unlistedDrum(std::int32_t midiKey) { return {midiKey, gamePercussion, recordedRateKey, gameSnare, recordedRateKey}; }
+constexpr GameDrum unlistedDrum(std::int32_t midiKey) {
+    return {midiKey, gamePercussion, recordedRateKey, gameSnare, recordedRateKey};
+}
 
 // The game drum of every MIDI key, the first listed for it, looked up once.
 constexpr std::array<GameDrum, midiKeyCount> gameDrumOfKey = [] {

@@ -63,16 +63,18 @@ std::int32_t fallRate(const ProgramDecay& decay, std::int32_t midiKey) {
 // Whether notes of program fall as it dies away. The basses hold: over the fidelity songs their
 // slow fall, followed, moved the mean figures by 0.003 at most, but cost one band song 0.04 of
 // timbre where holding them cost no song more than 0.03 of any figure.
-constexpr std::array<bool, 128> dyingPrograms = [] {
-    std::array<bool, 128> dying{};
-    for (std::size_t p = 0; p < dying.size(); ++p) {
-        const bool bass = p >= firstBass && p < firstBass + familySize;
-        const auto& rates = programDecays[p].rates;
-        dying[p] = !bass && std::any_of(rates.begin(), rates.end(), [](std::int32_t r) { return r > 0; });
-    }
-    return dying;
-}();
-bool diesAway(std::int32_t program) { return dyingPrograms[static_cast<std::size_t>(std::clamp(program, 0, 127))]; }
+bool diesAway(std::int32_t program) {
+    static constexpr std::array<bool, 128> dying = [] {
+        std::array<bool, 128> programs{};
+        for (std::size_t p = 0; p < programs.size(); ++p) {
+            const bool bass = p >= firstBass && p < firstBass + familySize;
+            const auto& rates = programDecays[p].rates;
+            programs[p] = !bass && std::any_of(rates.begin(), rates.end(), [](std::int32_t r) { return r > 0; });
+        }
+        return programs;
+    }();
+    return dying[static_cast<std::size_t>(std::clamp(program, 0, 127))];
+}
 
 // How a note of one program and key falls as its instrument dies away, worked out once per note
 // and followed to any depth.

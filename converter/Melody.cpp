@@ -127,7 +127,8 @@ using GroupPlaced = std::array<bool, melodyTrackCount>;  // per note of a group:
 // Places each note of the group not yet placed on the track the rule gives it, most important
 // first; how many it placed.
 template <Fits fits, bool oldest>
-std::size_t placeBy(const Group& group, std::int32_t step, MelodyTracks& tracks, GroupPlaced& placed, ArrangeReport& report) {
+std::size_t placeBy(const Group& group, std::int32_t step, MelodyTracks& tracks, GroupPlaced& placed,
+                    ArrangeReport& report) {
     std::size_t count = 0;
     for (std::size_t i = 0; i < group.size(); ++i) {
         if (placed[i]) continue;

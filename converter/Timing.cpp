@@ -107,7 +107,7 @@ private:
     std::size_t left_ = 0;  // the tracks with events left
 };
 
-// At least the notes the file strikes: each is one of its events. Room not filled is never touched.
+// The most notes the file can strike: one per event. Room left unfilled is never touched.
 std::size_t mostNotes(const SmfFile& smf) {
     std::size_t count = 0;
     for (const SmfTrack& track : smf.tracks) count += track.events.size();
