@@ -420,9 +420,9 @@ std::string arrange(const SmfFile& smf, const ArrangeOptions& options, ArrangeRe
     if (!report.problem.empty()) return {};
     const auto notesRead = static_cast<std::int32_t>(song.notes.size());
     const LoopCuts cuts = applyLoop(song, loop);
-    const MainTempo tempo = mainTempo(song);
-    StartErrors errors(song);
     const double songEnd = songEndMicros(song);
+    const MainTempo tempo = mainTempo(song, songEnd);
+    StartErrors errors(song);
     const std::int32_t grid = chooseGrid(songEnd, tempo.quarterMicros, options.stepsPerBeat, errors);
     const Arrangement chosen = placeOnGrid(song, tempo.quarterMicros, grid, loop, options);
     report = reportOf(song, songEnd, tempo, chosen, errors);
