@@ -58,53 +58,52 @@ struct TimedEvent {
 class SoundingOrder {
 public:
     explicit SoundingOrder(const SmfFile& smf) {
-        ticks_.reserve(smf.tracks.size());
         tracks_.reserve(smf.tracks.size());
         std::uint64_t offset = 0;
         for (const SmfTrack& track : smf.tracks) {
-            if (!track.events.empty()) {
-                ticks_.push_back(offset + track.events.front().tick);
-                tracks_.push_back({offset, track.events});
-            }
+            if (!track.events.empty()) tracks_.push_back({offset + track.events.front().tick, offset, track.events});
             if (smf.format != 2) continue;
             std::uint64_t last = 0;
             for (const SmfEvent& event : track.events) last = std::max<std::uint64_t>(last, event.tick);
             offset += last;
         }
-        left_ = tracks_.size();
+        for (std::size_t t = 0; t < tracks_.size(); ++t) {
+            order_.push_back(t);
+            for (std::size_t o = order_.size() - 1; o > 0 && after(order_[o - 1], order_[o]); --o)
+                std::swap(order_[o - 1], order_[o]);
+        }
     }
     // Takes the next event into timed; false when every event has been taken.
     bool next(TimedEvent& timed) {
-        if (left_ == 0) return false;
-        std::size_t earliest = 0;
-        std::uint64_t tick = ticks_[0];
-        for (std::size_t t = 1; t < ticks_.size(); ++t) {
-            if (ticks_[t] >= tick) continue;
-            tick = ticks_[t];
-            earliest = t;
-        }
-        Track& track = tracks_[earliest];
-        timed = {tick, track.events.data()};
+        if (order_.empty()) return false;
+        Track& track = tracks_[order_.front()];
+        timed = {track.tick, track.events.data()};
         track.events = track.events.subspan(1);
-        if (!track.events.empty()) {
-            ticks_[earliest] = track.offset + track.events.front().tick;
-        } else {
-            ticks_[earliest] = taken;
-            --left_;
+        if (track.events.empty()) {
+            order_.erase(order_.begin());
+            return true;
         }
+        track.tick = track.offset + track.events.front().tick;
+        // The track moves back past those whose next events now come before its own.
+        for (std::size_t o = 0; o + 1 < order_.size() && after(order_[o], order_[o + 1]); ++o)
+            std::swap(order_[o], order_[o + 1]);
         return true;
     }
 
 private:
     struct Track {
+        std::uint64_t tick;  // of its next event
         std::uint64_t offset;  // added to the track's ticks
         std::span<const SmfEvent> events;  // those not yet taken
     };
-    static constexpr std::uint64_t taken = static_cast<std::uint64_t>(-1);  // beyond any tick
 
-    std::vector<std::uint64_t> ticks_;  // per track with events: the tick of its next one; taken: none left
-    std::vector<Track> tracks_;
-    std::size_t left_ = 0;  // the tracks with events left
+    // Whether track a's next event comes after track b's: later, or at one tick in a later track.
+    bool after(std::size_t a, std::size_t b) const {
+        return tracks_[a].tick > tracks_[b].tick || (tracks_[a].tick == tracks_[b].tick && a > b);
+    }
+
+    std::vector<Track> tracks_;       // those with events
+    std::vector<std::size_t> order_;  // the tracks with events left, in the order their next events sound
 };
 
 // The most notes the file can strike: one per event. Room left unfilled is never touched.
