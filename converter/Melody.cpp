@@ -4,9 +4,7 @@
 #include "converter/Timing.h"
 
 #include <algorithm>
-#include <functional>
-#include <queue>
-#include <utility>
+#include <vector>
 
 namespace converter {
 
@@ -28,17 +26,17 @@ struct ChannelUse {
 // How many notes each channel plays, and the most it sounds at once.
 ChannelUse channelUse(const std::vector<GridNote>& melody) {
     ChannelUse use;
-    PerChannel sounding{};
-    // Notes come in order of their start; the heap holds the ends of those still sounding, each
-    // its step above its channel's 8 bits.
-    std::priority_queue<std::uint64_t, std::vector<std::uint64_t>, std::greater<>> ends;
+    // Notes come in order of their start; per channel, the ends of its notes still sounding, in
+    // order: those ended by a note's start are let go when the next note of the channel comes.
+    std::array<std::vector<std::int32_t>, midiChannelCount> ends;
     for (const GridNote& note : melody) {
-        for (; !ends.empty() && ends.top() >> 8 <= static_cast<std::uint64_t>(note.start); ends.pop())
-            --sounding[ends.top() & 0xFF];
-        ends.push(static_cast<std::uint64_t>(note.start + note.length) << 8 | note.channel);
-        const auto channel = static_cast<std::size_t>(note.channel);
+        const auto channel = static_cast<std::size_t>(note.channel % midiChannelCount);
+        std::vector<std::int32_t>& sounding = ends[channel];
+        sounding.erase(sounding.begin(), std::upper_bound(sounding.begin(), sounding.end(), note.start));
+        const std::int32_t end = note.start + note.length;
+        sounding.insert(std::upper_bound(sounding.begin(), sounding.end(), end), end);
         ++use.notes[channel];
-        use.mostAtOnce[channel] = std::max(use.mostAtOnce[channel], ++sounding[channel]);
+        use.mostAtOnce[channel] = std::max(use.mostAtOnce[channel], static_cast<std::int32_t>(sounding.size()));
     }
     return use;
 }
