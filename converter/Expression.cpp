@@ -332,9 +332,6 @@ void setPans(std::vector<std::int32_t>& steps, Placed& note, const Performance& 
     list.finish();
 }
 
-// Sets the volume lists of every note of track, whose held levels are levels, as thin says (none
-// at a volumeStep of 0, where the pan lists go too); the events the notes then take. Stops once
-// they pass most: the track takes another thinning then, which sets every list again.
 // The lists a thinning set: those of the first notes of a track, whose values lie in steps.
 struct Lists {
     const Thinning* thin = nullptr;  // none set yet
