@@ -14,7 +14,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <span>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -164,8 +166,23 @@ public:
     double of(std::int32_t waitMs) {
         for (const auto& [wait, error] : known_)
             if (wait == waitMs) return error;
-        known_.emplace_back(waitMs, mean(waitMs * 1000.0));
+        known_.emplace_back(waitMs, mean(waitMs * 1000.0, std::numeric_limits<double>::infinity()));
         return known_.back().second;
+    }
+    // Whether of(waitMs) <= most; the distances are summed only until the mean is sure to pass
+    // most, and a wait found to pass it is not summed again.
+    bool within(std::int32_t waitMs, double most) {
+        for (const auto& [wait, error] : known_)
+            if (wait == waitMs) return error <= most;
+        for (const auto& [wait, beyond] : beyond_)
+            if (wait == waitMs && beyond <= most) return false;
+        const double error = mean(waitMs * 1000.0, most);
+        if (error > most) {
+            beyond_.emplace_back(waitMs, most);
+            return false;
+        }
+        known_.emplace_back(waitMs, error);
+        return true;
     }
 
 private:
@@ -174,8 +191,12 @@ private:
         std::size_t notes;
     };
 
-    double mean(double stepMicros) const {
+    // The mean distance on a grid of stepMicros, or any value above most once the sum so far
+    // says it passes most: the sum only grows.
+    double mean(double stepMicros, double most) const {
         if (notes_ == 0) return 0;
+        const auto notes = static_cast<double>(notes_);
+        const double roughly = most * notes;  // the sum comes near passing most from here on
         double sum = 0;
         for (const Start& start : starts_) {
             const double steps = start.micros / stepMicros;
@@ -185,21 +206,24 @@ private:
                                                                  : std::floor(steps + 0.5);
             const double error = std::fabs(steps - nearest) * stepMicros;
             for (std::size_t n = 0; n < start.notes; ++n) sum += error;
+            if (sum > roughly && sum / notes > most) return sum / notes;
         }
-        return sum / static_cast<double>(notes_);
+        return sum / notes;
     }
 
     std::vector<Start> starts_;
     std::size_t notes_;
-    std::vector<std::pair<std::int32_t, double>> known_;
+    std::vector<std::pair<std::int32_t, double>> known_;   // waits and their mean distances
+    std::vector<std::pair<std::int32_t, double>> beyond_;  // waits whose mean distance passes the value
 };
 
 // The grid asked for, or else the one chosen by how close its steps lie to the starts and how
-// close its wait keeps to the beat.
-std::int32_t chooseGrid(const Performance& song, double quarterMicros, std::int32_t stepsPerBeat, StartErrors& errors) {
+// close its wait keeps to the beat, to the song's end (when the last note stops).
+std::int32_t chooseGrid(double songEnd, double quarterMicros, std::int32_t stepsPerBeat, StartErrors& errors) {
     if (stepsPerBeat > 0) return std::min(stepsPerBeat, maxStepsPerBeat);
-    const double songEnd = songEndMicros(song);
-    const auto fits = [&](std::int32_t grid) { return errors.of(waitOf(quarterMicros, grid)) <= startToleranceMicros; };
+    const auto fits = [&](std::int32_t grid) {
+        return errors.within(waitOf(quarterMicros, grid), startToleranceMicros);
+    };
     std::vector<std::int32_t> grids;
     for (std::int32_t grid = coarsestGrid; grid <= maxStepsPerBeat; ++grid) {
         // Within a step of the beat by the end, the bars hold: the coarsest such grid is taken.
@@ -244,7 +268,8 @@ std::int32_t loopEnd(const Arrangement& chosen, const ArrangeReport& report) {
 }
 
 // What the song holds and how it was placed, besides the counts of placing.
-ArrangeReport reportOf(const Performance& song, const MainTempo& tempo, const Arrangement& chosen, StartErrors& errors) {
+ArrangeReport reportOf(const Performance& song, double songEnd, const MainTempo& tempo, const Arrangement& chosen,
+                       StartErrors& errors) {
     ArrangeReport report = chosen.counts;
     report.notesRead = static_cast<std::int32_t>(song.notes.size());
     report.zeroLength = song.zeroLength;
@@ -258,7 +283,7 @@ ArrangeReport reportOf(const Performance& song, const MainTempo& tempo, const Ar
     setSignature(song, chosen.stepsPerBeat, report);
     if (report.loopEnd < 0) report.loopEnd = loopEnd(chosen, report);
     const double exactStepMicros = tempo.quarterMicros / chosen.stepsPerBeat;
-    const double drift = songEndMicros(song) * (chosen.waitMs * 1000.0 / exactStepMicros - 1.0) / 1000.0;
+    const double drift = songEnd * (chosen.waitMs * 1000.0 / exactStepMicros - 1.0) / 1000.0;
     report.driftMs = static_cast<std::int32_t>(std::clamp(std::floor(drift + 0.5), -1e9, 1e9));
     report.startErrorMicros = static_cast<std::int32_t>(errors.of(chosen.waitMs) + 0.5);
     return report;
@@ -277,18 +302,41 @@ void suggestEasierGrid(double quarterMicros, StartErrors& errors, ArrangeReport&
     }
 }
 
-const std::array<const char*, 12> noteNames = {"C", "C#", "D", "Eb", "E", "F", "F#", "G", "G#", "A", "Bb", "B"};
+// The symbol of every key a note may hold ("C0", "C#0", ...), put together once.
+class KeySymbols {
+public:
+    constexpr KeySymbols() {
+        constexpr std::array<std::string_view, 12> noteNames = {"C", "C#", "D", "Eb", "E", "F",
+                                                                "F#", "G", "G#", "A", "Bb", "B"};
+        for (std::size_t key = 0; key < symbols_.size(); ++key) {
+            Symbol& symbol = symbols_[key];
+            for (const char c : noteNames[key % 12]) symbol.text[symbol.size++] = c;
+            const std::size_t octave = key / 12;
+            if (octave >= 10) symbol.text[symbol.size++] = static_cast<char>('0' + octave / 10);
+            symbol.text[symbol.size++] = static_cast<char>('0' + octave % 10);
+        }
+    }
+    std::string_view of(std::uint8_t key) const { return {symbols_[key].text.data(), symbols_[key].size}; }
 
-// A note's list of values per step, or its one value when it has none.
-std::span<const std::int32_t> stepsOr(const std::vector<std::int32_t>& steps, const std::int32_t& value) {
-    return steps.empty() ? std::span<const std::int32_t>(&value, 1) : std::span<const std::int32_t>(steps);
+private:
+    struct Symbol {
+        std::array<char, 4> text{};
+        std::size_t size = 0;
+    };
+    std::array<Symbol, 256> symbols_{};
+};
+constexpr KeySymbols keySymbols;
+
+// A note's list of values per step (which lies in steps), or its one value when it has none.
+std::span<const std::int32_t> stepsOr(const std::vector<std::int32_t>& steps, StepList list, const std::int32_t& value) {
+    return list.size == 0 ? std::span<const std::int32_t>(&value, 1) : valuesOf(steps, list);
 }
 
 // Whether a note of the arrangement changes its volume or panning while it sounds.
 bool anySteps(const Arrangement& chosen) {
     for (const TrackState& track : chosen.melody)
         for (const Placed& note : track.notes)
-            if (note.volumes.size() > 1 || note.pans.size() > 1) return true;
+            if (note.volumes.size > 1 || note.pans.size > 1) return true;
     return false;
 }
 
@@ -297,12 +345,13 @@ void writeBlock(SongText& text, const TrackState& track) {
     std::int32_t at = 0;
     for (const Placed& note : track.notes) {
         if (note.start > at) text.rest(note.start - at);
-        const std::string symbol = noteNames[note.key % 12u] + support::toString(note.key / 12);
+        const std::string_view symbol = keySymbols.of(note.key);
         // A list's first value is the note's own: on the later notes of a bend it is the level then.
         const std::int32_t volume = note.volume;
         const std::int32_t pan = note.pan;
-        if (!note.volumes.empty() || !note.pans.empty())
-            text.note(symbol, note.length, stepsOr(note.volumes, volume), stepsOr(note.pans, pan));
+        if (note.volumes.size > 0 || note.pans.size > 0)
+            text.note(symbol, note.length, stepsOr(track.volumeSteps, note.volumes, volume),
+                      stepsOr(track.panSteps, note.pans, pan));
         else
             text.note(symbol, note.length, note.volume, note.pan);
         at = note.start + note.length;
@@ -318,7 +367,8 @@ std::string roomFor(const Arrangement& chosen) {
     constexpr std::size_t perEntry = 4;
     std::size_t room = headerAndSignposts;
     const auto add = [&room](const TrackState& track) {
-        for (const Placed& note : track.notes) room += perNoteAndRest + perEntry * (note.volumes.size() + note.pans.size());
+        for (const Placed& note : track.notes)
+            room += perNoteAndRest + perEntry * (std::size_t{note.volumes.size} + note.pans.size);
     };
     std::for_each(chosen.melody.begin(), chosen.melody.end(), add);
     std::for_each(chosen.drums.begin(), chosen.drums.end(), add);
@@ -370,11 +420,12 @@ std::string arrange(const SmfFile& smf, const ArrangeOptions& options, ArrangeRe
     if (!report.problem.empty()) return {};
     const auto notesRead = static_cast<std::int32_t>(song.notes.size());
     const LoopCuts cuts = applyLoop(song, loop);
-    const MainTempo tempo = mainTempo(song);
+    const double songEnd = songEndMicros(song);
+    const MainTempo tempo = mainTempo(song, songEnd);
     StartErrors errors(song);
-    const Arrangement chosen = placeOnGrid(song, tempo.quarterMicros,
-                                           chooseGrid(song, tempo.quarterMicros, options.stepsPerBeat, errors), loop, options);
-    report = reportOf(song, tempo, chosen, errors);
+    const std::int32_t grid = chooseGrid(songEnd, tempo.quarterMicros, options.stepsPerBeat, errors);
+    const Arrangement chosen = placeOnGrid(song, tempo.quarterMicros, grid, loop, options);
+    report = reportOf(song, songEnd, tempo, chosen, errors);
     if (options.stepsPerBeat == 0) suggestEasierGrid(tempo.quarterMicros, errors, report);
     report.notesRead = notesRead;
     report.struckAgain = cuts.struckAgain;

@@ -175,10 +175,22 @@ constexpr std::array<GameDrum, 61> gameDrums = {{
     {87, gameBass, 21, gameSnare, 15},
 }};
 
-GameDrum gameDrum(std::int32_t midiKey) {
-    for (const GameDrum& drum : gameDrums)
-        if (drum.midiKey == midiKey) return drum;
+constexpr GameDrum unlistedDrum(std::int32_t midiKey) {
     return {midiKey, gamePercussion, recordedRateKey, gameSnare, recordedRateKey};
+}
+
+// The game drum of every MIDI key, the first listed for it, looked up once.
+constexpr std::array<GameDrum, midiKeyCount> gameDrumOfKey = [] {
+    std::array<GameDrum, midiKeyCount> drums{};
+    for (std::int32_t k = 0; k < midiKeyCount; ++k) drums[static_cast<std::size_t>(k)] = unlistedDrum(k);
+    for (auto drum = gameDrums.rbegin(); drum != gameDrums.rend(); ++drum)
+        if (drum->midiKey >= 0 && drum->midiKey < midiKeyCount) drums[static_cast<std::size_t>(drum->midiKey)] = *drum;
+    return drums;
+}();
+
+GameDrum gameDrum(std::int32_t midiKey) {
+    if (midiKey < 0 || midiKey >= midiKeyCount) return unlistedDrum(midiKey);
+    return gameDrumOfKey[static_cast<std::size_t>(midiKey)];
 }
 
 }  // namespace
@@ -200,7 +212,12 @@ DrumInstruments planGameDrumTracks(std::vector<GridNote>& drums) {
 
 DrumInstruments planDrumTracks(std::vector<GridNote>& drums) {
     PerKey trackOfKey{};
-    for (std::int32_t k = 0; k < midiKeyCount; ++k) trackOfKey[static_cast<std::size_t>(k)] = drumSound(k).group;
+    PerKey keyOfKey{};  // the Organya key of drumSound
+    for (std::int32_t k = 0; k < midiKeyCount; ++k) {
+        const DrumSound sound = drumSound(k);
+        trackOfKey[static_cast<std::size_t>(k)] = sound.group;
+        keyOfKey[static_cast<std::size_t>(k)] = sound.key;
+    }
     DrumInstruments instruments{};
     for (std::size_t t = 0; t < drumGroups().size(); ++t) instruments[t] = drumGroups()[t].instrument;
     for (std::int32_t round = 0; round < drumTrackCount; ++round) {
@@ -217,7 +234,7 @@ DrumInstruments planDrumTracks(std::vector<GridNote>& drums) {
     const TrackSounds sounds = trackSounds(drums, trackOfKey, instruments);
     for (GridNote& note : drums) {
         const auto& sound = sounds[static_cast<std::size_t>(trackOfKey[note.midiKey])];
-        const std::int32_t key = std::clamp(drumSound(note.midiKey).key + sound.shift, 0, keyCount - 1);
+        const std::int32_t key = std::clamp(keyOfKey[note.midiKey] + sound.shift, 0, keyCount - 1);
         note.group = static_cast<std::uint8_t>(trackOfKey[note.midiKey]);
         note.key = static_cast<std::uint8_t>(key);
         note.volume = static_cast<std::uint8_t>(drumVolume(note.volume, note.midiKey, sound.sample));

@@ -7,6 +7,7 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace converter {
 
@@ -63,39 +64,64 @@ std::int32_t fallRate(const ProgramDecay& decay, std::int32_t midiKey) {
 // slow fall, followed, moved the mean figures by 0.003 at most, but cost one band song 0.04 of
 // timbre where holding them cost no song more than 0.03 of any figure.
 bool diesAway(std::int32_t program) {
-    if (program >= firstBass && program < firstBass + familySize) return false;
-    const ProgramDecay& decay = programDecays[static_cast<std::size_t>(std::clamp(program, 0, 127))];
-    return std::any_of(decay.rates.begin(), decay.rates.end(), [](std::int32_t r) { return r > 0; });
+    static constexpr std::array<bool, 128> dying = [] {
+        std::array<bool, 128> programs{};
+        for (std::size_t p = 0; p < programs.size(); ++p) {
+            const bool bass = p >= firstBass && p < firstBass + familySize;
+            const auto& rates = programDecays[p].rates;
+            programs[p] = !bass && std::any_of(rates.begin(), rates.end(), [](std::int32_t r) { return r > 0; });
+        }
+        return programs;
+    }();
+    return dying[static_cast<std::size_t>(std::clamp(program, 0, 127))];
 }
 
-// How a note of one program and key falls as its instrument dies away, at most depth hundredths
-// of a decibel.
+// How a note of one program and key falls as its instrument dies away, worked out once per note
+// and followed to any depth.
 class Fall {
 public:
-    Fall(std::int32_t program, std::int32_t midiKey, std::int32_t depth) {
+    Fall(std::int32_t program, std::int32_t midiKey) {
+        if (!diesAway(program)) return;
         const ProgramDecay& decay = programDecays[static_cast<std::size_t>(std::clamp(program, 0, 127))];
-        if (depth <= 0 || !diesAway(program)) return;
         holdMs_ = decay.holdMs;
-        rate_ = fallRate(decay, midiKey);
+        rate_ = static_cast<std::uint32_t>(fallRate(decay, midiKey));
         floor_ = decay.floor;
-        depth_ = depth;
+        dies_ = true;
     }
-    // Whether the note falls at all.
-    bool falls() const { return depth_ > 0; }
-    // How many volume steps the note has fallen ms after it began.
-    std::int32_t steps(std::int64_t ms) const {
-        if (depth_ <= 0 || ms <= holdMs_) return 0;
-        std::int64_t fall = std::int64_t{rate_} * (ms - holdMs_) / 1000;
-        if (floor_ > 0) fall = std::min<std::int64_t>(fall, floor_);
-        fall = std::min<std::int64_t>(fall, depth_);
+    // Whether the note's instrument dies away.
+    bool dies() const { return dies_; }
+    // The deepest fall followed when it is at most depth hundredths of a decibel; 0 = the note holds.
+    std::int32_t limit(std::int32_t depth) const {
+        if (!dies_ || depth <= 0) return 0;
+        return floor_ > 0 ? std::min(floor_, depth) : depth;
+    }
+    // How many volume steps the note has fallen ms (0 or more) after it began, at most limit
+    // hundredths of a decibel. The fall is never negative, so it is worked out unsigned.
+    std::int32_t steps(std::int64_t ms, std::int32_t limit) const {
+        if (limit <= 0 || ms <= holdMs_) return 0;
+        const std::uint64_t fall = std::min<std::uint64_t>(
+            std::uint64_t{rate_} * static_cast<std::uint64_t>(ms - holdMs_) / 1000, static_cast<std::uint64_t>(limit));
         return static_cast<std::int32_t>((fall * stepsPer8Db + 400) / 800);
+    }
+    // Whether steps() gives the same at both limits at every time up to ms: the fall reaches
+    // neither limit by then, or they are one.
+    bool sameUntil(std::int64_t ms, std::int32_t limit, std::int32_t other) const {
+        if (limit == other || ms <= holdMs_) return true;
+        const std::uint64_t fall = std::uint64_t{rate_} * static_cast<std::uint64_t>(ms - holdMs_) / 1000;
+        return fall <= static_cast<std::uint64_t>(std::max(0, std::min(limit, other)));
+    }
+    // The steps the note has fallen once it falls no further: steps() never passes it, and keeps
+    // it from the first time it reaches it.
+    std::int32_t deepest(std::int32_t limit) const {
+        if (limit <= 0 || rate_ == 0) return 0;
+        return static_cast<std::int32_t>((std::uint64_t{static_cast<std::uint32_t>(limit)} * stepsPer8Db + 400) / 800);
     }
 
 private:
     std::int32_t holdMs_ = 0;
-    std::int32_t rate_ = 0;
+    std::uint32_t rate_ = 0;
     std::int32_t floor_ = 0;
-    std::int32_t depth_ = 0;  // 0 = the note holds
+    bool dies_ = false;
 };
 
 // The volume a note gets at a channel level of db decibels, as its start gets it: the velocity's
@@ -104,7 +130,10 @@ private:
 std::int32_t volumeAt(double velocityDb, double db, std::int32_t program, std::int32_t wave) {
     if (db == silent || velocityDb == silent) return 0;
     const double total = velocityDb + db;
-    const double volume = std::clamp(std::floor(255.0 + total / controllerStepDb + 0.5), 0.0, double{maxVolume});
+    const double nearer = 255.0 + total / controllerStepDb + 0.5;
+    // In range and not negative, the floor is the whole part, without a call into the maths library.
+    if (nearer >= 0 && nearer < maxVolume + 1) return melodyVolume(static_cast<std::int32_t>(nearer), program, wave);
+    const double volume = std::clamp(std::floor(nearer), 0.0, double{maxVolume});
     return melodyVolume(static_cast<std::int32_t>(volume), program, wave);
 }
 
@@ -173,48 +202,52 @@ private:
     std::int32_t level_ = 0;
 };
 
-// Writes a list of wanted values into list, one value at a time: the first, then a value
-// wherever it has moved at least least from the last one written (or reached silence),
-// unchangedStep elsewhere, ending at the last value written. A list of one value equal to the
-// note's own says what no list says: it is left empty, and takes no memory.
+// Writes a list of wanted values at the end of steps, one value at a time: the first, then a
+// value wherever it has moved at least least from the last one written (or reached silence),
+// unchangedStep elsewhere, ending at the last value written; list says where it lies once
+// finished. A list of one value equal to the note's own says what no list says: it is left
+// empty, and takes no memory.
 class AudibleList {
 public:
-    // A list of at most steps values, of a note whose own value is own.
-    AudibleList(std::vector<std::int32_t>& list, std::int32_t least, std::int32_t own, std::int32_t steps)
-        : list_(list), least_(least), own_(own), steps_(static_cast<std::size_t>(steps)) {
-        list_.clear();
-    }
+    // A list of a note whose own value is own.
+    AudibleList(std::vector<std::int32_t>& steps, StepList& list, std::int32_t least, std::int32_t own)
+        : steps_(steps), list_(list), least_(least), own_(own), first_(steps.size()) {}
     void add(std::int32_t value) {
         if (!started_) {
             started_ = true;
             last_ = value;
-            return;
-        }
-        const bool audible = std::abs(value - last_) >= least_ || (value == 0 && last_ != 0);
-        if (!audible) {
+        } else if (std::abs(value - last_) >= least_ || (value == 0 && last_ != 0)) {
+            write(value);
+        } else {
             ++skipped_;
-            return;
         }
-        if (list_.empty()) {
-            list_.reserve(steps_);
-            list_.push_back(last_);
-        }
-        list_.insert(list_.end(), skipped_, unchangedStep);
-        list_.push_back(value);
-        skipped_ = 0;
-        last_ = value;
     }
     // Writes the first value where it is the only one and not the note's own.
     void finish() {
-        if (started_ && list_.empty() && last_ != own_) list_.push_back(last_);
+        if (started_ && !written_ && last_ != own_) steps_.push_back(last_);
+        list_ = {static_cast<std::uint32_t>(first_), static_cast<std::uint32_t>(steps_.size() - first_)};
     }
 
 private:
-    std::vector<std::int32_t>& list_;
+    // Writes value after the steps skipped since the last value written.
+    void write(std::int32_t value) {
+        if (!written_) {
+            written_ = true;
+            steps_.push_back(last_);
+        }
+        steps_.insert(steps_.end(), skipped_, unchangedStep);
+        steps_.push_back(value);
+        skipped_ = 0;
+        last_ = value;
+    }
+
+    std::vector<std::int32_t>& steps_;
+    StepList& list_;
     std::int32_t least_;
     std::int32_t own_;
-    std::size_t steps_;
+    std::size_t first_;  // where the list begins in steps_
     bool started_ = false;
+    bool written_ = false;  // values are in steps_
     std::int32_t last_ = 0;    // the value written last (or the first, while it is the only one)
     std::size_t skipped_ = 0;  // steps since the last value written
 };
@@ -228,54 +261,66 @@ double stepMiddle(const Placed& note, std::int32_t s, double stepMicros) {
 // note that begins there keeps its own on its first step.
 std::int32_t firstControlled(const Placed& note) { return note.sinceStart == 0 ? 1 : 0; }
 
-// The volume a note's channel controllers give it from its first controlled step, where it holds
-// to the note's end.
+// What every thinning of a note's volume list starts from: the volume its channel's controllers
+// give it from its first controlled step, where it holds to the note's end, and its fall.
 struct HeldLevel {
     std::int32_t level = 0;
     bool holds = true;  // false: the controllers move within the note
+    Fall fall;
 };
 
 HeldLevel heldLevel(const Placed& note, const Performance& song, double stepMicros, Decibels& decibels) {
-    const std::int32_t first = firstControlled(note);
-    if (first >= note.length) return {};
     const SourceNote& source = song.notes[static_cast<std::size_t>(note.index)];
+    const Fall fall(note.program, source.midiKey);
+    const std::int32_t first = firstControlled(note);
+    if (first >= note.length) return {0, true, fall};
     const double from = stepMiddle(note, first, stepMicros);
     LevelWalk levels(note, source, song.controls.channel(source.channel), from, decibels);
     const std::int32_t level = levels.at(from);
-    return {level, levels.holdsUntil(stepMiddle(note, note.length - 1, stepMicros))};
+    return {level, levels.holdsUntil(stepMiddle(note, note.length - 1, stepMicros)), fall};
 }
 
-// Sets the volume list of note: the volume its channel's controllers give it on each step (its
-// own volume at its start), less the fall of its instrument. A list of a held level and no fall
-// takes no entry after the first controlled step: it would repeat that step's value.
-void setVolumes(Placed& note, const HeldLevel& held, const Performance& song, std::int32_t waitMs,
-                const Thinning& thin, Decibels& decibels) {
+// Sets the volume list of note, which it writes into steps: the volume its channel's controllers
+// give it on each step (its own volume at its start), less the fall of its instrument. The
+// steps end where the fall is complete and the level holds: every later step repeats that one.
+// A list of a held level and no fall takes no entry after the first controlled step.
+void setVolumes(std::vector<std::int32_t>& steps, Placed& note, const HeldLevel& held, const Performance& song,
+                std::int32_t waitMs, const Thinning& thin, Decibels& decibels) {
+    const Fall& fall = held.fall;
+    const std::int32_t limit = fall.limit(thin.fallDepth);
+    const std::int32_t deepest = fall.deepest(limit);
+    AudibleList list(steps, note.volumes, thin.volumeStep, note.volume);
+    const std::int32_t first = firstControlled(note);
+    // A note's own first step has not begun to fall.
+    if (first > 0) list.add(std::clamp<std::int32_t>(note.volume, 0, maxVolume));
+    if (held.holds) {
+        const std::int32_t end = limit > 0 ? note.length : std::min(note.length, first + 1);
+        for (std::int32_t s = first; s < end; ++s) {
+            const std::int32_t fallen = fall.steps(std::int64_t{note.sinceStart + s} * waitMs, limit);
+            list.add(std::clamp(held.level - fallen, 0, maxVolume));
+            if (fallen == deepest) break;
+        }
+        list.finish();
+        return;
+    }
     const SourceNote& source = song.notes[static_cast<std::size_t>(note.index)];
     const double stepMicros = waitMs * 1000.0;
-    const Fall fall(note.program, source.midiKey, thin.fallDepth);
-    AudibleList list(note.volumes, thin.volumeStep, note.volume, note.length);
-    const auto add = [&](std::int32_t level, std::int32_t s) {
-        list.add(std::clamp(level - fall.steps(std::int64_t{note.sinceStart + s} * waitMs), 0, maxVolume));
-    };
-    const std::int32_t first = firstControlled(note);
-    if (first > 0) add(note.volume, 0);
-    if (!held.holds) {
-        LevelWalk levels(note, source, song.controls.channel(source.channel), stepMiddle(note, first, stepMicros),
-                         decibels);
-        for (std::int32_t s = first; s < note.length; ++s) add(levels.at(stepMiddle(note, s, stepMicros)), s);
-    } else {
-        const std::int32_t end = fall.falls() ? note.length : std::min(note.length, first + 1);
-        for (std::int32_t s = first; s < end; ++s) add(held.level, s);
+    LevelWalk levels(note, source, song.controls.channel(source.channel), stepMiddle(note, first, stepMicros), decibels);
+    const double last = stepMiddle(note, note.length - 1, stepMicros);
+    for (std::int32_t s = first; s < note.length; ++s) {
+        const std::int32_t fallen = fall.steps(std::int64_t{note.sinceStart + s} * waitMs, limit);
+        list.add(std::clamp(levels.at(stepMiddle(note, s, stepMicros)) - fallen, 0, maxVolume));
+        if (fallen == deepest && levels.holdsUntil(last)) break;
     }
     list.finish();
 }
 
 // Sets the pan list of note: the panning its channel's controller gives it on each step (its own
 // panning at its start), walked only as far as the controller moves.
-void setPans(Placed& note, const Performance& song, std::int32_t waitMs) {
+void setPans(std::vector<std::int32_t>& steps, Placed& note, const Performance& song, std::int32_t waitMs) {
     const SourceNote& source = song.notes[static_cast<std::size_t>(note.index)];
     const double stepMicros = waitMs * 1000.0;
-    AudibleList list(note.pans, panStep, note.pan, note.length);
+    AudibleList list(steps, note.pans, panStep, note.pan);
     const std::int32_t first = firstControlled(note);
     if (first > 0) list.add(note.pan);
     const double last = stepMiddle(note, note.length - 1, stepMicros);
@@ -287,22 +332,48 @@ void setPans(Placed& note, const Performance& song, std::int32_t waitMs) {
     list.finish();
 }
 
+// The lists a thinning set: those of the first notes of a track, whose values lie in steps.
+struct Lists {
+    const Thinning* thin = nullptr;  // none set yet
+    std::size_t notes = 0;
+    std::vector<std::int32_t> steps;
+};
+
+// Whether the volume list of note, set by earlier.thin, is the one thin sets: the same least
+// change, and a fall the same at either depth over the whole note.
+bool listStays(const Placed& note, std::size_t n, const HeldLevel& held, std::int32_t waitMs, const Thinning& thin,
+               const Lists& earlier) {
+    if (earlier.thin == nullptr || n >= earlier.notes || earlier.thin->volumeStep != thin.volumeStep) return false;
+    const std::int64_t lastMs = std::int64_t{note.sinceStart + note.length - 1} * waitMs;
+    return held.fall.sameUntil(lastMs, held.fall.limit(earlier.thin->fallDepth), held.fall.limit(thin.fallDepth));
+}
+
 // Sets the volume lists of every note of track, whose held levels are levels, as thin says (none
-// at a volumeStep of 0, where the pan lists go too); the events the notes then take. Stops once
-// they pass most: the track takes another thinning then, which sets every list again.
+// at a volumeStep of 0, where the pan lists go too), taking those earlier set alike; the events
+// the notes then take. Stops once they pass most: the track takes another thinning then, which
+// sets every list again. earlier then holds these lists.
 std::int64_t setLists(TrackState& track, const std::vector<HeldLevel>& levels, const Performance& song,
-                      std::int32_t waitMs, const Thinning& thin, std::int64_t most, Decibels& decibels) {
+                      std::int32_t waitMs, const Thinning& thin, std::int64_t most, Decibels& decibels, Lists& earlier) {
+    std::swap(earlier.steps, track.volumeSteps);
+    track.volumeSteps.clear();
     std::int64_t events = 0;
-    for (std::size_t n = 0; n < track.notes.size() && events <= most; ++n) {
+    std::size_t n = 0;
+    for (; n < track.notes.size() && events <= most; ++n) {
         Placed& note = track.notes[n];
-        if (thin.volumeStep > 0) {
-            setVolumes(note, levels[n], song, waitMs, thin, decibels);
+        if (thin.volumeStep == 0) {
+            note.volumes = {};
+            note.pans = {};
+        } else if (listStays(note, n, levels[n], waitMs, thin, earlier)) {
+            const auto values = valuesOf(earlier.steps, note.volumes);
+            note.volumes.first = static_cast<std::uint32_t>(track.volumeSteps.size());
+            track.volumeSteps.insert(track.volumeSteps.end(), values.begin(), values.end());
         } else {
-            note.volumes.clear();
-            note.pans.clear();
+            setVolumes(track.volumeSteps, note, levels[n], song, waitMs, thin, decibels);
         }
-        events += static_cast<std::int64_t>(std::max({std::size_t{1}, note.volumes.size(), note.pans.size()}));
+        events += std::max({std::uint32_t{1}, note.volumes.size, note.pans.size});
     }
+    earlier.thin = &thin;
+    earlier.notes = n;
     return events;
 }
 
@@ -311,25 +382,30 @@ std::int64_t setLists(TrackState& track, const std::vector<HeldLevel>& levels, c
 void addExpression(MelodyTracks& tracks, const Performance& song, std::int32_t waitMs, ArrangeReport& report) {
     std::vector<HeldLevel> levels;
     Decibels decibels;
+    Lists earlier;
     for (TrackState& track : tracks) {
         // Panning and the controllers' levels do not thin: they are worked out once per note.
         levels.clear();
+        track.panSteps.clear();
         levels.reserve(track.notes.size());
         for (Placed& note : track.notes) {
-            setPans(note, song, waitMs);
+            setPans(track.panSteps, note, song, waitMs);
             levels.push_back(heldLevel(note, song, waitMs * 1000.0, decibels));
         }
         std::size_t level = 0;
+        earlier.thin = nullptr;
         while (level + 1 < thinnings.size() &&
-               setLists(track, levels, song, waitMs, thinnings[level], maxTrackEvents, decibels) > maxTrackEvents)
+               setLists(track, levels, song, waitMs, thinnings[level], maxTrackEvents, decibels, earlier) > maxTrackEvents)
             ++level;
         if (level + 1 == thinnings.size())
-            setLists(track, levels, song, waitMs, thinnings[level], std::numeric_limits<std::int64_t>::max(), decibels);
+            setLists(track, levels, song, waitMs, thinnings[level], std::numeric_limits<std::int64_t>::max(), decibels,
+                     earlier);
         if (level > 0) ++report.thinnedTracks;
-        for (const Placed& note : track.notes) {
+        for (std::size_t n = 0; n < track.notes.size(); ++n) {
+            const Placed& note = track.notes[n];
             report.stepEntries += std::max<std::int32_t>(
-                0, static_cast<std::int32_t>(std::max(note.volumes.size(), note.pans.size())) - 1);
-            if (thinnings[level].fallDepth > 0 && note.sinceStart == 0 && diesAway(note.program)) ++report.envelopes;
+                0, static_cast<std::int32_t>(std::max(note.volumes.size, note.pans.size)) - 1);
+            if (thinnings[level].fallDepth > 0 && note.sinceStart == 0 && levels[n].fall.dies()) ++report.envelopes;
         }
     }
 }

@@ -4,9 +4,7 @@
 #include "converter/Timing.h"
 
 #include <algorithm>
-#include <functional>
-#include <queue>
-#include <utility>
+#include <vector>
 
 namespace converter {
 
@@ -28,17 +26,17 @@ struct ChannelUse {
 // How many notes each channel plays, and the most it sounds at once.
 ChannelUse channelUse(const std::vector<GridNote>& melody) {
     ChannelUse use;
-    PerChannel sounding{};
-    // Notes come in order of their start; the heap holds the ends of those still sounding.
-    using End = std::pair<std::int32_t, std::int32_t>;  // step, channel
-    std::priority_queue<End, std::vector<End>, std::greater<>> ends;
+    // Notes come in order of their start; per channel, the ends of its notes still sounding, in
+    // order: those ended by a note's start are let go when the next note of the channel comes.
+    std::array<std::vector<std::int32_t>, midiChannelCount> ends;
     for (const GridNote& note : melody) {
-        for (; !ends.empty() && ends.top().first <= note.start; ends.pop())
-            --sounding[static_cast<std::size_t>(ends.top().second)];
-        ends.emplace(note.start + note.length, note.channel);
-        const auto channel = static_cast<std::size_t>(note.channel);
+        const auto channel = static_cast<std::size_t>(note.channel % midiChannelCount);
+        std::vector<std::int32_t>& sounding = ends[channel];
+        sounding.erase(sounding.begin(), std::upper_bound(sounding.begin(), sounding.end(), note.start));
+        const std::int32_t end = note.start + note.length;
+        sounding.insert(std::upper_bound(sounding.begin(), sounding.end(), end), end);
         ++use.notes[channel];
-        use.mostAtOnce[channel] = std::max(use.mostAtOnce[channel], ++sounding[channel]);
+        use.mostAtOnce[channel] = std::max(use.mostAtOnce[channel], static_cast<std::int32_t>(sounding.size()));
     }
     return use;
 }
@@ -105,50 +103,67 @@ bool ofItsChannel(const TrackState& track, const GridNote& note, std::int32_t) {
 
 bool anyTrack(const TrackState&, const GridNote&, std::int32_t) { return true; }
 
-struct TrackRule {
-    bool (*fits)(const TrackState& track, const GridNote& note, std::int32_t step);
-    bool oldest;  // false: the first track that fits; true: the one whose last note began earliest
-};
+using Fits = bool (*)(const TrackState& track, const GridNote& note, std::int32_t step);
 
-// The rules a note's track is chosen by, in turn. The last two take a sounding note's track,
-// and that note is cut short.
-constexpr std::array<TrackRule, 6> trackRules = {{
-    {freeOfItsChannel, false},
-    {freeOfNoChannel, false},
-    {freeWithItsWave, false},
-    {anyFree, false},
-    {ofItsChannel, true},
-    {anyTrack, true},
-}};
-
-// The track rule gives a note starting at step, or -1. A track that has a note at step already
-// is never taken.
-std::int32_t chooseTrack(const MelodyTracks& tracks, const GridNote& note, std::int32_t step, const TrackRule& rule) {
+// The track a rule gives a note starting at step, or -1: the first track that fits, or with
+// oldest the one that fits whose last note began earliest. A track that has a note at step
+// already is never taken.
+template <Fits fits, bool oldest>
+std::int32_t chooseTrack(const MelodyTracks& tracks, const GridNote& note, std::int32_t step) {
     std::int32_t best = -1;
     for (std::int32_t t = 0; t < melodyTrackCount; ++t) {
         const TrackState& track = tracks[static_cast<std::size_t>(t)];
-        if (track.lastStart >= step || !rule.fits(track, note, step)) continue;
-        if (!rule.oldest) return t;
+        if (track.lastStart >= step || !fits(track, note, step)) continue;
+        if (!oldest) return t;
         if (best < 0 || track.lastStart < tracks[static_cast<std::size_t>(best)].lastStart) best = t;
     }
     return best;
 }
 
+using GroupPlaced = std::array<bool, melodyTrackCount>;  // per note of a group: whether it has a track
+
+// Places each note of the group not yet placed on the track the rule gives it, most important
+// first; how many it placed.
+template <Fits fits, bool oldest>
+std::size_t placeBy(const Group& group, std::int32_t step, MelodyTracks& tracks, GroupPlaced& placed,
+                    ArrangeReport& report) {
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < group.size(); ++i) {
+        if (placed[i]) continue;
+        const std::int32_t t = chooseTrack<fits, oldest>(tracks, *group[i], step);
+        if (t < 0) continue;
+        TrackState& track = tracks[static_cast<std::size_t>(t)];
+        if (cutAt(track, step)) ++report.cutShort;
+        place(track, *group[i]);
+        placed[i] = true;
+        ++count;
+        ++report.melodyPlaced;
+        if (!group[i]->moved) ++report.faithful;
+    }
+    return count;
+}
+
+using Rule = std::size_t (*)(const Group& group, std::int32_t step, MelodyTracks& tracks, GroupPlaced& placed,
+                             ArrangeReport& report);
+
+// The rules a note's track is chosen by, in turn. The last two take a sounding note's track,
+// and that note is cut short.
+constexpr std::array<Rule, 6> trackRules = {
+    placeBy<freeOfItsChannel, false>,
+    placeBy<freeOfNoChannel, false>,
+    placeBy<freeWithItsWave, false>,
+    placeBy<anyFree, false>,
+    placeBy<ofItsChannel, true>,
+    placeBy<anyTrack, true>,
+};
+
 // Each rule in turn is tried for every note of the group not yet placed, most important first.
 void placeGroup(const Group& group, std::int32_t step, MelodyTracks& tracks, ArrangeReport& report) {
-    std::array<bool, melodyTrackCount> placed{};
-    for (const TrackRule& rule : trackRules) {
-        for (std::size_t i = 0; i < group.size(); ++i) {
-            if (placed[i]) continue;
-            const std::int32_t t = chooseTrack(tracks, *group[i], step, rule);
-            if (t < 0) continue;
-            TrackState& track = tracks[static_cast<std::size_t>(t)];
-            if (cutAt(track, step)) ++report.cutShort;
-            place(track, *group[i]);
-            placed[i] = true;
-            ++report.melodyPlaced;
-            if (!group[i]->moved) ++report.faithful;
-        }
+    GroupPlaced placed{};
+    std::size_t left = group.size();
+    for (const Rule rule : trackRules) {
+        if (left == 0) return;
+        left -= rule(group, step, tracks, placed, report);
     }
 }
 

@@ -88,8 +88,9 @@ double songEndMicros(const Performance& song) {
     return songEnd;
 }
 
-MainTempo mainTempo(const Performance& song) {
-    const double songEnd = songEndMicros(song);
+MainTempo mainTempo(const Performance& song) { return mainTempo(song, songEndMicros(song)); }
+
+MainTempo mainTempo(const Performance& song, double songEnd) {
     struct Use {
         double quarterMicros;
         std::size_t first;  // the span it was first heard in

@@ -51,45 +51,65 @@ struct TimedEvent {
 };
 
 // All events of all tracks in the order they sound; at one tick, in track order and then file
-// order. Format 2 tracks are independent sequences, so they play one after another.
-// Each track's events are already in time order, so neighbouring tracks are merged pairwise,
-// earlier track first at one tick: the order a stable sort by tick gives, without sorting.
-std::vector<TimedEvent> mergedEvents(const SmfFile& smf) {
-    std::size_t total = 0;
-    for (const SmfTrack& track : smf.tracks) total += track.events.size();
-    std::vector<TimedEvent> all;
-    all.reserve(total);
-    std::vector<std::size_t> starts;  // where each track's run begins in all
-    std::uint64_t offset = 0;
-    for (std::size_t t = 0; t < smf.tracks.size(); ++t) {
-        starts.push_back(all.size());
-        std::uint64_t last = 0;
-        for (const SmfEvent& event : smf.tracks[t].events) {
-            all.push_back({offset + event.tick, &event});
-            last = std::max<std::uint64_t>(last, event.tick);
+// order. Format 2 tracks are independent sequences, so they play one after another. Each track's
+// events are already in time order, so the next event is always the earliest of the tracks'
+// next ones: the order a stable sort by tick gives, taken one event at a time, without a merged
+// copy of every event.
+class SoundingOrder {
+public:
+    explicit SoundingOrder(const SmfFile& smf) {
+        tracks_.reserve(smf.tracks.size());
+        std::uint64_t offset = 0;
+        for (const SmfTrack& track : smf.tracks) {
+            if (!track.events.empty()) tracks_.push_back({offset + track.events.front().tick, offset, track.events});
+            if (smf.format != 2) continue;
+            std::uint64_t last = 0;
+            for (const SmfEvent& event : track.events) last = std::max<std::uint64_t>(last, event.tick);
+            offset += last;
         }
-        if (smf.format == 2) offset += last;
-    }
-    const auto byTick = [](const TimedEvent& a, const TimedEvent& b) { return a.tick < b.tick; };
-    const auto at = [&all](std::size_t i) { return all.begin() + static_cast<std::ptrdiff_t>(i); };
-    while (starts.size() > 1) {
-        std::vector<std::size_t> merged;
-        for (std::size_t r = 0; r < starts.size(); r += 2) {
-            merged.push_back(starts[r]);
-            if (r + 1 == starts.size()) break;
-            const std::size_t end = r + 2 < starts.size() ? starts[r + 2] : all.size();
-            std::inplace_merge(at(starts[r]), at(starts[r + 1]), at(end), byTick);
+        for (std::size_t t = 0; t < tracks_.size(); ++t) {
+            order_.push_back(t);
+            for (std::size_t o = order_.size() - 1; o > 0 && after(order_[o - 1], order_[o]); --o)
+                std::swap(order_[o - 1], order_[o]);
         }
-        starts = std::move(merged);
     }
-    return all;
-}
+    // Takes the next event into timed; false when every event has been taken.
+    bool next(TimedEvent& timed) {
+        if (order_.empty()) return false;
+        Track& track = tracks_[order_.front()];
+        timed = {track.tick, track.events.data()};
+        track.events = track.events.subspan(1);
+        if (track.events.empty()) {
+            order_.erase(order_.begin());
+            return true;
+        }
+        track.tick = track.offset + track.events.front().tick;
+        // The track moves back past those whose next events now come before its own.
+        for (std::size_t o = 0; o + 1 < order_.size() && after(order_[o], order_[o + 1]); ++o)
+            std::swap(order_[o], order_[o + 1]);
+        return true;
+    }
 
-// The notes the file strikes: its note-ons of a velocity above 0.
-std::size_t noteOns(const SmfFile& smf) {
+private:
+    struct Track {
+        std::uint64_t tick;  // of its next event
+        std::uint64_t offset;  // added to the track's ticks
+        std::span<const SmfEvent> events;  // those not yet taken
+    };
+
+    // Whether track a's next event comes after track b's: later, or at one tick in a later track.
+    bool after(std::size_t a, std::size_t b) const {
+        return tracks_[a].tick > tracks_[b].tick || (tracks_[a].tick == tracks_[b].tick && a > b);
+    }
+
+    std::vector<Track> tracks_;       // those with events
+    std::vector<std::size_t> order_;  // the tracks with events left, in the order their next events sound
+};
+
+// The most notes the file can strike: one per event. Room left unfilled is never touched.
+std::size_t mostNotes(const SmfFile& smf) {
     std::size_t count = 0;
-    for (const SmfTrack& track : smf.tracks)
-        for (const SmfEvent& event : track.events) count += (event.status & 0xF0) == noteOn && event.data2 > 0 ? 1 : 0;
+    for (const SmfTrack& track : smf.tracks) count += track.events.size();
     return count;
 }
 
@@ -193,7 +213,7 @@ public:
     Performer(const SmfFile& smf, ChannelSet channels, std::optional<ChannelSet> drums)
         : clock_(smf.division), channelsPlayed_(channels), drums_(drums) {
         if (!smf.tracks.empty()) firstTrack_ = smf.tracks.front().events;
-        song_.notes.reserve(noteOns(smf));
+        song_.notes.reserve(mostNotes(smf));
         channels_[drumChannel].drumPart = true;
         song_.timed = clock_.timed();
         song_.tempos.push_back({});
@@ -305,18 +325,20 @@ private:
         const std::int32_t data1 = event.data1 & 0x7F;
         const std::int32_t data2 = event.data2 & 0x7F;
         ChannelState& state = channels_[static_cast<std::size_t>(channel)];
-        std::int32_t& playing = sounding_[static_cast<std::size_t>(channel * midiKeyCount + data1)];
+        const auto key = static_cast<std::size_t>(channel * midiKeyCount + data1);
+        std::int32_t& playing = sounding_[key];
         if ((kind == noteOn || kind == noteOff) && !inSet(channelsPlayed_, channel)) return;
         if (kind == noteOn && data2 > 0) {
-            if (playing >= 0) endNote(playing, tick, now, false);
-            playing = startNote(state, channel, data1, data2, tick, now);
+            if (playing >= 0) endNote(playing, now);
+            playing = startNote(state, channel, data1, data2, now);
+            struck_[key] = tick;
         } else if (kind == noteOff || kind == noteOn) {
-            release(state, playing, tick, now);
+            release(state, playing, struck_[key], tick, now);
         } else if (kind == controlChange) {
             song_.controls.control(channel, data1, data2, now);
             state.control(data1, data2);
             loopController(data1, data2, tick);
-            if (!state.pedal) endHeld(state, channel, tick, now);
+            if (!state.pedal) endHeld(state, channel, now);
         } else if (kind == programChange) {
             state.program = data1;
         } else if (kind == pitchBend) {
@@ -326,10 +348,9 @@ private:
 
     // The index of the new note.
     std::int32_t startNote(ChannelState& state, std::int32_t channel, std::int32_t key, std::int32_t velocity,
-                           std::uint64_t tick, double now) {
+                           double now) {
         SourceNote note;
         note.startMicros = now;
-        note.startTick = tick;
         note.channel = static_cast<std::uint8_t>(channel);
         note.midiKey = static_cast<std::uint8_t>(key);
         note.volume = static_cast<std::uint8_t>(state.noteVolumeAt(velocity));
@@ -342,8 +363,8 @@ private:
     }
 
     // A key let go while the pedal is down keeps sounding, until the pedal goes up or the key
-    // is struck again.
-    void release(ChannelState& state, std::int32_t& playing, std::uint64_t tick, double now) {
+    // is struck again. A note-off at the tick of its note-on (struck) makes a zero-length note.
+    void release(ChannelState& state, std::int32_t& playing, std::uint64_t struck, std::uint64_t tick, double now) {
         if (playing < 0) return;
         SourceNote& note = song_.notes[static_cast<std::size_t>(playing)];
         if (state.pedal && !note.drum) {
@@ -354,28 +375,28 @@ private:
             }
             return;
         }
-        endNote(playing, tick, now, true);
+        endNote(playing, now);
+        if (tick == struck) ++song_.zeroLength;
         playing = -1;
     }
 
     // The pedal went up: the notes it held stop, those struck again since have stopped already.
-    void endHeld(ChannelState& state, std::int32_t channel, std::uint64_t tick, double now) {
+    void endHeld(ChannelState& state, std::int32_t channel, double now) {
         for (const std::int32_t index : state.held) {
             if (song_.notes[static_cast<std::size_t>(index)].ended) continue;
-            endNote(index, tick, now, false);
+            endNote(index, now);
             const std::uint8_t key = song_.notes[static_cast<std::size_t>(index)].midiKey;
             sounding_[static_cast<std::size_t>(channel * midiKeyCount + key)] = -1;
         }
         state.held.clear();
     }
 
-    // A note-off at the tick of its note-on makes a zero-length note; a second note-on of the
-    // key at that tick only repeats the note (it is dropped later as a doubling).
-    void endNote(std::int32_t index, std::uint64_t tick, double now, bool byNoteOff) {
+    // A second note-on of the key at the tick of the first only repeats the note (it is dropped
+    // later as a doubling).
+    void endNote(std::int32_t index, double now) {
         SourceNote& note = song_.notes[static_cast<std::size_t>(index)];
         note.endMicros = now;
         note.ended = true;
-        if (byNoteOff && tick == note.startTick) ++song_.zeroLength;
     }
 
     bool inFirstTrack(const SmfEvent* event) const {
@@ -391,6 +412,8 @@ private:
     std::array<ChannelState, midiChannelCount> channels_{};
     // The index of the note sounding per channel and key; -1 = none.
     std::vector<std::int32_t> sounding_ = std::vector<std::int32_t>(midiChannelCount * midiKeyCount, -1);
+    // The tick of the note-on of the note sounding per channel and key.
+    std::vector<std::uint64_t> struck_ = std::vector<std::uint64_t>(midiChannelCount * midiKeyCount, 0);
     bool sawSignature_ = false;
     double lastMicros_ = 0;
     std::uint64_t lastTick_ = 0;
@@ -400,7 +423,8 @@ private:
 
 Performance perform(const SmfFile& smf, ChannelSet channels, std::optional<ChannelSet> drums) {
     Performer performer(smf, channels, drums);
-    for (const TimedEvent& timed : mergedEvents(smf)) performer.play(timed);
+    SoundingOrder order(smf);
+    for (TimedEvent timed{}; order.next(timed);) performer.play(timed);
     return std::move(performer).finish();
 }
 

@@ -20,7 +20,6 @@ constexpr std::int32_t drumChannel = 9;  // MIDI channel 10, a drum part unless 
 struct SourceNote {
     double startMicros = 0;
     double endMicros = 0;
-    std::uint64_t startTick = 0;
     std::uint8_t channel = 0;  // 0..15
     std::uint8_t midiKey = 0;  // 0..127
     std::uint8_t volume = 0;   // Organya volume 0..254
@@ -123,5 +122,7 @@ double songEndMicros(const Performance& song);
 // The tempo in force for the longest time before the last note ends (of equals, the one heard
 // first), and its share of that time.
 MainTempo mainTempo(const Performance& song);
+// The same, for a song whose last note ends at songEnd (songEndMicros).
+MainTempo mainTempo(const Performance& song, double songEnd);
 
 }  // namespace converter

@@ -6,14 +6,11 @@
 namespace converter {
 
 std::int32_t stepOf(double micros, double stepMicros) {
-    const double step = std::floor(micros / stepMicros + 0.5);
+    const double nearer = micros / stepMicros + 0.5;
+    // Not negative and below maxStep, the floor is the whole part, without a call into the maths library.
+    if (nearer >= 0 && nearer < maxStep) return static_cast<std::int32_t>(nearer);
+    const double step = std::floor(nearer);
     return static_cast<std::int32_t>(std::clamp(step, 0.0, static_cast<double>(maxStep)));
-}
-
-bool moreImportant(const GridNote* a, const GridNote* b) {
-    if (a->volume != b->volume) return a->volume > b->volume;
-    if (a->length != b->length) return a->length > b->length;
-    return a->index < b->index;
 }
 
 void place(TrackState& track, const GridNote& note) {
@@ -35,12 +32,6 @@ std::size_t stepCount(const std::vector<GridNote>& notes) {
     std::size_t steps = 0;
     for (std::size_t first = 0; first < notes.size(); first = stepEnd(notes, first)) ++steps;
     return steps;
-}
-
-std::size_t stepEnd(const std::vector<GridNote>& notes, std::size_t first) {
-    std::size_t end = first;
-    while (end < notes.size() && notes[end].start == notes[first].start) ++end;
-    return end;
 }
 
 }  // namespace converter

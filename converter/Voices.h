@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 namespace converter {
@@ -41,6 +42,13 @@ struct GridNote {
     bool moved = false;  // melody: moved by octaves into keys 0..95
 };
 
+// Where a note's values per step lie in its track's list of them (TrackState::volumeSteps or
+// panSteps); empty: the note keeps its own value.
+struct StepList {
+    std::uint32_t first = 0;
+    std::uint32_t size = 0;
+};
+
 // A note as its track plays it.
 struct Placed {
     std::int32_t start;
@@ -54,8 +62,8 @@ struct Placed {
     std::uint8_t channel;
     std::uint8_t midiKey;
     std::uint8_t wave;  // melody: the wave its part plays
-    std::vector<std::int32_t> volumes;  // per step from start, unchangedStep = as before; empty = volume
-    std::vector<std::int32_t> pans;     // the same for the panning; empty = pan
+    StepList volumes;  // per step from start, unchangedStep = as before; empty = volume
+    StepList pans;     // the same for the panning; empty = pan
 };
 
 struct TrackState {
@@ -63,10 +71,21 @@ struct TrackState {
     std::int32_t lastStart = -1;  // step of the last note placed
     std::int32_t lastEnd = 0;     // step where it stops sounding
     std::vector<Placed> notes;
+    std::vector<std::int32_t> volumeSteps;  // the notes' volume lists, one after another
+    std::vector<std::int32_t> panSteps;     // and their pan lists
 };
 
+// The values of list, which lies in steps.
+inline std::span<const std::int32_t> valuesOf(const std::vector<std::int32_t>& steps, StepList list) {
+    return std::span<const std::int32_t>(steps).subspan(list.first, list.size);
+}
+
 // Of notes starting at one step: the louder, then the longer, then the one earlier in the file.
-bool moreImportant(const GridNote* a, const GridNote* b);
+inline bool moreImportant(const GridNote* a, const GridNote* b) {
+    if (a->volume != b->volume) return a->volume > b->volume;
+    if (a->length != b->length) return a->length > b->length;
+    return a->index < b->index;
+}
 
 // Adds note at the end of track.
 void place(TrackState& track, const GridNote& note);
@@ -78,6 +97,10 @@ bool cutAt(TrackState& track, std::int32_t step);
 std::size_t stepCount(const std::vector<GridNote>& notes);
 
 // The end of the run of notes from first on that start at the step of notes[first].
-std::size_t stepEnd(const std::vector<GridNote>& notes, std::size_t first);
+inline std::size_t stepEnd(const std::vector<GridNote>& notes, std::size_t first) {
+    std::size_t end = first;
+    while (end < notes.size() && notes[end].start == notes[first].start) ++end;
+    return end;
+}
 
 }  // namespace converter
