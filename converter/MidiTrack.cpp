@@ -185,36 +185,63 @@ const std::vector<Note>& MidiTrack::getChannel(std::int32_t chan) const {
     return validChannel(chan) ? channels[static_cast<std::size_t>(chan)] : none;
 }
 
+TrackBuilder::LatestPitches TrackBuilder::noneLatest() {
+    LatestPitches none;
+    for (auto& latestOfChannel : none) latestOfChannel.fill(-1);
+    return none;
+}
+
 void TrackBuilder::addToChannel(std::int32_t chan, const Note& note) {
     if (!validChannel(chan)) return;
-    track.rememberLatest(chan, note.getValue(), length());
+    const auto slot = static_cast<std::size_t>(note.getValue());
+    if (slot < pitchValues) {
+        latestPitch[static_cast<std::size_t>(chan)][slot] = length();
+    } else {
+        latestOther[otherValueKey(chan, note.getValue())] = length();
+    }
     entries.push_back({note, chan, counts[static_cast<std::size_t>(chan)]++});
 }
 
 void TrackBuilder::modifyLastNoteWithPitch(std::int32_t chan, std::int32_t pitch, std::int32_t time) {
     if (!validChannel(chan)) return;
-    const std::int32_t index = track.latest(chan, pitch);
+    const auto slot = static_cast<std::size_t>(pitch);
+    std::int32_t index = -1;
+    if (slot < pitchValues) {
+        index = latestPitch[static_cast<std::size_t>(chan)][slot];
+    } else if (const auto found = latestOther.find(otherValueKey(chan, pitch)); found != latestOther.end()) {
+        index = found->second;
+    }
     if (index >= 0) endNote(entries[static_cast<std::size_t>(index)].note, time);
 }
 
+void TrackBuilder::putLatest(MidiTrack& track) {
+    // Each channel's list as long as its highest pitch needs, as MidiTrack keeps it.
+    for (std::size_t chan = 0; chan < latestPitch.size(); ++chan) {
+        const auto& latestOfChannel = latestPitch[chan];
+        std::size_t used = pitchValues;
+        while (used > 0 && latestOfChannel[used - 1] < 0) --used;
+        auto& list = track.latestPitch[chan];
+        list.assign(latestOfChannel.begin(), latestOfChannel.begin() + static_cast<std::ptrdiff_t>(used));
+        for (std::int32_t& index : list) {
+            if (index >= 0) index = entries[static_cast<std::size_t>(index)].place;
+        }
+    }
+    for (auto& other : latestOther) other.second = entries[static_cast<std::size_t>(other.second)].place;
+    track.latestOther = std::move(latestOther);
+}
+
 MidiTrack TrackBuilder::take() {
+    MidiTrack track;
     for (std::size_t chan = 0; chan < counts.size(); ++chan) {
         track.channels[chan].reserve(static_cast<std::size_t>(counts[chan]));
     }
     for (const Entry& entry : entries) track.channels[static_cast<std::size_t>(entry.chan)].push_back(entry.note);
-    // The latest entries, found by their place in the list of arrival, are found in their channel.
-    const auto placeOf = [this](std::int32_t& index) {
-        if (index >= 0) index = entries[static_cast<std::size_t>(index)].place;
-    };
-    for (auto& latestOfChannel : track.latestPitch) {
-        for (std::int32_t& index : latestOfChannel) placeOf(index);
-    }
-    for (auto& other : track.latestOther) placeOf(other.second);
-    MidiTrack made = std::move(track);
-    track = MidiTrack();
+    putLatest(track);
     entries.clear();
     counts.fill(0);
-    return made;
+    latestPitch = noneLatest();
+    latestOther = {};
+    return track;
 }
 
 }  // namespace converter
