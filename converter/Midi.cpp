@@ -42,7 +42,7 @@ std::int32_t wrappingSub(std::int32_t a, std::int32_t b) {
 class EventScan {
 public:
 
-    explicit EventScan(std::vector<MidiTrack>& t) : tracks(t) { tracks.emplace_back(); }
+    explicit EventScan(std::vector<MidiTrack>& t) : tracks(t) {}
 
     // The next cell of the listing; a dropped cell is no token.
     void push(std::string_view text) {
@@ -71,8 +71,10 @@ public:
     }
 
     // The last tokens have fewer than three after them: only "end" can still act there.
+    // The current track is then complete.
     void finish() {
         for (std::size_t i = count > lookAhead ? count - lookAhead : 0; i < count; ++i) examine(i, false);
+        tracks.push_back(current.take());
     }
 
 private:
@@ -92,8 +94,8 @@ private:
             // A "non" or "noff" that is the very first token has no delta time before it: 0.
             const std::int32_t delta = i == 0 ? 0 : number(i - 1);
             event(kind == Cell::noteOn, delta, number(i + 1), number(i + 3));
-        } else if (kind == Cell::end && tracks.back().length() > 5) {
-            tracks.emplace_back();
+        } else if (kind == Cell::end && current.length() > 5) {
+            tracks.push_back(current.take());
         }
     }
 
@@ -101,7 +103,6 @@ private:
         time = wrappingAdd(time, delta);
         // An event on a channel outside 0..15 only moves the clock.
         if (channel < 0 || channel >= MidiTrack::channelCount) return;
-        MidiTrack& current = tracks.back();
         if (!on) {
             lastNoteOffTime = time;
             current.modifyLastNoteWithPitch(channel, pitch, time);
@@ -113,7 +114,8 @@ private:
         current.addToChannel(channel, Note(pitch, -1, time, false));
     }
 
-    std::vector<MidiTrack>& tracks;  // the last one is the current channel track
+    std::vector<MidiTrack>& tracks;  // the complete channel tracks
+    TrackBuilder current;            // the channel track being read
     std::array<Token, windowSize> window{};
     std::size_t count = 0;             // tokens pushed so far
     std::size_t lastEventWord = none;  // position of the latest "non", "noff" or "end"

@@ -25,7 +25,7 @@ public:
     std::vector<MidiTrack> getTracks() && { return std::move(tracks); }
 
 private:
-    std::vector<MidiTrack> tracks;  // the last one is the current channel track
+    std::vector<MidiTrack> tracks;  // in the order of the listing
 };
 
 // The fixed 55-line song header, each line ended by "\r\n".

@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace converter {
 
@@ -54,6 +55,13 @@ std::string_view symbolOf(const Note& note, std::string& other) {
     return other;
 }
 
+// Ends note at time: its length becomes time minus its start, wrapping as two's complement like
+// every sum of the listing clock.
+void endNote(Note& note, std::int32_t time) {
+    note.changeLength(static_cast<std::int32_t>(static_cast<std::uint32_t>(time) -
+                                                static_cast<std::uint32_t>(note.getStartBeat())));
+}
+
 }  // namespace
 
 std::int32_t MidiTrack::length() const {
@@ -95,9 +103,7 @@ Note MidiTrack::modifyLastNoteWithPitch(std::int32_t chan, std::int32_t pitch, s
     const std::int32_t index = latest(chan, pitch);
     if (index < 0) return Note(-1, -1, -1, false);
     Note& note = channels[static_cast<std::size_t>(chan)][static_cast<std::size_t>(index)];
-    // Times wrap as two's complement, like every sum of the listing clock.
-    note.changeLength(static_cast<std::int32_t>(static_cast<std::uint32_t>(time) -
-                                                static_cast<std::uint32_t>(note.getStartBeat())));
+    endNote(note, time);
     return note;
 }
 
@@ -177,6 +183,65 @@ void MidiTrack::toText(SongText& song) const {
 const std::vector<Note>& MidiTrack::getChannel(std::int32_t chan) const {
     static const std::vector<Note> none;
     return validChannel(chan) ? channels[static_cast<std::size_t>(chan)] : none;
+}
+
+TrackBuilder::LatestPitches TrackBuilder::noneLatest() {
+    LatestPitches none;
+    for (auto& latestOfChannel : none) latestOfChannel.fill(-1);
+    return none;
+}
+
+void TrackBuilder::addToChannel(std::int32_t chan, const Note& note) {
+    if (!validChannel(chan)) return;
+    const auto slot = static_cast<std::size_t>(note.getValue());
+    if (slot < pitchValues) {
+        latestPitch[static_cast<std::size_t>(chan)][slot] = length();
+    } else {
+        latestOther[otherValueKey(chan, note.getValue())] = length();
+    }
+    entries.push_back({note, chan, counts[static_cast<std::size_t>(chan)]++});
+}
+
+void TrackBuilder::modifyLastNoteWithPitch(std::int32_t chan, std::int32_t pitch, std::int32_t time) {
+    if (!validChannel(chan)) return;
+    const auto slot = static_cast<std::size_t>(pitch);
+    std::int32_t index = -1;
+    if (slot < pitchValues) {
+        index = latestPitch[static_cast<std::size_t>(chan)][slot];
+    } else if (const auto found = latestOther.find(otherValueKey(chan, pitch)); found != latestOther.end()) {
+        index = found->second;
+    }
+    if (index >= 0) endNote(entries[static_cast<std::size_t>(index)].note, time);
+}
+
+void TrackBuilder::putLatest(MidiTrack& track) {
+    // Each channel's list as long as its highest pitch needs, as MidiTrack keeps it.
+    for (std::size_t chan = 0; chan < latestPitch.size(); ++chan) {
+        const auto& latestOfChannel = latestPitch[chan];
+        std::size_t used = pitchValues;
+        while (used > 0 && latestOfChannel[used - 1] < 0) --used;
+        auto& list = track.latestPitch[chan];
+        list.assign(latestOfChannel.begin(), latestOfChannel.begin() + static_cast<std::ptrdiff_t>(used));
+        for (std::int32_t& index : list) {
+            if (index >= 0) index = entries[static_cast<std::size_t>(index)].place;
+        }
+    }
+    for (auto& other : latestOther) other.second = entries[static_cast<std::size_t>(other.second)].place;
+    track.latestOther = std::move(latestOther);
+}
+
+MidiTrack TrackBuilder::take() {
+    MidiTrack track;
+    for (std::size_t chan = 0; chan < counts.size(); ++chan) {
+        track.channels[chan].reserve(static_cast<std::size_t>(counts[chan]));
+    }
+    for (const Entry& entry : entries) track.channels[static_cast<std::size_t>(entry.chan)].push_back(entry.note);
+    putLatest(track);
+    entries.clear();
+    counts.fill(0);
+    latestPitch = noneLatest();
+    latestOther = {};
+    return track;
 }
 
 }  // namespace converter

@@ -12,6 +12,8 @@
 
 namespace converter {
 
+class TrackBuilder;
+
 class MidiTrack {
 public:
     static constexpr std::int32_t channelCount = 16;
@@ -43,6 +45,8 @@ public:
     const std::vector<Note>& getChannel(std::int32_t chan) const;
 
 private:
+    friend class TrackBuilder;
+
     // Euclid's algorithm on truncating remainders; gcd(a, 0) is a.
     static std::int32_t gcd(std::int32_t a, std::int32_t b);
     // gcd in which -1 stands for a missing value.
@@ -65,6 +69,44 @@ private:
     // pitches by value (each channel's list as long as its highest pitch needs), others apart.
     std::array<std::vector<std::int32_t>, channelCount> latestPitch;
     std::unordered_map<std::int64_t, std::int32_t> latestOther;
+};
+
+// A channel track while the listing reader fills it: its entries are kept in order of arrival in
+// one list, whose memory serves track after track, and are put into the sixteen channel lists
+// only when the track is complete, each list made at its final size at once.
+class TrackBuilder {
+public:
+    // Number of entries, as MidiTrack::length.
+    std::int32_t length() const { return static_cast<std::int32_t>(entries.size()); }
+
+    // As MidiTrack::addToChannel.
+    void addToChannel(std::int32_t chan, const Note& note);
+
+    // As MidiTrack::modifyLastNoteWithPitch, without the changed entry.
+    void modifyLastNoteWithPitch(std::int32_t chan, std::int32_t pitch, std::int32_t time);
+
+    // The track that the same calls would have made of a MidiTrack; the builder starts again empty.
+    MidiTrack take();
+
+private:
+    struct Entry {
+        Note note;
+        std::int32_t chan;
+        std::int32_t place;  // its index in its channel
+    };
+    static constexpr std::size_t pitchValues = 128;
+    // Index in entries of the latest entry of each value in each channel, as in MidiTrack; -1 = none.
+    using LatestPitches = std::array<std::array<std::int32_t, pitchValues>, MidiTrack::channelCount>;
+
+    // Fills track's indexes of the latest entries, with places in its channels for those here.
+    void putLatest(MidiTrack& track);
+
+    std::vector<Entry> entries;
+    std::array<std::int32_t, MidiTrack::channelCount> counts{};
+    LatestPitches latestPitch = noneLatest();
+    std::unordered_map<std::int64_t, std::int32_t> latestOther;
+
+    static LatestPitches noneLatest();
 };
 
 }  // namespace converter

@@ -15,8 +15,6 @@ constexpr std::array<std::string_view, 12> chromaticScale = support::songformat:
 
 }  // namespace
 
-Note::Note(std::int32_t v, std::int32_t l, std::int32_t s, bool r) : value(v), length(l), startBeat(s), isRest(r) {}
-
 std::string Note::getSymbol() const {
     if (isRest) return std::string(support::songformat::restSymbol);
     // A negative pitch (only from a negative pitch cell) is named like the pitches below C0:

@@ -11,7 +11,7 @@ class Note {
 public:
     // value: MIDI pitch (0 for a rest); length: -1 while the note-off is missing;
     // start: listing time of the note-on (-1 for a rest).
-    Note(std::int32_t v, std::int32_t l, std::int32_t s, bool r);
+    Note(std::int32_t v, std::int32_t l, std::int32_t s, bool r) : value(v), length(l), startBeat(s), isRest(r) {}
 
     std::int32_t getValue() const { return value; }
     std::int32_t getLength() const { return length; }

@@ -141,17 +141,27 @@ std::string textModeText(std::string bytes) {
     // 0x1A ends the text; then every CR LF becomes LF, moving the text between them down in place.
     const auto endMark = bytes.find(endOfText);
     if (endMark != std::string::npos) bytes.resize(endMark);
-    // Only carriage returns are looked for: a text of bare line feeds is then passed over once.
-    std::size_t out = 0;
-    std::size_t from = 0;
-    for (auto cr = bytes.find('\r'); cr != std::string::npos; cr = bytes.find('\r', cr + 1)) {
-        if (cr + 1 == bytes.size() || bytes[cr + 1] != '\n') continue;
-        if (out != from) std::memmove(bytes.data() + out, bytes.data() + from, cr - from);
-        out += cr - from;
-        from = cr + 1;  // the line feed stays, the carriage return before it goes
+    // Carriage returns are looked for, so a text of bare line feeds is passed over once; a run of
+    // them (as in "\r\r\n") is passed in place, as only its last one can stand before a line feed.
+    // The text from kept on has not moved yet and goes to out; nothing moves before the first CR LF.
+    char* const start = bytes.data();
+    const char* const end = start + bytes.size();
+    char* out = start;
+    const char* kept = start;
+    for (const char* from = start; from != end;) {
+        const auto* cr = static_cast<const char*>(std::memchr(from, '\r', static_cast<std::size_t>(end - from)));
+        if (cr == nullptr) break;
+        while (cr + 1 != end && cr[1] == '\r') ++cr;
+        from = cr + 1;
+        if (from == end || *from != '\n') continue;
+        const auto length = static_cast<std::size_t>(cr - kept);
+        if (out != kept) std::memmove(out, kept, length);
+        out += length;
+        kept = from;  // the line feed stays, the carriage return before it goes
     }
-    if (out != from) std::memmove(bytes.data() + out, bytes.data() + from, bytes.size() - from);
-    bytes.resize(out + bytes.size() - from);
+    const auto rest = static_cast<std::size_t>(end - kept);
+    if (out != kept) std::memmove(out, kept, rest);
+    bytes.resize(static_cast<std::size_t>(out - start) + rest);
     if (!bytes.empty() && bytes.back() != '\n') bytes.push_back('\n');
     return bytes;
 }

@@ -148,6 +148,44 @@ TEST(MidiTrack, NoteOffEndsTheLatestEntryOfThatValue) {
     EXPECT_EQ(lengths(track, 3), (std::vector<std::int32_t>{-1, 20, 5}));
 }
 
+TEST(MidiTrack, BuilderMakesTheTrackThatTheSameCallsMake) {
+    std::mt19937 random(7);
+    converter::TrackBuilder builder;
+    for (int round = 0; round < 2; ++round) {  // the builder serves a second track as well
+        SCOPED_TRACE(round);
+        MidiTrack track;
+        for (int call = 0; call < 2000; ++call) {
+            const auto chan = static_cast<std::int32_t>(random() % 18) - 1;  // -1 and 16 take nothing
+            const auto value = static_cast<std::int32_t>(random() % 140) - 6;
+            const auto time = static_cast<std::int32_t>(random() % 5000);
+            if (random() % 2 == 0) {
+                const Note made = random() % 4 == 0 ? rest(time) : note(value, -1, time);
+                track.addToChannel(chan, made);
+                builder.addToChannel(chan, made);
+            } else {
+                track.modifyLastNoteWithPitch(chan, value, time);
+                builder.modifyLastNoteWithPitch(chan, value, time);
+            }
+        }
+        EXPECT_EQ(builder.length(), track.length());
+        MidiTrack built = builder.take();
+        EXPECT_EQ(builder.length(), 0);
+        for (std::int32_t chan = 0; chan < MidiTrack::channelCount; ++chan) {
+            const auto& expected = track.getChannel(chan);
+            const auto& got = built.getChannel(chan);
+            ASSERT_EQ(got.size(), expected.size());
+            for (std::size_t i = 0; i < got.size(); ++i) {
+                EXPECT_TRUE(got[i].equals(expected[i]) && got[i].getIsRest() == expected[i].getIsRest());
+            }
+            // The latest entry of each value is the same one.
+            for (std::int32_t value = -6; value < 134; ++value) {
+                EXPECT_TRUE(built.modifyLastNoteWithPitch(chan, value, 9000)
+                                .equals(track.modifyLastNoteWithPitch(chan, value, 9000)));
+            }
+        }
+    }
+}
+
 TEST(MidiTrack, NormalisationTables) {
     struct Entry { std::int32_t chan; std::int32_t length; bool isRest; };
     struct Case {
