@@ -379,7 +379,7 @@ std::string roomFor(const Arrangement& chosen) {
 
 // The song text of the arrangement; the waves of the melody tracks are counted in report. The game's
 // engines each play the pi flag their own way, so only the editors get it.
-std::string songText(const Arrangement& chosen, ArrangeReport& report, Target target) {
+std::string songText(const Arrangement& chosen, ArrangeReport& report, Target target, LineEnds ends) {
     SongSettings settings;
     settings.tempo = report.waitMs;
     settings.barBeats = report.barBeats;
@@ -397,7 +397,7 @@ std::string songText(const Arrangement& chosen, ArrangeReport& report, Target ta
     }
     for (std::size_t t = 0; t < chosen.drums.size(); ++t)
         settings.instruments[melodyTrackCount + t] = chosen.drumInstruments[t];
-    SongText text(settings, roomFor(chosen));
+    SongText text(settings, roomFor(chosen), ends);
     for (std::size_t t = 0; t < chosen.melody.size(); ++t) {
         const auto number = static_cast<std::int32_t>(t) + 1;
         text.comment(melodySignpost(number, chosen.melody[t], settings.instruments[t]));
@@ -413,7 +413,7 @@ std::string songText(const Arrangement& chosen, ArrangeReport& report, Target ta
 
 }  // namespace
 
-std::string arrange(const SmfFile& smf, const ArrangeOptions& options, ArrangeReport& report) {
+std::string arrange(const SmfFile& smf, const ArrangeOptions& options, ArrangeReport& report, LineEnds ends) {
     Performance song = perform(smf, options.channels, options.drums);
     report = ArrangeReport();
     const SongLoop loop = chooseLoop(song, options.loop, options.loopMarks, report.problem);
@@ -440,7 +440,7 @@ std::string arrange(const SmfFile& smf, const ArrangeOptions& options, ArrangeRe
     if (loop.endMicros < 0 && !end.starts_with("bar ") && report.loopEnd % stepsPerBar == 0)
         end = "bar " + support::toString(report.loopEnd / stepsPerBar + 1);
     report.loopPlace = musicPlace(song, loop.startMicros) + " to " + end + " (" + loop.source + ")";
-    return songText(chosen, report, options.target);
+    return songText(chosen, report, options.target, ends);
 }
 
 }  // namespace converter
