@@ -5,6 +5,7 @@
 
 #include "converter/ArrangeReport.h"
 #include "converter/Balance.h"
+#include "converter/GridChoice.h"
 #include "converter/Loops.h"
 #include "converter/MidiFile.h"
 #include "converter/SongText.h"
@@ -35,8 +36,6 @@ struct ArrangeOptions {
     std::optional<ChannelSet> drums;    // the channels played as drums; none: as the file says
     ChannelWaves waves = byProgram();   // per channel: the wave of its part, or byPrograms
 };
-
-constexpr std::int32_t maxStepsPerBeat = 32;
 
 // The song text (the arranged header, then 16 track blocks, as SongText writes them) of the
 // arrangement of smf, its lines ending as ends says. report is overwritten with what was done;
