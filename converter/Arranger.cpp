@@ -5,6 +5,7 @@
 #include "converter/Capacity.h"
 #include "converter/Drums.h"
 #include "converter/Expression.h"
+#include "converter/GridChoice.h"
 #include "converter/Melody.h"
 #include "converter/Signposts.h"
 #include "converter/SongText.h"
@@ -14,7 +15,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <limits>
 #include <span>
 #include <string_view>
 #include <utility>
@@ -28,20 +28,6 @@ constexpr std::int32_t maxLength = 255;     // the longest note the file's lengt
 constexpr std::int32_t maxBarBeats = 255;  // the file keeps beats per bar in one byte
 constexpr std::int32_t quartersPerWhole = 4;
 constexpr std::int32_t frequency = 1000;
-constexpr std::int32_t maxWaitMs = 2000;  // the game refuses a longer wait
-
-// Grids tried when none is asked for: 4 to maxStepsPerBeat steps per quarter note. Every note
-// goes to the step nearest to the time it sounds, and the bars of the song text stay on the
-// music's bars as far as the wait in whole milliseconds keeps to the beat. Of the grids whose
-// steps lie on average within startToleranceMicros of the notes' starts (a grid that misses swing
-// and triplets gives way to a finer one), the coarsest whose steps stay within one step of the
-// beats to the end of the song is taken, else the one whose wait keeps closest to the beat (of
-// equals, the coarsest); when none comes that close to the starts, the closest. 20 steps per beat
-// at 120 beats per minute, say, keep sixteenth notes at a wait of exactly 25 ms, where 16 would
-// drift 0.8% from the beat.
-constexpr std::int32_t coarsestGrid = 4;
-constexpr double startToleranceMicros = 5000;
-constexpr std::int32_t easyGrid = 8;  // the finest grid still easy to edit by hand
 
 // The loop in steps: notes at or after its end are left out, the others cut at it.
 struct StepLoop {
@@ -78,12 +64,6 @@ GridNote gridNote(const SourceNote& source, std::int32_t index, double stepMicro
     note.volume = source.volume;  // a drum's is keyed and balanced by planDrumTracks
     if (!source.drum) voiceMelodyNote(note, stepMicros, choices, report);
     return note;
-}
-
-// The wait per step in whole milliseconds, 1 to maxWaitMs.
-std::int32_t waitOf(double quarterMicros, std::int32_t stepsPerBeat) {
-    const double waitMs = quarterMicros / 1000.0 / stepsPerBeat;
-    return static_cast<std::int32_t>(std::clamp(std::floor(waitMs + 0.5), 1.0, static_cast<double>(maxWaitMs)));
 }
 
 // Keeps every track within the events the game holds: melody notes may move to an empty melody
@@ -146,104 +126,6 @@ Arrangement placeOnGrid(const Performance& song, double quarterMicros, std::int3
     return result;
 }
 
-// How far the rounded wait of a grid runs from the beat, as a share of the beat.
-double driftShare(double quarterMicros, std::int32_t grid) {
-    return std::fabs(waitOf(quarterMicros, grid) * 1000.0 * grid / quarterMicros - 1.0);
-}
-
-// The mean distance, in microseconds, of the notes' starts from the nearest steps of a wait,
-// worked out once per wait: grids whose rounded waits agree place every start alike. The notes of
-// a chord start together: their distance is worked out once, and still added once per note, in
-// order.
-class StartErrors {
-public:
-    explicit StartErrors(const Performance& song) : notes_(song.notes.size()) {
-        for (const SourceNote& note : song.notes) {
-            if (starts_.empty() || starts_.back().micros != note.startMicros) starts_.push_back({note.startMicros, 0});
-            ++starts_.back().notes;
-        }
-    }
-    double of(std::int32_t waitMs) {
-        for (const auto& [wait, error] : known_)
-            if (wait == waitMs) return error;
-        known_.emplace_back(waitMs, mean(waitMs * 1000.0, std::numeric_limits<double>::infinity()));
-        return known_.back().second;
-    }
-    // Whether of(waitMs) <= most; the distances are summed only until the mean is sure to pass
-    // most, and a wait found to pass it is not summed again.
-    bool within(std::int32_t waitMs, double most) {
-        for (const auto& [wait, error] : known_)
-            if (wait == waitMs) return error <= most;
-        for (const auto& [wait, beyond] : beyond_)
-            if (wait == waitMs && beyond <= most) return false;
-        const double error = mean(waitMs * 1000.0, most);
-        if (error > most) {
-            beyond_.emplace_back(waitMs, most);
-            return false;
-        }
-        known_.emplace_back(waitMs, error);
-        return true;
-    }
-
-private:
-    struct Start {
-        double micros;
-        std::size_t notes;
-    };
-
-    // The mean distance on a grid of stepMicros, or any value above most once the sum so far
-    // says it passes most: the sum only grows.
-    double mean(double stepMicros, double most) const {
-        if (notes_ == 0) return 0;
-        const auto notes = static_cast<double>(notes_);
-        const double roughly = most * notes;  // the sum comes near passing most from here on
-        double sum = 0;
-        for (const Start& start : starts_) {
-            const double steps = start.micros / stepMicros;
-            // The nearest step: below 2^53 and not negative, the whole part of steps + 0.5 is its
-            // floor, without a call into the maths library.
-            const double nearest = steps >= 0 && steps < 0x1p53 ? static_cast<double>(static_cast<std::int64_t>(steps + 0.5))
-                                                                 : std::floor(steps + 0.5);
-            const double error = std::fabs(steps - nearest) * stepMicros;
-            for (std::size_t n = 0; n < start.notes; ++n) sum += error;
-            if (sum > roughly && sum / notes > most) return sum / notes;
-        }
-        return sum / notes;
-    }
-
-    std::vector<Start> starts_;
-    std::size_t notes_;
-    std::vector<std::pair<std::int32_t, double>> known_;   // waits and their mean distances
-    std::vector<std::pair<std::int32_t, double>> beyond_;  // waits whose mean distance passes the value
-};
-
-// The grid asked for, or else the one chosen by how close its steps lie to the starts and how
-// close its wait keeps to the beat, to the song's end (when the last note stops).
-std::int32_t chooseGrid(double songEnd, double quarterMicros, std::int32_t stepsPerBeat, StartErrors& errors) {
-    if (stepsPerBeat > 0) return std::min(stepsPerBeat, maxStepsPerBeat);
-    const auto fits = [&](std::int32_t grid) {
-        return errors.within(waitOf(quarterMicros, grid), startToleranceMicros);
-    };
-    std::vector<std::int32_t> grids;
-    for (std::int32_t grid = coarsestGrid; grid <= maxStepsPerBeat; ++grid) {
-        // Within a step of the beat by the end, the bars hold: the coarsest such grid is taken.
-        const bool barsHold = songEnd * driftShare(quarterMicros, grid) < waitOf(quarterMicros, grid) * 1000.0;
-        if (barsHold && fits(grid)) return grid;
-        grids.push_back(grid);
-    }
-    // Else the one that keeps closest to the beat, of equals the coarsest; the starts' distances
-    // are worked out only as far as that search needs them.
-    std::stable_sort(grids.begin(), grids.end(), [quarterMicros](std::int32_t a, std::int32_t b) {
-        return driftShare(quarterMicros, a) < driftShare(quarterMicros, b);
-    });
-    for (const std::int32_t grid : grids)
-        if (fits(grid)) return grid;
-    std::int32_t closest = coarsestGrid;
-    for (std::int32_t grid = coarsestGrid + 1; grid <= maxStepsPerBeat; ++grid)
-        if (errors.of(waitOf(quarterMicros, grid)) < errors.of(waitOf(quarterMicros, closest))) closest = grid;
-    return closest;
-}
-
 // "TimeSignature = A/B": A beats of the signature's unit per bar, B steps per such beat; 4/4
 // when the grid cannot divide that unit.
 void setSignature(const Performance& song, std::int32_t stepsPerBeat, ArrangeReport& report) {
@@ -287,19 +169,6 @@ ArrangeReport reportOf(const Performance& song, double songEnd, const MainTempo&
     report.driftMs = static_cast<std::int32_t>(std::clamp(std::floor(drift + 0.5), -1e9, 1e9));
     report.startErrorMicros = static_cast<std::int32_t>(errors.of(chosen.waitMs) + 0.5);
     return report;
-}
-
-// When the grid chosen is finer than easyGrid steps per beat, the next coarser of the grids
-// easiest to edit by hand, with the mean distance of the starts from its steps.
-void suggestEasierGrid(double quarterMicros, StartErrors& errors, ArrangeReport& report) {
-    constexpr std::array<std::int32_t, 4> easierGrids = {24, 16, 12, easyGrid};
-    if (report.stepsPerBeat <= easyGrid) return;
-    for (const std::int32_t grid : easierGrids) {
-        if (grid >= report.stepsPerBeat) continue;
-        report.easierGrid = grid;
-        report.easierErrorMicros = static_cast<std::int32_t>(errors.of(waitOf(quarterMicros, grid)) + 0.5);
-        return;
-    }
 }
 
 // The symbol of every key a note may hold ("C0", "C#0", ...), put together once.
@@ -379,7 +248,7 @@ std::string roomFor(const Arrangement& chosen) {
 
 // The song text of the arrangement; the waves of the melody tracks are counted in report. The game's
 // engines each play the pi flag their own way, so only the editors get it.
-std::string songText(const Arrangement& chosen, ArrangeReport& report, Target target) {
+std::string songText(const Arrangement& chosen, ArrangeReport& report, Target target, LineEnds ends) {
     SongSettings settings;
     settings.tempo = report.waitMs;
     settings.barBeats = report.barBeats;
@@ -397,7 +266,7 @@ std::string songText(const Arrangement& chosen, ArrangeReport& report, Target ta
     }
     for (std::size_t t = 0; t < chosen.drums.size(); ++t)
         settings.instruments[melodyTrackCount + t] = chosen.drumInstruments[t];
-    SongText text(settings, roomFor(chosen));
+    SongText text(settings, roomFor(chosen), ends);
     for (std::size_t t = 0; t < chosen.melody.size(); ++t) {
         const auto number = static_cast<std::int32_t>(t) + 1;
         text.comment(melodySignpost(number, chosen.melody[t], settings.instruments[t]));
@@ -413,7 +282,7 @@ std::string songText(const Arrangement& chosen, ArrangeReport& report, Target ta
 
 }  // namespace
 
-std::string arrange(const SmfFile& smf, const ArrangeOptions& options, ArrangeReport& report) {
+std::string arrange(const SmfFile& smf, const ArrangeOptions& options, ArrangeReport& report, LineEnds ends) {
     Performance song = perform(smf, options.channels, options.drums);
     report = ArrangeReport();
     const SongLoop loop = chooseLoop(song, options.loop, options.loopMarks, report.problem);
@@ -440,7 +309,7 @@ std::string arrange(const SmfFile& smf, const ArrangeOptions& options, ArrangeRe
     if (loop.endMicros < 0 && !end.starts_with("bar ") && report.loopEnd % stepsPerBar == 0)
         end = "bar " + support::toString(report.loopEnd / stepsPerBar + 1);
     report.loopPlace = musicPlace(song, loop.startMicros) + " to " + end + " (" + loop.source + ")";
-    return songText(chosen, report, options.target);
+    return songText(chosen, report, options.target, ends);
 }
 
 }  // namespace converter

@@ -5,8 +5,10 @@
 
 #include "converter/ArrangeReport.h"
 #include "converter/Balance.h"
+#include "converter/GridChoice.h"
 #include "converter/Loops.h"
 #include "converter/MidiFile.h"
+#include "converter/SongText.h"
 #include "converter/Timing.h"
 
 #include <cstdint>
@@ -35,11 +37,10 @@ struct ArrangeOptions {
     ChannelWaves waves = byProgram();   // per channel: the wave of its part, or byPrograms
 };
 
-constexpr std::int32_t maxStepsPerBeat = 32;
-
 // The song text (the arranged header, then 16 track blocks, as SongText writes them) of the
-// arrangement of smf. report is overwritten with what was done; when the loop asked for does not
-// fit the song, report.problem says why and the text is "".
-std::string arrange(const SmfFile& smf, const ArrangeOptions& options, ArrangeReport& report);
+// arrangement of smf, its lines ending as ends says. report is overwritten with what was done;
+// when the loop asked for does not fit the song, report.problem says why and the text is "".
+std::string arrange(const SmfFile& smf, const ArrangeOptions& options, ArrangeReport& report,
+                    LineEnds ends = LineEnds::text);
 
 }  // namespace converter

@@ -32,13 +32,12 @@ std::string outputFor(const CommandLine& line, const std::string& input, bool mi
     return midi ? support::replacedExtension(input, ".song") : support::outputFileName(input, 4, ".song");
 }
 
-// Writes the song text in text mode, or as it is when its lines end in the stored form already;
-// an output that leads to the input itself is refused: the MIDI file or listing would be lost.
-support::Problem writeSong(const std::string& song, const std::string& input, const std::string& output,
-                           LineEnds ends = LineEnds::text) {
+// Writes the song text, its lines ending in the form that text-mode writing stores (LineEnds::stored),
+// as it is; an output that leads to the input itself is refused: the MIDI file or listing would be lost.
+support::Problem writeSong(const std::string& song, const std::string& input, const std::string& output) {
     if (support::sameFile(input, output)) return {"Not writing the song text over its input itself: " + output, {}};
     std::string reason;
-    if (!support::writeWholeFile(output, song, ends == LineEnds::text, &reason)) {
+    if (!support::writeWholeFile(output, song, false, &reason)) {
         return {"Cannot write to file: " + output, reason};
     }
     return {};
@@ -63,7 +62,8 @@ support::Problem arrangeFile(const CommandLine& line, const std::string& input, 
     options.drums = line.drums;
     options.waves = line.waves;
     ArrangeReport report;
-    const std::string text = arrange(smf, options, report);
+    // The song text is made in the form its file stores, and so written as it is.
+    const std::string text = arrange(smf, options, report, LineEnds::stored);
     if (!report.problem.empty()) throw LoopUsage{input + ": " + report.problem};
     if (!report.loopNote.empty()) std::cerr << "Scorewright: " << input << ": " << report.loopNote << '\n';
     if (support::Problem problem = writeSong(text, input, output)) return problem;
@@ -83,7 +83,7 @@ support::Problem convertListing(const CommandLine& line, const std::string& inpu
     // The memory of the listing, read by now, takes the song text, already in the form the file
     // stores; the tracks go before it is written.
     const std::string song = songText(std::move(midi).getTracks(), std::move(listing), LineEnds::stored);
-    return writeSong(song, input, output, LineEnds::stored);
+    return writeSong(song, input, output);
 }
 
 // Converts one file whose bytes were read: arranged or by the listing rules, as the mode and the

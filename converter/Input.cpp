@@ -1,5 +1,6 @@
 #include "converter/Input.h"
 
+#include "converter/SmfListing.h"
 #include "support/StrTools.h"
 #include "support/fileio.h"
 

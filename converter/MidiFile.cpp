@@ -16,8 +16,6 @@ constexpr std::size_t maxVlqBytes = 4;
 // Ticks are summed in 32 bits and end up as decimal cells that the listing reader reads as
 // 32-bit signed numbers, so a track may last at most this long.
 constexpr std::uint32_t maxTrackTicks = std::numeric_limits<std::int32_t>::max();
-constexpr std::uint8_t noteOffKind = 0x80;
-constexpr std::uint8_t noteOnKind = 0x90;
 constexpr std::uint8_t programChangeKind = 0xC0;
 constexpr std::uint8_t channelPressureKind = 0xD0;
 constexpr std::uint8_t systemKind = 0xF0;
@@ -335,33 +333,6 @@ bool readTrack(ByteReader& chunk, std::size_t number, SmfTrack& track, std::stri
     return true;
 }
 
-void appendCell(std::string& out, std::uint32_t value) {
-    char buffer[12];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    out.append(buffer, result.ptr);
-    out += '\t';
-}
-
-void appendTimes(std::string& out, std::uint32_t cumTime, std::uint32_t delTime) {
-    appendCell(out, cumTime);
-    appendCell(out, delTime);
-}
-
-void appendNoteLine(std::string& out, const SmfEvent& note, std::uint32_t delTime) {
-    const bool noteOn = kindOf(note.status) == noteOnKind && note.data2 > 0;
-    appendTimes(out, note.tick, delTime);
-    out += noteOn ? "non\t" : "noff\t";
-    appendCell(out, note.data1);
-    appendCell(out, note.data2);
-    appendCell(out, note.status & 0x0Fu);
-    out += "na\n";
-}
-
-void appendEndLine(std::string& out, std::uint32_t cumTime, std::uint32_t delTime) {
-    appendTimes(out, cumTime, delTime);
-    out += "end\tna\tna\tna\tna\n";
-}
-
 }  // namespace
 
 bool looksLikeSmf(std::string_view bytes) {
@@ -387,24 +358,6 @@ bool readSmf(std::string_view bytes, SmfFile& smf, std::string& reason) {
         smf.tracks.push_back(std::move(track));
     }
     return true;
-}
-
-std::string toListing(const SmfFile& smf) {
-    std::string out = "cumTime\tdelTime\tevent\tpitch\tvel\tchan\tvalue\n";
-    for (const SmfTrack& track : smf.tracks) {
-        // delTime counts from the previous printed line of this track, so the events that the
-        // listing leaves out do not move the notes: its reader advances by the note lines only.
-        std::uint32_t lastPrinted = 0;
-        for (const SmfEvent& event : track.events) {
-            const std::uint8_t kind = kindOf(event.status);
-            if (kind != noteOffKind && kind != noteOnKind) continue;
-            appendNoteLine(out, event, event.tick - lastPrinted);
-            lastPrinted = event.tick;
-        }
-        const std::uint32_t endTick = track.events.empty() ? 0 : track.events.back().tick;
-        appendEndLine(out, endTick, endTick - lastPrinted);
-    }
-    return out;
 }
 
 }  // namespace converter

@@ -1,6 +1,6 @@
 #pragma once
-// Standard MIDI File decoding: a bounded reader of the file's chunks and events, and the
-// event listing text that a decoded file gives.
+// Standard MIDI File decoding: a bounded reader of the file's chunks and events. The event
+// listing text of a decoded file is written by SmfListing.
 
 #include <cstdint>
 #include <string>
@@ -39,9 +39,5 @@ bool looksLikeSmf(std::string_view bytes);
 bool readSmf(std::string_view bytes, SmfFile& smf, std::string& reason);
 // Bytes about to go would leave the payloads pointing nowhere.
 bool readSmf(std::string&& bytes, SmfFile& smf, std::string& reason) = delete;
-
-// The event listing of a decoded file: the header line of the seven column names, then per
-// track one line per note-on ("non"), note-off ("noff") and one "end" line; "\n" line ends.
-std::string toListing(const SmfFile& smf);
 
 }  // namespace converter

@@ -1,5 +1,7 @@
 #include "converter/Timing.h"
 
+#include "converter/SoundingOrder.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -44,67 +46,6 @@ constexpr std::uint8_t songLoopStart = 118;
 constexpr std::uint8_t songLoopEnd = 119;
 constexpr std::int32_t foreverCount = 0;      // a loop start's count that loops without end
 constexpr std::int32_t alsoForeverCount = 127;
-
-struct TimedEvent {
-    std::uint64_t tick;
-    const SmfEvent* event;
-};
-
-// All events of all tracks in the order they sound; at one tick, in track order and then file
-// order. Format 2 tracks are independent sequences, so they play one after another. Each track's
-// events are already in time order, so the next event is always the earliest of the tracks'
-// next ones: the order a stable sort by tick gives, taken one event at a time, without a merged
-// copy of every event.
-class SoundingOrder {
-public:
-    explicit SoundingOrder(const SmfFile& smf) {
-        tracks_.reserve(smf.tracks.size());
-        std::uint64_t offset = 0;
-        for (const SmfTrack& track : smf.tracks) {
-            if (!track.events.empty()) tracks_.push_back({offset + track.events.front().tick, offset, track.events});
-            if (smf.format != 2) continue;
-            std::uint64_t last = 0;
-            for (const SmfEvent& event : track.events) last = std::max<std::uint64_t>(last, event.tick);
-            offset += last;
-        }
-        for (std::size_t t = 0; t < tracks_.size(); ++t) {
-            order_.push_back(t);
-            for (std::size_t o = order_.size() - 1; o > 0 && after(order_[o - 1], order_[o]); --o)
-                std::swap(order_[o - 1], order_[o]);
-        }
-    }
-    // Takes the next event into timed; false when every event has been taken.
-    bool next(TimedEvent& timed) {
-        if (order_.empty()) return false;
-        Track& track = tracks_[order_.front()];
-        timed = {track.tick, track.events.data()};
-        track.events = track.events.subspan(1);
-        if (track.events.empty()) {
-            order_.erase(order_.begin());
-            return true;
-        }
-        track.tick = track.offset + track.events.front().tick;
-        // The track moves back past those whose next events now come before its own.
-        for (std::size_t o = 0; o + 1 < order_.size() && after(order_[o], order_[o + 1]); ++o)
-            std::swap(order_[o], order_[o + 1]);
-        return true;
-    }
-
-private:
-    struct Track {
-        std::uint64_t tick;  // of its next event
-        std::uint64_t offset;  // added to the track's ticks
-        std::span<const SmfEvent> events;  // those not yet taken
-    };
-
-    // Whether track a's next event comes after track b's: later, or at one tick in a later track.
-    bool after(std::size_t a, std::size_t b) const {
-        return tracks_[a].tick > tracks_[b].tick || (tracks_[a].tick == tracks_[b].tick && a > b);
-    }
-
-    std::vector<Track> tracks_;       // those with events
-    std::vector<std::size_t> order_;  // the tracks with events left, in the order their next events sound
-};
 
 // The most notes the file can strike: one per event. Room left unfilled is never touched.
 std::size_t mostNotes(const SmfFile& smf) {

@@ -3,6 +3,7 @@
 // song text written from it holds (see block_format.h).
 #include "converter/Midi.h"
 #include "converter/MidiFile.h"
+#include "converter/SmfListing.h"
 #include "fuzz/block_format.h"
 #include "fuzz/check.h"
 

@@ -2,6 +2,7 @@
 // (--literal), --listing, refusals, and the shipped example through both programs.
 
 #include "converter/MidiFile.h"
+#include "converter/SmfListing.h"
 #include "support/fileio.h"
 #include "tests/fixtures.h"
 #include "tests/smfbytes.h"

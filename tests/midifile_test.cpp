@@ -1,5 +1,6 @@
 #include "converter/Midi.h"
 #include "converter/MidiFile.h"
+#include "converter/SmfListing.h"
 #include "tests/smfbytes.h"
 
 #include <gtest/gtest.h>

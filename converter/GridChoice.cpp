@@ -1,0 +1,122 @@
+#include "converter/GridChoice.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+namespace converter {
+
+namespace {
+
+constexpr std::int32_t maxWaitMs = 2000;  // the game refuses a longer wait
+
+// Grids tried when none is asked for: 4 to maxStepsPerBeat steps per quarter note. Every note
+// goes to the step nearest to the time it sounds, and the bars of the song text stay on the
+// music's bars as far as the wait in whole milliseconds keeps to the beat. Of the grids whose
+// steps lie on average within startToleranceMicros of the notes' starts (a grid that misses swing
+// and triplets gives way to a finer one), the coarsest whose steps stay within one step of the
+// beats to the end of the song is taken, else the one whose wait keeps closest to the beat (of
+// equals, the coarsest); when none comes that close to the starts, the closest. 20 steps per beat
+// at 120 beats per minute, say, keep sixteenth notes at a wait of exactly 25 ms, where 16 would
+// drift 0.8% from the beat.
+constexpr std::int32_t coarsestGrid = 4;
+constexpr double startToleranceMicros = 5000;
+constexpr std::int32_t easyGrid = 8;  // the finest grid still easy to edit by hand
+
+// How far the rounded wait of a grid runs from the beat, as a share of the beat.
+double driftShare(double quarterMicros, std::int32_t grid) {
+    return std::fabs(waitOf(quarterMicros, grid) * 1000.0 * grid / quarterMicros - 1.0);
+}
+
+}  // namespace
+
+std::int32_t waitOf(double quarterMicros, std::int32_t stepsPerBeat) {
+    const double waitMs = quarterMicros / 1000.0 / stepsPerBeat;
+    return static_cast<std::int32_t>(std::clamp(std::floor(waitMs + 0.5), 1.0, static_cast<double>(maxWaitMs)));
+}
+
+StartErrors::StartErrors(const Performance& song) : notes_(song.notes.size()) {
+    for (const SourceNote& note : song.notes) {
+        if (starts_.empty() || starts_.back().micros != note.startMicros) starts_.push_back({note.startMicros, 0});
+        ++starts_.back().notes;
+    }
+}
+
+double StartErrors::of(std::int32_t waitMs) {
+    for (const auto& [wait, error] : known_)
+        if (wait == waitMs) return error;
+    known_.emplace_back(waitMs, mean(waitMs * 1000.0, std::numeric_limits<double>::infinity()));
+    return known_.back().second;
+}
+
+bool StartErrors::within(std::int32_t waitMs, double most) {
+    for (const auto& [wait, error] : known_)
+        if (wait == waitMs) return error <= most;
+    for (const auto& [wait, beyond] : beyond_)
+        if (wait == waitMs && beyond <= most) return false;
+    const double error = mean(waitMs * 1000.0, most);
+    if (error > most) {
+        beyond_.emplace_back(waitMs, most);
+        return false;
+    }
+    known_.emplace_back(waitMs, error);
+    return true;
+}
+
+double StartErrors::mean(double stepMicros, double most) const {
+    if (notes_ == 0) return 0;
+    const auto notes = static_cast<double>(notes_);
+    const double roughly = most * notes;  // the sum comes near passing most from here on
+    double sum = 0;
+    for (const Start& start : starts_) {
+        const double steps = start.micros / stepMicros;
+        // The nearest step: below 2^53 and not negative, the whole part of steps + 0.5 is its
+        // floor, without a call into the maths library.
+        const double nearest = steps >= 0 && steps < 0x1p53 ? static_cast<double>(static_cast<std::int64_t>(steps + 0.5))
+                                                             : std::floor(steps + 0.5);
+        const double error = std::fabs(steps - nearest) * stepMicros;
+        for (std::size_t n = 0; n < start.notes; ++n) sum += error;
+        if (sum > roughly && sum / notes > most) return sum / notes;
+    }
+    return sum / notes;
+}
+
+std::int32_t chooseGrid(double songEnd, double quarterMicros, std::int32_t stepsPerBeat, StartErrors& errors) {
+    if (stepsPerBeat > 0) return std::min(stepsPerBeat, maxStepsPerBeat);
+    const auto fits = [&](std::int32_t grid) {
+        return errors.within(waitOf(quarterMicros, grid), startToleranceMicros);
+    };
+    std::vector<std::int32_t> grids;
+    for (std::int32_t grid = coarsestGrid; grid <= maxStepsPerBeat; ++grid) {
+        // Within a step of the beat by the end, the bars hold: the coarsest such grid is taken.
+        const bool barsHold = songEnd * driftShare(quarterMicros, grid) < waitOf(quarterMicros, grid) * 1000.0;
+        if (barsHold && fits(grid)) return grid;
+        grids.push_back(grid);
+    }
+    // Else the one that keeps closest to the beat, of equals the coarsest; the starts' distances
+    // are worked out only as far as that search needs them.
+    std::stable_sort(grids.begin(), grids.end(), [quarterMicros](std::int32_t a, std::int32_t b) {
+        return driftShare(quarterMicros, a) < driftShare(quarterMicros, b);
+    });
+    for (const std::int32_t grid : grids)
+        if (fits(grid)) return grid;
+    std::int32_t closest = coarsestGrid;
+    for (std::int32_t grid = coarsestGrid + 1; grid <= maxStepsPerBeat; ++grid)
+        if (errors.of(waitOf(quarterMicros, grid)) < errors.of(waitOf(quarterMicros, closest))) closest = grid;
+    return closest;
+}
+
+void suggestEasierGrid(double quarterMicros, StartErrors& errors, ArrangeReport& report) {
+    constexpr std::array<std::int32_t, 4> easierGrids = {24, 16, 12, easyGrid};
+    if (report.stepsPerBeat <= easyGrid) return;
+    for (const std::int32_t grid : easierGrids) {
+        if (grid >= report.stepsPerBeat) continue;
+        report.easierGrid = grid;
+        report.easierErrorMicros = static_cast<std::int32_t>(errors.of(waitOf(quarterMicros, grid)) + 0.5);
+        return;
+    }
+}
+
+}  // namespace converter
