@@ -55,10 +55,10 @@ void appendNoteArrays(Bytes& out, std::span<const NoteEntry> entries) {
     std::uint8_t* const volumes = lengths + n;
     std::uint8_t* const panning = volumes + n;
     for (std::size_t i = 0; i < n; ++i) putDwordLE(out.data() + positions + 4 * i, entries[i].position);
-    for (std::size_t i = 0; i < n; ++i) pitches[i] = lowByte(entries[i].pitch);
-    for (std::size_t i = 0; i < n; ++i) lengths[i] = lowByte(entries[i].length == 0 ? 1 : entries[i].length);
-    for (std::size_t i = 0; i < n; ++i) volumes[i] = lowByte(entries[i].volume);
-    for (std::size_t i = 0; i < n; ++i) panning[i] = lowByte(entries[i].panning);
+    for (std::size_t i = 0; i < n; ++i) pitches[i] = entries[i].pitch;
+    for (std::size_t i = 0; i < n; ++i) lengths[i] = entries[i].length;
+    for (std::size_t i = 0; i < n; ++i) volumes[i] = entries[i].volume;
+    for (std::size_t i = 0; i < n; ++i) panning[i] = entries[i].panning;
 }
 
 std::string hexText(std::span<const std::uint8_t> bytes) {

@@ -40,14 +40,30 @@ struct FileHeader {
 };
 
 // One entry in each of a track's five arrays, which follow each other: n positions of 32 bits,
-// then n pitches, n lengths, n volumes and n panning values of 8 bits.
+// then n pitches, n lengths, n volumes and n panning values of 8 bits. It holds what the file
+// keeps: 8 bytes, so that a track of many notes takes no more memory than its note data.
 struct NoteEntry {
     std::int32_t position;  // the beat at which it starts
-    std::int32_t pitch;
-    std::int32_t length;    // a length of exactly 0 is written as 1
-    std::int32_t volume;
-    std::int32_t panning;
+    std::uint8_t pitch;
+    std::uint8_t length;
+    std::uint8_t volume;
+    std::uint8_t panning;
 };
+
+// The entry of the file for these values: the low 8 bits of each, a length of exactly 0 written
+// as 1.
+inline NoteEntry entryOf(std::int32_t position, std::int32_t pitch, std::int32_t length, std::int32_t volume,
+                         std::int32_t panning) {
+    const auto low = [](std::int32_t value) { return static_cast<std::uint8_t>(static_cast<std::uint32_t>(value) & 0xFFu); };
+    return {position, low(pitch), low(length == 0 ? 1 : length), low(volume), low(panning)};
+}
+
+// True when entryOf keeps these values whole: each of them in 0..255, the length not 0.
+inline bool entryKeepsValues(std::int32_t pitch, std::int32_t length, std::int32_t volume, std::int32_t panning) {
+    const auto bits = static_cast<std::uint32_t>(pitch) | static_cast<std::uint32_t>(length) |
+                      static_cast<std::uint32_t>(volume) | static_cast<std::uint32_t>(panning);
+    return bits <= 0xFFu && length != 0;
+}
 
 // Appends the 114 header bytes.
 void appendHeader(Bytes& out, const FileHeader& header);
