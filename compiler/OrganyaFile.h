@@ -10,11 +10,13 @@
 #include <cstdint>
 #include <span>
 #include <string>
-#include <vector>
+#include <string_view>
 
 namespace compiler {
 
-using Bytes = std::vector<std::uint8_t>;
+// The bytes of an Organya file, each char holding the low 8 bits of its value; a string, so that
+// the text it is compiled from can lend its memory.
+using Bytes = std::string;
 
 constexpr std::size_t trackSlots = support::songformat::trackCount;  // each with an instrument entry
 constexpr std::size_t headerSize = 114;   // bytes before the first note data
@@ -73,6 +75,6 @@ void appendHeader(Bytes& out, const FileHeader& header);
 void appendNoteArrays(Bytes& out, std::span<const NoteEntry> entries);
 
 // Two upper-case hex digits per byte, high digit first.
-std::string hexText(std::span<const std::uint8_t> bytes);
+std::string hexText(std::string_view bytes);
 
 }  // namespace compiler
