@@ -46,19 +46,19 @@ void appendHeader(Bytes& out, const FileHeader& header) {
     }
 }
 
+NoteArrays::NoteArrays(Bytes& out, std::size_t n) {
+    const std::size_t start = out.size();
+    out.resize(start + bytesPerEntry * n);
+    positions = out.data() + start;
+    pitches = positions + 4 * n;
+    lengths = pitches + n;
+    volumes = lengths + n;
+    panning = volumes + n;
+}
+
 void appendNoteArrays(Bytes& out, std::span<const NoteEntry> entries) {
-    const std::size_t n = entries.size();
-    const std::size_t positions = out.size();
-    out.resize(positions + bytesPerEntry * n);
-    char* const pitches = out.data() + positions + 4 * n;
-    char* const lengths = pitches + n;
-    char* const volumes = lengths + n;
-    char* const panning = volumes + n;
-    for (std::size_t i = 0; i < n; ++i) putDwordLE(out.data() + positions + 4 * i, entries[i].position);
-    for (std::size_t i = 0; i < n; ++i) pitches[i] = static_cast<char>(entries[i].pitch);
-    for (std::size_t i = 0; i < n; ++i) lengths[i] = static_cast<char>(entries[i].length);
-    for (std::size_t i = 0; i < n; ++i) volumes[i] = static_cast<char>(entries[i].volume);
-    for (std::size_t i = 0; i < n; ++i) panning[i] = static_cast<char>(entries[i].panning);
+    NoteArrays arrays(out, entries.size());
+    for (std::size_t i = 0; i < entries.size(); ++i) arrays.put(i, entries[i]);
 }
 
 std::string hexText(std::string_view bytes) {

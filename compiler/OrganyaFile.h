@@ -70,8 +70,30 @@ inline bool entryKeepsValues(std::int32_t pitch, std::int32_t length, std::int32
 // Appends the 114 header bytes.
 void appendHeader(Bytes& out, const FileHeader& header);
 
-// Appends a track's note data: all positions, then all pitches, lengths, volumes and panning
-// values, each array in entry order. Nothing for no entries.
+// A track's note data of n entries, appended to out as its five arrays (all positions, then all
+// pitches, lengths, volumes and panning values) and filled entry by entry.
+class NoteArrays {
+public:
+    NoteArrays(Bytes& out, std::size_t n);
+    // Entry i (below n) of each array.
+    void put(std::size_t i, const NoteEntry& entry) {
+        const auto bits = static_cast<std::uint32_t>(entry.position);
+        for (std::size_t b = 0; b < 4; ++b) positions[4 * i + b] = static_cast<char>((bits >> (8 * b)) & 0xFFu);
+        pitches[i] = static_cast<char>(entry.pitch);
+        lengths[i] = static_cast<char>(entry.length);
+        volumes[i] = static_cast<char>(entry.volume);
+        panning[i] = static_cast<char>(entry.panning);
+    }
+
+private:
+    char* positions;  // 4 bytes each, lowest first
+    char* pitches;
+    char* lengths;
+    char* volumes;
+    char* panning;
+};
+
+// Appends a track's note data, each array in entry order. Nothing for no entries.
 void appendNoteArrays(Bytes& out, std::span<const NoteEntry> entries);
 
 // Two upper-case hex digits per byte, high digit first.

@@ -68,28 +68,23 @@ std::vector<Note> Track::getNotes() const {
     return list;
 }
 
-std::vector<NoteEntry> Track::spreadEntries() const {
-    // The beats after a note's own entry only change volume or panning: the pitch stays.
-    std::vector<NoteEntry> entries;
-    entries.reserve(entryCount());
-    auto withLists = lists.begin();
-    for (std::size_t i = 0; i < notes.size(); ++i) {
-        entries.push_back(notes[i]);
-        if (withLists == lists.end() || withLists->note != i) continue;
-        const ValueLists& values = *withLists++;
-        for (std::size_t j = 1; j <= values.further; ++j) {
-            entries.push_back(entryOf(wrapAdd(notes[i].position, static_cast<std::int32_t>(j)), unchangedValue, 1,
-                                      valueAt(values.volume, j), valueAt(values.panning, j)));
-        }
-    }
-    return entries;
-}
-
 void Track::appendNoteData(Bytes& out) const {
     if (lists.empty()) {
         appendNoteArrays(out, notes);
-    } else {
-        appendNoteArrays(out, spreadEntries());
+        return;
+    }
+    // The beats after a note's own entry only change volume or panning: the pitch stays.
+    NoteArrays arrays(out, entryCount());
+    std::size_t entry = 0;
+    auto withLists = lists.begin();
+    for (std::size_t i = 0; i < notes.size(); ++i) {
+        arrays.put(entry++, notes[i]);
+        if (withLists == lists.end() || withLists->note != i) continue;
+        const ValueLists& values = *withLists++;
+        for (std::size_t j = 1; j <= values.further; ++j) {
+            arrays.put(entry++, entryOf(wrapAdd(notes[i].position, static_cast<std::int32_t>(j)), unchangedValue, 1,
+                                        valueAt(values.volume, j), valueAt(values.panning, j)));
+        }
     }
 }
 

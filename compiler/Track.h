@@ -66,9 +66,6 @@ private:
         std::int32_t panning;
     };
 
-    // The entries of every note, the further beats of notes with lists included.
-    std::vector<NoteEntry> spreadEntries() const;
-
     std::vector<NoteEntry> notes;  // one per note: its own entry of the file
     std::vector<WideValues> wide;   // the rare notes whose entries cut their values, in note order
     std::vector<ValueLists> lists;  // the rare notes with lists, in note order
