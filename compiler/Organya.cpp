@@ -197,7 +197,7 @@ std::int32_t Organya::toPitch(std::string_view symbol) {
     return static_cast<std::int32_t>(base + static_cast<std::uint32_t>(countSemitones(sharpsAndFlats)));
 }
 
-Bytes Organya::toBytes() const {
+Bytes Organya::toBytes(Bytes room) const {
     FileHeader header{tempo, timeSigBar, timeSigBeat, loopPoint(startingMeasure, startingBeat, timeSigBar, timeSigBeat),
                       loopPoint(endingMeasure, endingBeat, timeSigBar, timeSigBeat), {}};
     const std::size_t written = std::min(tracks.size(), trackSlots);
@@ -208,7 +208,8 @@ Bytes Organya::toBytes() const {
         header.instruments[i] = {frequencies[i], instruments[i], piValues[i], static_cast<std::int32_t>(count & 0xFFFFu)};
         entries += count;
     }
-    Bytes out;
+    Bytes out = std::move(room);
+    out.clear();
     out.reserve(headerSize + bytesPerEntry * entries);
     appendHeader(out, header);
     for (std::size_t i = 0; i < written; ++i) tracks[i].appendNoteData(out);
@@ -224,7 +225,7 @@ std::string Organya::toHex() const {
     return hex;
 }
 
-support::Problem Organya::toBinaryFile(const std::string& fileName) const {
+support::Problem Organya::toBinaryFile(const std::string& fileName, Bytes room) const {
     for (std::size_t i = 0; i < std::min(tracks.size(), trackSlots); ++i) {
         const std::size_t entries = tracks[i].entryCount();
         if (entries > maxTrackEntries) {
@@ -234,10 +235,9 @@ support::Problem Organya::toBinaryFile(const std::string& fileName) const {
                     {}};
         }
     }
-    const Bytes bytes = toBytes();
-    const std::string_view data(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    const Bytes bytes = toBytes(std::move(room));
     std::string reason;
-    if (!support::writeWholeFile(fileName, data, false, &reason)) return {"Cannot write bytes to file: " + fileName, reason};
+    if (!support::writeWholeFile(fileName, bytes, false, &reason)) return {"Cannot write bytes to file: " + fileName, reason};
     return {};
 }
 

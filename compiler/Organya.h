@@ -61,11 +61,14 @@ public:
     // Writes the Organya file; answers what went wrong, empty when it was written. Nothing is
     // written when one of the first sixteen tracks holds more than 65535 entries ("Track <n> holds
     // <count> notes; ...") or the file cannot be written ("Cannot write bytes to file: <name>").
-    support::Problem toBinaryFile(const std::string& fileName) const;
+    // The bytes are made in the memory of room, given up (what it holds is not read): the song
+    // text once read lends its pages, so a large song takes no new ones for its file.
+    support::Problem toBinaryFile(const std::string& fileName, Bytes room = {}) const;
 
 private:
-    // The bytes of the Organya file; tracks missing from the first sixteen are written empty.
-    Bytes toBytes() const;
+    // The bytes of the Organya file, made in room's memory; tracks missing from the first
+    // sixteen are written empty.
+    Bytes toBytes(Bytes room = {}) const;
     // Sets the header settings from the values of the header keys (defaults for missing ones); a
     // reading receives the values.
     void readSettings(std::array<std::string, headerKeyCount> values, SongReading* reading);

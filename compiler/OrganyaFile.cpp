@@ -4,8 +4,8 @@ namespace compiler {
 
 namespace {
 
-std::uint8_t lowByte(std::int32_t value) {
-    return static_cast<std::uint8_t>(static_cast<std::uint32_t>(value) & 0xFFu);
+char lowByte(std::int32_t value) {
+    return static_cast<char>(static_cast<std::uint32_t>(value) & 0xFFu);
 }
 
 void appendByte(Bytes& out, std::int32_t value) {
@@ -14,14 +14,14 @@ void appendByte(Bytes& out, std::int32_t value) {
 
 void appendWordLE(Bytes& out, std::int32_t value) {
     const auto bits = static_cast<std::uint32_t>(value);
-    out.push_back(static_cast<std::uint8_t>(bits & 0xFFu));
-    out.push_back(static_cast<std::uint8_t>((bits >> 8) & 0xFFu));
+    out.push_back(static_cast<char>(bits & 0xFFu));
+    out.push_back(static_cast<char>((bits >> 8) & 0xFFu));
 }
 
 // 32 bits at out, lowest byte first.
-void putDwordLE(std::uint8_t* out, std::int32_t value) {
+void putDwordLE(char* out, std::int32_t value) {
     const auto bits = static_cast<std::uint32_t>(value);
-    for (int i = 0; i < 4; ++i) out[i] = static_cast<std::uint8_t>((bits >> (8 * i)) & 0xFFu);
+    for (int i = 0; i < 4; ++i) out[i] = static_cast<char>((bits >> (8 * i)) & 0xFFu);
 }
 
 void appendDwordLE(Bytes& out, std::int32_t value) {
@@ -46,27 +46,28 @@ void appendHeader(Bytes& out, const FileHeader& header) {
     }
 }
 
-void appendNoteArrays(Bytes& out, std::span<const NoteEntry> entries) {
-    const std::size_t n = entries.size();
-    const std::size_t positions = out.size();
-    out.resize(positions + bytesPerEntry * n);
-    std::uint8_t* const pitches = out.data() + positions + 4 * n;
-    std::uint8_t* const lengths = pitches + n;
-    std::uint8_t* const volumes = lengths + n;
-    std::uint8_t* const panning = volumes + n;
-    for (std::size_t i = 0; i < n; ++i) putDwordLE(out.data() + positions + 4 * i, entries[i].position);
-    for (std::size_t i = 0; i < n; ++i) pitches[i] = lowByte(entries[i].pitch);
-    for (std::size_t i = 0; i < n; ++i) lengths[i] = lowByte(entries[i].length == 0 ? 1 : entries[i].length);
-    for (std::size_t i = 0; i < n; ++i) volumes[i] = lowByte(entries[i].volume);
-    for (std::size_t i = 0; i < n; ++i) panning[i] = lowByte(entries[i].panning);
+NoteArrays::NoteArrays(Bytes& out, std::size_t n) {
+    const std::size_t start = out.size();
+    out.resize(start + bytesPerEntry * n);
+    positions = out.data() + start;
+    pitches = positions + 4 * n;
+    lengths = pitches + n;
+    volumes = lengths + n;
+    panning = volumes + n;
 }
 
-std::string hexText(std::span<const std::uint8_t> bytes) {
+void appendNoteArrays(Bytes& out, std::span<const NoteEntry> entries) {
+    NoteArrays arrays(out, entries.size());
+    for (std::size_t i = 0; i < entries.size(); ++i) arrays.put(i, entries[i]);
+}
+
+std::string hexText(std::string_view bytes) {
     static constexpr char digits[] = "0123456789ABCDEF";
     std::string hex(2 * bytes.size(), '0');
     for (std::size_t i = 0; i < bytes.size(); ++i) {
-        hex[2 * i] = digits[bytes[i] >> 4];
-        hex[2 * i + 1] = digits[bytes[i] & 0x0F];
+        const auto byte = static_cast<unsigned char>(bytes[i]);
+        hex[2 * i] = digits[byte >> 4];
+        hex[2 * i + 1] = digits[byte & 0x0F];
     }
     return hex;
 }

@@ -10,11 +10,13 @@
 #include <cstdint>
 #include <span>
 #include <string>
-#include <vector>
+#include <string_view>
 
 namespace compiler {
 
-using Bytes = std::vector<std::uint8_t>;
+// The bytes of an Organya file, each char holding the low 8 bits of its value; a string, so that
+// the text it is compiled from can lend its memory.
+using Bytes = std::string;
 
 constexpr std::size_t trackSlots = support::songformat::trackCount;  // each with an instrument entry
 constexpr std::size_t headerSize = 114;   // bytes before the first note data
@@ -40,23 +42,61 @@ struct FileHeader {
 };
 
 // One entry in each of a track's five arrays, which follow each other: n positions of 32 bits,
-// then n pitches, n lengths, n volumes and n panning values of 8 bits.
+// then n pitches, n lengths, n volumes and n panning values of 8 bits. It holds what the file
+// keeps: 8 bytes, so that a track of many notes takes no more memory than its note data.
 struct NoteEntry {
     std::int32_t position;  // the beat at which it starts
-    std::int32_t pitch;
-    std::int32_t length;    // a length of exactly 0 is written as 1
-    std::int32_t volume;
-    std::int32_t panning;
+    std::uint8_t pitch;
+    std::uint8_t length;
+    std::uint8_t volume;
+    std::uint8_t panning;
 };
+
+// The entry of the file for these values: the low 8 bits of each, a length of exactly 0 written
+// as 1.
+inline NoteEntry entryOf(std::int32_t position, std::int32_t pitch, std::int32_t length, std::int32_t volume,
+                         std::int32_t panning) {
+    const auto low = [](std::int32_t value) { return static_cast<std::uint8_t>(static_cast<std::uint32_t>(value) & 0xFFu); };
+    return {position, low(pitch), low(length == 0 ? 1 : length), low(volume), low(panning)};
+}
+
+// True when entryOf keeps these values whole: each of them in 0..255, the length not 0.
+inline bool entryKeepsValues(std::int32_t pitch, std::int32_t length, std::int32_t volume, std::int32_t panning) {
+    const auto bits = static_cast<std::uint32_t>(pitch) | static_cast<std::uint32_t>(length) |
+                      static_cast<std::uint32_t>(volume) | static_cast<std::uint32_t>(panning);
+    return bits <= 0xFFu && length != 0;
+}
 
 // Appends the 114 header bytes.
 void appendHeader(Bytes& out, const FileHeader& header);
 
-// Appends a track's note data: all positions, then all pitches, lengths, volumes and panning
-// values, each array in entry order. Nothing for no entries.
+// A track's note data of n entries, appended to out as its five arrays (all positions, then all
+// pitches, lengths, volumes and panning values) and filled entry by entry.
+class NoteArrays {
+public:
+    NoteArrays(Bytes& out, std::size_t n);
+    // Entry i (below n) of each array.
+    void put(std::size_t i, const NoteEntry& entry) {
+        const auto bits = static_cast<std::uint32_t>(entry.position);
+        for (std::size_t b = 0; b < 4; ++b) positions[4 * i + b] = static_cast<char>((bits >> (8 * b)) & 0xFFu);
+        pitches[i] = static_cast<char>(entry.pitch);
+        lengths[i] = static_cast<char>(entry.length);
+        volumes[i] = static_cast<char>(entry.volume);
+        panning[i] = static_cast<char>(entry.panning);
+    }
+
+private:
+    char* positions;  // 4 bytes each, lowest first
+    char* pitches;
+    char* lengths;
+    char* volumes;
+    char* panning;
+};
+
+// Appends a track's note data, each array in entry order. Nothing for no entries.
 void appendNoteArrays(Bytes& out, std::span<const NoteEntry> entries);
 
 // Two upper-case hex digits per byte, high digit first.
-std::string hexText(std::span<const std::uint8_t> bytes);
+std::string hexText(std::string_view bytes);
 
 }  // namespace compiler

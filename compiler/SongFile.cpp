@@ -59,15 +59,15 @@ void noteCutText(TextCut cut, std::string_view text, std::vector<ReadingNotes::F
                                 "is read"});
 }
 
-// Reads the song from the file's bytes (given up) into org, and hands what a check finds in them
-// to use (the reading, the text and its cut), whose answer is returned.
+// Reads the song from the file's bytes into org, and hands what a check finds in them to use (the
+// reading, the text and its cut), whose answer is returned. bytes is left holding the text read.
 template <typename Use>
-auto readSong(std::string bytes, Organya& org, Use use) {
+auto readSong(std::string& bytes, Organya& org, Use use) {
     const TextCut cut = textCutOf(bytes);
-    const std::string text = support::textModeText(std::move(bytes));
-    SongReading reading(text);
-    checkSongText(text, org, reading);
-    return use(reading.notes, text, cut);
+    bytes = support::textModeText(std::move(bytes));
+    SongReading reading(bytes);
+    checkSongText(bytes, org, reading);
+    return use(reading.notes, bytes, cut);
 }
 
 bool isGameFinding(std::string_view message) { return message.starts_with(gameFindingStart); }
@@ -95,8 +95,9 @@ SongFileOutcome compileSongFile(const std::string& songFile, const std::string& 
         if (cut.found) ++counted.findings;
         return counted;
     };
-    SongFileOutcome outcome = readSong(std::move(bytes), org, count);
-    outcome.problem = org.toBinaryFile(orgFile);
+    SongFileOutcome outcome = readSong(bytes, org, count);
+    // The text is read: its memory takes the Organya file.
+    outcome.problem = org.toBinaryFile(orgFile, std::move(bytes));
     return outcome;
 }
 
@@ -104,7 +105,7 @@ SongFileOutcome checkSongFile(const std::string& songFile, std::ostream& out) {
     std::string bytes;
     if (support::Problem problem = readSongBytes(songFile, bytes)) return {std::move(problem)};
     Organya org;
-    return readSong(std::move(bytes), org, [&](const ReadingNotes& notes, std::string_view text, TextCut cut) {
+    return readSong(bytes, org, [&](const ReadingNotes& notes, std::string_view text, TextCut cut) {
         std::vector<ReadingNotes::Finding> findings = notes.findings();
         noteCutText(cut, text, findings);
         for (const ReadingNotes::Finding& finding : findings) {

@@ -201,8 +201,10 @@ HeaderLines::HeaderLines(std::string_view read, ReadingNotes* sink, KeyLines* ke
     : text(read), notes(sink), lines(keyLines), lineEnds(read) {
     const HeaderKeys& keys = headerKeys();
     for (std::size_t i = 0; i < missingByInitial.size(); ++i) missingByInitial[i] = keys.byInitial[i].size();
-    for (std::size_t c = 0; c < compared.size(); ++c) {
-        compared[c] = !keys.byInitial[static_cast<unsigned char>(lowerChar(static_cast<char>(c)))].empty();
+    for (std::size_t c = 0; c < comparedSeconds.size(); ++c) {
+        for (const char second : keys.seconds[static_cast<unsigned char>(lowerChar(static_cast<char>(c)))]) {
+            comparedSeconds[c] |= letterBit(second);
+        }
     }
 }
 
@@ -210,14 +212,9 @@ void HeaderLines::readLine(const char* at) {
     // A line is compared only with the keys that begin with its first letter and have no value
     // yet (with notes, with those that have one as well).
     const HeaderKeys& keys = headerKeys();
-    const std::size_t begin = std::min(static_cast<std::size_t>(at - text.data()), text.size());
-    // Every key is longer than two letters: a line whose second letter begins none of them (as
-    // in most note lines) is none of them.
-    if (text.size() - begin < 2) return;
+    // lineAt has seen that the line's first two letters begin a key.
+    const auto begin = static_cast<std::size_t>(at - text.data());
     const auto initial = static_cast<unsigned char>(lowerChar(at[0]));
-    const char second = lowerChar(at[1]);
-    const std::string& seconds = keys.seconds[initial];
-    if (std::none_of(seconds.begin(), seconds.end(), [second](char c) { return c == second; })) return;
     if (missingByInitial[initial] == 0 && (notes == nullptr || keys.byInitial[initial].empty())) return;
     const std::string_view rest = text.substr(begin);
     // A key that has its value matters again only to a line that names exactly it.
@@ -238,7 +235,7 @@ void HeaderLines::readLine(const char* at) {
         --missing;
         // Without notes, a line with this first letter matters no more once its keys have values.
         if (--missingByInitial[initial] == 0 && notes == nullptr) {
-            compared[initial] = compared[static_cast<unsigned char>(initial - ('a' - 'A'))] = false;
+            comparedSeconds[initial] = comparedSeconds[static_cast<unsigned char>(initial - ('a' - 'A'))] = 0;
         }
         if (notes != nullptr) noteKeyLine(line, k, *notes, lines);
     }

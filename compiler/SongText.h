@@ -51,9 +51,11 @@ public:
     // Values for text, which must outlive this object.
     explicit HeaderLines(std::string_view text, ReadingNotes* notes = nullptr, KeyLines* lines = nullptr);
     // A line of the text starts at `at` (a character of it), an empty one too; lines are shown in
-    // text order. Most lines begin with a character that no key needs to be compared for.
+    // text order. Every key is longer than two letters, and most lines (as most note lines)
+    // begin with two characters that begin no key compared: those are passed at once.
     void lineAt(const char* at) {
-        if (compared[static_cast<unsigned char>(*at)]) readLine(at);
+        const std::uint32_t seconds = comparedSeconds[static_cast<unsigned char>(*at)];
+        if (seconds != 0 && at + 1 != text.data() + text.size() && (seconds & letterBit(at[1])) != 0) readLine(at);
     }
     // Every line that starts in text[from, to), in order.
     void linesIn(std::size_t from, std::size_t to);
@@ -66,8 +68,15 @@ private:
     std::string_view text;
     ReadingNotes* notes;
     KeyLines* lines;
-    // By first character as written: whether a line is compared with any key.
-    std::array<bool, 256> compared{};
+    // The bit of a letter of either case ('a' bit 0 ... 'z' bit 25); 0 for any other character.
+    static std::uint32_t letterBit(char c) {
+        const auto index = static_cast<std::uint32_t>(static_cast<unsigned char>(lowerChar(c))) - 'a';
+        return index < 26 ? std::uint32_t{1} << index : 0;
+    }
+
+    // By first character as written: the letterBit of the second letters of the keys a line
+    // beginning with it is compared with; 0 for none.
+    std::array<std::uint32_t, 256> comparedSeconds{};
     LineEnds lineEnds;
     std::array<std::string, headerKeyCount> values;
     std::array<bool, headerKeyCount> found{};

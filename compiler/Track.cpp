@@ -34,8 +34,9 @@ void Track::addNote(std::int32_t pitch, std::int32_t length, std::vector<std::in
     }
     const std::int32_t firstVolume = valueAt(volume, 0);
     const std::int32_t firstPanning = valueAt(panning, 0);
-    extraEntries += furtherEntries(length, volume.size(), panning.size());
-    lists.push_back({notes.size(), std::move(volume), std::move(panning)});
+    const std::size_t further = furtherEntries(length, volume.size(), panning.size());
+    extraEntries += further;
+    lists.push_back({notes.size(), further, std::move(volume), std::move(panning)});
     addNote(pitch, length, firstVolume, firstPanning);
 }
 
@@ -51,41 +52,39 @@ std::vector<Note> Track::getNotes() const {
     std::vector<Note> list;
     list.reserve(notes.size());
     auto withLists = lists.begin();
+    auto widened = wide.begin();
     for (std::size_t i = 0; i < notes.size(); ++i) {
         const NoteEntry& n = notes[i];
+        WideValues values{i, n.pitch, n.length, n.volume, n.panning};
+        if (widened != wide.end() && widened->note == i) values = *widened++;
         if (withLists != lists.end() && withLists->note == i) {
-            list.emplace_back(n.pitch, n.length, n.position, false, withLists->volume, withLists->panning);
+            list.emplace_back(values.pitch, values.length, n.position, false, withLists->volume, withLists->panning);
             ++withLists;
         } else {
-            list.emplace_back(n.pitch, n.length, n.position, false, std::vector{n.volume}, std::vector{n.panning});
+            list.emplace_back(values.pitch, values.length, n.position, false, std::vector{values.volume},
+                              std::vector{values.panning});
         }
     }
     return list;
 }
 
-std::vector<NoteEntry> Track::spreadEntries() const {
-    // The beats after a note's own entry only change volume or panning: the pitch stays.
-    std::vector<NoteEntry> entries;
-    entries.reserve(entryCount());
-    auto withLists = lists.begin();
-    for (std::size_t i = 0; i < notes.size(); ++i) {
-        entries.push_back(notes[i]);
-        if (withLists == lists.end() || withLists->note != i) continue;
-        const ValueLists& values = *withLists++;
-        const std::size_t further = furtherEntries(notes[i].length, values.volume.size(), values.panning.size());
-        for (std::size_t j = 1; j <= further; ++j) {
-            entries.push_back({wrapAdd(notes[i].position, static_cast<std::int32_t>(j)), unchangedValue, 1,
-                               valueAt(values.volume, j), valueAt(values.panning, j)});
-        }
-    }
-    return entries;
-}
-
 void Track::appendNoteData(Bytes& out) const {
     if (lists.empty()) {
         appendNoteArrays(out, notes);
-    } else {
-        appendNoteArrays(out, spreadEntries());
+        return;
+    }
+    // The beats after a note's own entry only change volume or panning: the pitch stays.
+    NoteArrays arrays(out, entryCount());
+    std::size_t entry = 0;
+    auto withLists = lists.begin();
+    for (std::size_t i = 0; i < notes.size(); ++i) {
+        arrays.put(entry++, notes[i]);
+        if (withLists == lists.end() || withLists->note != i) continue;
+        const ValueLists& values = *withLists++;
+        for (std::size_t j = 1; j <= values.further; ++j) {
+            arrays.put(entry++, entryOf(wrapAdd(notes[i].position, static_cast<std::int32_t>(j)), unchangedValue, 1,
+                                        valueAt(values.volume, j), valueAt(values.panning, j)));
+        }
     }
 }
 

@@ -22,7 +22,8 @@ public:
                  std::vector<std::int32_t> panning);
     // The same with one volume and one panning value, the form of every song text note.
     void addNote(std::int32_t pitch, std::int32_t length, std::int32_t volume, std::int32_t panning) {
-        notes.push_back({startingBeat, pitch, length, volume, panning});
+        if (!entryKeepsValues(pitch, length, volume, panning)) wide.push_back({notes.size(), pitch, length, volume, panning});
+        notes.push_back(entryOf(startingBeat, pitch, length, volume, panning));
         // The beat wraps as 32-bit arithmetic does.
         startingBeat = static_cast<std::int32_t>(static_cast<std::uint32_t>(startingBeat) + static_cast<std::uint32_t>(length));
         lastNotePitch = pitch;
@@ -50,15 +51,23 @@ public:
 private:
     // The volume and panning lists of a note that has other than one value in either.
     struct ValueLists {
-        std::size_t note;  // index in notes
+        std::size_t note;     // index in notes
+        std::size_t further;  // entries after the note's own
         std::vector<std::int32_t> volume;
         std::vector<std::int32_t> panning;
     };
 
-    // The entries of every note, the further beats of notes with lists included.
-    std::vector<NoteEntry> spreadEntries() const;
+    // The values of a note that its entry does not keep whole.
+    struct WideValues {
+        std::size_t note;  // index in notes
+        std::int32_t pitch;
+        std::int32_t length;
+        std::int32_t volume;
+        std::int32_t panning;
+    };
 
     std::vector<NoteEntry> notes;  // one per note: its own entry of the file
+    std::vector<WideValues> wide;   // the rare notes whose entries cut their values, in note order
     std::vector<ValueLists> lists;  // the rare notes with lists, in note order
     std::size_t extraEntries = 0;   // further entries of the notes with lists
     std::int32_t startingBeat;      // beat at which the next note or rest begins
