@@ -2,6 +2,7 @@
 
 #include "support/SongFormat.h"
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -185,63 +186,35 @@ const std::vector<Note>& MidiTrack::getChannel(std::int32_t chan) const {
     return validChannel(chan) ? channels[static_cast<std::size_t>(chan)] : none;
 }
 
-TrackBuilder::LatestPitches TrackBuilder::noneLatest() {
-    LatestPitches none;
-    for (auto& latestOfChannel : none) latestOfChannel.fill(-1);
-    return none;
-}
-
 void TrackBuilder::addToChannel(std::int32_t chan, const Note& note) {
     if (!validChannel(chan)) return;
-    const auto slot = static_cast<std::size_t>(note.getValue());
-    if (slot < pitchValues) {
-        latestPitch[static_cast<std::size_t>(chan)][slot] = length();
-    } else {
-        latestOther[otherValueKey(chan, note.getValue())] = length();
-    }
+    // The track's own tables hold indexes in entries until the track is taken.
+    track.rememberLatest(chan, note.getValue(), length());
     entries.push_back({note, chan, counts[static_cast<std::size_t>(chan)]++});
 }
 
 void TrackBuilder::modifyLastNoteWithPitch(std::int32_t chan, std::int32_t pitch, std::int32_t time) {
     if (!validChannel(chan)) return;
-    const auto slot = static_cast<std::size_t>(pitch);
-    std::int32_t index = -1;
-    if (slot < pitchValues) {
-        index = latestPitch[static_cast<std::size_t>(chan)][slot];
-    } else if (const auto found = latestOther.find(otherValueKey(chan, pitch)); found != latestOther.end()) {
-        index = found->second;
-    }
+    const std::int32_t index = track.latest(chan, pitch);
     if (index >= 0) endNote(entries[static_cast<std::size_t>(index)].note, time);
 }
 
-void TrackBuilder::putLatest(MidiTrack& track) {
-    // Each channel's list as long as its highest pitch needs, as MidiTrack keeps it.
-    for (std::size_t chan = 0; chan < latestPitch.size(); ++chan) {
-        const auto& latestOfChannel = latestPitch[chan];
-        std::size_t used = pitchValues;
-        while (used > 0 && latestOfChannel[used - 1] < 0) --used;
-        auto& list = track.latestPitch[chan];
-        list.assign(latestOfChannel.begin(), latestOfChannel.begin() + static_cast<std::ptrdiff_t>(used));
-        for (std::int32_t& index : list) {
-            if (index >= 0) index = entries[static_cast<std::size_t>(index)].place;
-        }
-    }
-    for (auto& other : latestOther) other.second = entries[static_cast<std::size_t>(other.second)].place;
-    track.latestOther = std::move(latestOther);
-}
-
 MidiTrack TrackBuilder::take() {
-    MidiTrack track;
+    MidiTrack made = std::move(track);
     for (std::size_t chan = 0; chan < counts.size(); ++chan) {
-        track.channels[chan].reserve(static_cast<std::size_t>(counts[chan]));
+        made.channels[chan].reserve(static_cast<std::size_t>(counts[chan]));
     }
-    for (const Entry& entry : entries) track.channels[static_cast<std::size_t>(entry.chan)].push_back(entry.note);
-    putLatest(track);
+    for (const Entry& entry : entries) made.channels[static_cast<std::size_t>(entry.chan)].push_back(entry.note);
+    // The latest entries by their places in their channels, as MidiTrack keeps them.
+    const auto place = [&](std::int32_t& index) {
+        if (index >= 0) index = entries[static_cast<std::size_t>(index)].place;
+    };
+    for (auto& latestOfChannel : made.latestPitch) std::for_each(latestOfChannel.begin(), latestOfChannel.end(), place);
+    for (auto& other : made.latestOther) place(other.second);
+    track = MidiTrack();
     entries.clear();
     counts.fill(0);
-    latestPitch = noneLatest();
-    latestOther = {};
-    return track;
+    return made;
 }
 
 }  // namespace converter

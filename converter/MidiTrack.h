@@ -94,19 +94,12 @@ private:
         std::int32_t chan;
         std::int32_t place;  // its index in its channel
     };
-    static constexpr std::size_t pitchValues = 128;
-    // Index in entries of the latest entry of each value in each channel, as in MidiTrack; -1 = none.
-    using LatestPitches = std::array<std::array<std::int32_t, pitchValues>, MidiTrack::channelCount>;
-
-    // Fills track's indexes of the latest entries, with places in its channels for those here.
-    void putLatest(MidiTrack& track);
 
     std::vector<Entry> entries;
     std::array<std::int32_t, MidiTrack::channelCount> counts{};
-    LatestPitches latestPitch = noneLatest();
-    std::unordered_map<std::int64_t, std::int32_t> latestOther;
-
-    static LatestPitches noneLatest();
+    // The track being made: empty channels, and the latest entry of each value in each channel
+    // as an index in entries.
+    MidiTrack track;
 };
 
 }  // namespace converter
