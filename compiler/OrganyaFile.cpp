@@ -4,24 +4,14 @@ namespace compiler {
 
 namespace {
 
-char lowByte(std::int32_t value) {
-    return static_cast<char>(static_cast<std::uint32_t>(value) & 0xFFu);
-}
-
 void appendByte(Bytes& out, std::int32_t value) {
-    out.push_back(lowByte(value));
+    out.push_back(static_cast<char>(lowByte(value)));
 }
 
 void appendWordLE(Bytes& out, std::int32_t value) {
     const auto bits = static_cast<std::uint32_t>(value);
     out.push_back(static_cast<char>(bits & 0xFFu));
     out.push_back(static_cast<char>((bits >> 8) & 0xFFu));
-}
-
-// 32 bits at out, lowest byte first.
-void putDwordLE(char* out, std::int32_t value) {
-    const auto bits = static_cast<std::uint32_t>(value);
-    for (int i = 0; i < 4; ++i) out[i] = static_cast<char>((bits >> (8 * i)) & 0xFFu);
 }
 
 void appendDwordLE(Bytes& out, std::int32_t value) {

@@ -52,12 +52,22 @@ struct NoteEntry {
     std::uint8_t panning;
 };
 
+// The low 8 bits of value, as the file keeps it.
+inline std::uint8_t lowByte(std::int32_t value) {
+    return static_cast<std::uint8_t>(static_cast<std::uint32_t>(value) & 0xFFu);
+}
+
+// 32 bits at out, lowest byte first.
+inline void putDwordLE(char* out, std::int32_t value) {
+    const auto bits = static_cast<std::uint32_t>(value);
+    for (int i = 0; i < 4; ++i) out[i] = static_cast<char>((bits >> (8 * i)) & 0xFFu);
+}
+
 // The entry of the file for these values: the low 8 bits of each, a length of exactly 0 written
 // as 1.
 inline NoteEntry entryOf(std::int32_t position, std::int32_t pitch, std::int32_t length, std::int32_t volume,
                          std::int32_t panning) {
-    const auto low = [](std::int32_t value) { return static_cast<std::uint8_t>(static_cast<std::uint32_t>(value) & 0xFFu); };
-    return {position, low(pitch), low(length == 0 ? 1 : length), low(volume), low(panning)};
+    return {position, lowByte(pitch), lowByte(length == 0 ? 1 : length), lowByte(volume), lowByte(panning)};
 }
 
 // True when entryOf keeps these values whole: each of them in 0..255, the length not 0.
@@ -77,8 +87,7 @@ public:
     NoteArrays(Bytes& out, std::size_t n);
     // Entry i (below n) of each array.
     void put(std::size_t i, const NoteEntry& entry) {
-        const auto bits = static_cast<std::uint32_t>(entry.position);
-        for (std::size_t b = 0; b < 4; ++b) positions[4 * i + b] = static_cast<char>((bits >> (8 * b)) & 0xFFu);
+        putDwordLE(positions + 4 * i, entry.position);
         pitches[i] = static_cast<char>(entry.pitch);
         lengths[i] = static_cast<char>(entry.length);
         volumes[i] = static_cast<char>(entry.volume);

@@ -97,7 +97,7 @@ struct SongReading {
     explicit SongReading(std::string_view text) : notes(text) {}
 
     ReadingNotes notes;
-    std::array<std::string, headerKeyCount> values;  // each header key's value, as findKeyVals gives it
+    std::array<std::string, headerKeyCount> values;  // each header key's value, as HeaderLines reads it
     KeyLines keyLines{};                             // the line each key was read from
     std::vector<std::string_view> blocks;            // the track blocks, in order
 };

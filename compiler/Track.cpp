@@ -4,10 +4,6 @@ namespace compiler {
 
 namespace {
 
-std::int32_t wrapAdd(std::int32_t a, std::int32_t b) {
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
-}
-
 // Value j of a list, or the "unchanged" marker past its end.
 std::int32_t valueAt(const std::vector<std::int32_t>& list, std::size_t j) {
     return j < list.size() ? list[j] : unchangedValue;

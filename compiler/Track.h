@@ -24,8 +24,7 @@ public:
     void addNote(std::int32_t pitch, std::int32_t length, std::int32_t volume, std::int32_t panning) {
         if (!entryKeepsValues(pitch, length, volume, panning)) wide.push_back({notes.size(), pitch, length, volume, panning});
         notes.push_back(entryOf(startingBeat, pitch, length, volume, panning));
-        // The beat wraps as 32-bit arithmetic does.
-        startingBeat = static_cast<std::int32_t>(static_cast<std::uint32_t>(startingBeat) + static_cast<std::uint32_t>(length));
+        startingBeat = wrapAdd(startingBeat, length);
         lastNotePitch = pitch;
     }
     // Makes room for n more notes, so that adding them copies no notes.
@@ -49,6 +48,11 @@ public:
     std::string toHex() const;
 
 private:
+    // a + b as 32-bit arithmetic wraps it: the beat of a song wraps so.
+    static std::int32_t wrapAdd(std::int32_t a, std::int32_t b) {
+        return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
+    }
+
     // The volume and panning lists of a note that has other than one value in either.
     struct ValueLists {
         std::size_t note;     // index in notes
