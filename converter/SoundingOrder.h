@@ -4,10 +4,10 @@
 
 #include "converter/MidiFile.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <span>
-#include <utility>
 #include <vector>
 
 namespace converter {
@@ -21,8 +21,8 @@ struct TimedEvent {
 // All events of all tracks in the order they sound; at one tick, in track order and then file
 // order. Format 2 tracks are independent sequences, so they play one after another. Each track's
 // events are already in time order, so the next event is always the earliest of the tracks'
-// next ones: the order a stable sort by tick gives, taken one event at a time, without a merged
-// copy of every event.
+// next ones: the order a stable sort by tick gives, taken one event at a time from a heap of the
+// tracks (a file may hold 65,535 of them), without a merged copy of every event.
 class SoundingOrder {
 public:
     explicit SoundingOrder(const SmfFile& smf);
@@ -32,36 +32,38 @@ public:
 
 private:
     struct Track {
-        std::uint64_t tick;  // of its next event
         std::uint64_t offset;  // added to the track's ticks
         std::span<const SmfEvent> events;  // those not yet taken
     };
+    // A track with events left, by the tick of its next one.
+    struct Next {
+        std::uint64_t tick;
+        std::size_t track;
+    };
+    // Whether a's next event sounds after b's: later, or at one tick in a later track. The heap
+    // keeps the track that sounds first on top.
+    static bool after(const Next& a, const Next& b) {
+        return a.tick > b.tick || (a.tick == b.tick && a.track > b.track);
+    }
 
-    // Whether track a's next event comes after track b's: later, or at one tick in a later track.
-    bool after(std::size_t a, std::size_t b) const;
-
-    std::vector<Track> tracks_;       // those with events
-    std::vector<std::size_t> order_;  // the tracks with events left, in the order their next events sound
+    std::vector<Track> tracks_;
+    std::vector<Next> heap_;  // the tracks with events left
 };
 
 inline bool SoundingOrder::next(TimedEvent& timed) {
-    if (order_.empty()) return false;
-    Track& track = tracks_[order_.front()];
-    timed = {track.tick, track.events.data()};
+    if (heap_.empty()) return false;
+    std::pop_heap(heap_.begin(), heap_.end(), after);
+    Next& first = heap_.back();
+    Track& track = tracks_[first.track];
+    timed = {first.tick, track.events.data()};
     track.events = track.events.subspan(1);
     if (track.events.empty()) {
-        order_.erase(order_.begin());
+        heap_.pop_back();
         return true;
     }
-    track.tick = track.offset + track.events.front().tick;
-    // The track moves back past those whose next events now come before its own.
-    for (std::size_t o = 0; o + 1 < order_.size() && after(order_[o], order_[o + 1]); ++o)
-        std::swap(order_[o], order_[o + 1]);
+    first.tick = track.offset + track.events.front().tick;
+    std::push_heap(heap_.begin(), heap_.end(), after);
     return true;
-}
-
-inline bool SoundingOrder::after(std::size_t a, std::size_t b) const {
-    return tracks_[a].tick > tracks_[b].tick || (tracks_[a].tick == tracks_[b].tick && a > b);
 }
 
 }  // namespace converter
