@@ -75,10 +75,6 @@ public:
         return true;
     }
 
-    // The bytes not read yet, and a move past count of them.
-    std::string_view unread() const { return {bytes_.data() + pos_, remaining()}; }
-    void skip(std::size_t count) { pos_ += count < remaining() ? count : remaining(); }
-
     bool takeView(std::size_t count, std::string_view& out) {
         if (remaining() < count) return false;
         out = bytes_.substr(pos_, count);
@@ -269,46 +265,6 @@ bool readEvent(ByteReader& chunk, std::uint32_t& tick, std::uint8_t& runningStat
     return false;
 }
 
-// Most events of a track are channel events under a status that is read or running. Such an
-// event, when the bytes left hold the longest one, is read here in one go: what readEvent would
-// read, without its checks of the chunk's end. False, with nothing read, for any other event or
-// any fault, which readEvent then takes.
-bool readUsualEvent(ByteReader& chunk, std::uint32_t& tick, std::uint8_t& runningStatus, SmfEvent& event) {
-    constexpr std::size_t longestEvent = maxVlqBytes + 3;
-    const std::string_view bytes = chunk.unread();
-    if (bytes.size() < longestEvent) return false;
-    const auto byteAt = [bytes](std::size_t i) { return static_cast<std::uint8_t>(bytes[i]); };
-    std::uint32_t delta = 0;
-    std::size_t next = 0;
-    do {
-        if (next == maxVlqBytes) return false;
-        delta = (delta << 7) | (byteAt(next) & 0x7Fu);
-    } while ((byteAt(next++) & 0x80u) != 0);
-    if (delta > maxTrackTicks - tick) return false;
-    std::uint8_t status = byteAt(next);
-    if (status < 0x80) {
-        if (runningStatus == 0) return false;
-        status = runningStatus;
-    } else if (kindOf(status) == systemKind) {
-        return false;
-    } else {
-        ++next;
-    }
-    const std::uint8_t kind = kindOf(status);
-    const std::size_t count = kind == programChangeKind || kind == channelPressureKind ? 1 : 2;
-    const std::uint8_t data1 = byteAt(next);
-    const std::uint8_t data2 = count == 2 ? byteAt(next + 1) : 0;
-    if (data1 >= 0x80 || data2 >= 0x80) return false;
-    tick += delta;
-    event.tick = tick;
-    event.status = status;
-    event.data1 = data1;
-    event.data2 = data2;
-    runningStatus = status;
-    chunk.skip(next + count);
-    return true;
-}
-
 // Reads the events of one track chunk, up to its end-of-track event or the end of the chunk.
 bool readTrack(ByteReader& chunk, std::size_t number, SmfTrack& track, std::string& reason) {
     std::uint32_t tick = 0;
@@ -319,7 +275,6 @@ bool readTrack(ByteReader& chunk, std::size_t number, SmfTrack& track, std::stri
         const std::size_t eventOffset = chunk.offset();
         // Read in place: an event is moved nowhere.
         SmfEvent& event = track.events.emplace_back();
-        if (readUsualEvent(chunk, tick, runningStatus, event)) continue;
         if (!readEvent(chunk, tick, runningStatus, event, reason)) {
             track.events.pop_back();
             if (reason.empty()) reason = "event at byte " + num(eventOffset) + " runs past the end of the chunk";
