@@ -18,7 +18,7 @@ SoundingOrder::SoundingOrder(const SmfFile& smf) {
         for (const SmfEvent& event : track.events) last = std::max<std::uint64_t>(last, event.tick);
         offset += last;
     }
-    std::make_heap(heap_.begin(), heap_.end(), after);
+    std::make_heap(heap_.begin(), heap_.end(), After{});
 }
 
 }  // namespace converter

@@ -41,10 +41,13 @@ private:
         std::size_t track;
     };
     // Whether a's next event sounds after b's: later, or at one tick in a later track. The heap
-    // keeps the track that sounds first on top.
-    static bool after(const Next& a, const Next& b) {
-        return a.tick > b.tick || (a.tick == b.tick && a.track > b.track);
-    }
+    // keeps the track that sounds first on top. A type, not a function, so that the heap's steps
+    // take it inline.
+    struct After {
+        bool operator()(const Next& a, const Next& b) const {
+            return a.tick > b.tick || (a.tick == b.tick && a.track > b.track);
+        }
+    };
 
     std::vector<Track> tracks_;
     std::vector<Next> heap_;  // the tracks with events left
@@ -52,17 +55,27 @@ private:
 
 inline bool SoundingOrder::next(TimedEvent& timed) {
     if (heap_.empty()) return false;
-    std::pop_heap(heap_.begin(), heap_.end(), after);
-    Next& first = heap_.back();
+    Next& first = heap_.front();
     Track& track = tracks_[first.track];
     timed = {first.tick, track.events.data()};
     track.events = track.events.subspan(1);
     if (track.events.empty()) {
+        std::pop_heap(heap_.begin(), heap_.end(), After{});
         heap_.pop_back();
         return true;
     }
+    // The track's next event goes down the heap as far as the others sound before it: mostly
+    // not at all, as a track's events tend to follow each other.
     first.tick = track.offset + track.events.front().tick;
-    std::push_heap(heap_.begin(), heap_.end(), after);
+    const Next moved = first;
+    std::size_t at = 0;
+    for (std::size_t child = 1; child < heap_.size(); child = 2 * at + 1) {
+        if (child + 1 < heap_.size() && After{}(heap_[child], heap_[child + 1])) ++child;
+        if (!After{}(moved, heap_[child])) break;
+        heap_[at] = heap_[child];
+        at = child;
+    }
+    heap_[at] = moved;
     return true;
 }
 
