@@ -170,7 +170,8 @@ Track Organya::readLines(std::string_view s, Track t, bool stepLists, ReadingNot
         if (volume.values.size() == 1 && panning.values.size() == 1) {
             t.addNote(pitch, length, volume.values[0], panning.values[0]);
         } else {
-            t.addNote(pitch, length, std::move(volume.values), std::move(panning.values));
+            t.addNote(pitch, length, std::span<const std::int32_t>(volume.values),
+                      std::span<const std::int32_t>(panning.values));
         }
     }
     return t;

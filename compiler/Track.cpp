@@ -5,7 +5,7 @@ namespace compiler {
 namespace {
 
 // Value j of a list, or the "unchanged" marker past its end.
-std::int32_t valueAt(const std::vector<std::int32_t>& list, std::size_t j) {
+std::int32_t valueAt(std::span<const std::int32_t> list, std::size_t j) {
     return j < list.size() ? list[j] : unchangedValue;
 }
 
@@ -24,16 +24,21 @@ Track::Track(std::int32_t sBeat) : startingBeat(sBeat) {}
 
 void Track::addNote(std::int32_t pitch, std::int32_t length, std::vector<std::int32_t> volume,
                     std::vector<std::int32_t> panning) {
+    addNote(pitch, length, std::span<const std::int32_t>(volume), std::span<const std::int32_t>(panning));
+}
+
+void Track::addNote(std::int32_t pitch, std::int32_t length, std::span<const std::int32_t> volume,
+                    std::span<const std::int32_t> panning) {
     if (volume.size() == 1 && panning.size() == 1) {
         addNote(pitch, length, volume[0], panning[0]);
         return;
     }
-    const std::int32_t firstVolume = valueAt(volume, 0);
-    const std::int32_t firstPanning = valueAt(panning, 0);
     const std::size_t further = furtherEntries(length, volume.size(), panning.size());
     extraEntries += further;
-    lists.push_back({notes.size(), further, std::move(volume), std::move(panning)});
-    addNote(pitch, length, firstVolume, firstPanning);
+    lists.push_back({notes.size(), further, listValues.size(), volume.size(), panning.size()});
+    listValues.insert(listValues.end(), volume.begin(), volume.end());
+    listValues.insert(listValues.end(), panning.begin(), panning.end());
+    addNote(pitch, length, valueAt(volume, 0), valueAt(panning, 0));
 }
 
 void Track::addRest(std::int32_t l) {
@@ -54,7 +59,11 @@ std::vector<Note> Track::getNotes() const {
         WideValues values{i, n.pitch, n.length, n.volume, n.panning};
         if (widened != wide.end() && widened->note == i) values = *widened++;
         if (withLists != lists.end() && withLists->note == i) {
-            list.emplace_back(values.pitch, values.length, n.position, false, withLists->volume, withLists->panning);
+            const std::span<const std::int32_t> volume = volumeOf(*withLists);
+            const std::span<const std::int32_t> panning = panningOf(*withLists);
+            list.emplace_back(values.pitch, values.length, n.position, false,
+                              std::vector<std::int32_t>(volume.begin(), volume.end()),
+                              std::vector<std::int32_t>(panning.begin(), panning.end()));
             ++withLists;
         } else {
             list.emplace_back(values.pitch, values.length, n.position, false, std::vector{values.volume},
@@ -77,9 +86,11 @@ void Track::appendNoteData(Bytes& out) const {
         arrays.put(entry++, notes[i]);
         if (withLists == lists.end() || withLists->note != i) continue;
         const ValueLists& values = *withLists++;
+        const std::span<const std::int32_t> volume = volumeOf(values);
+        const std::span<const std::int32_t> panning = panningOf(values);
         for (std::size_t j = 1; j <= values.further; ++j) {
             arrays.put(entry++, entryOf(wrapAdd(notes[i].position, static_cast<std::int32_t>(j)), unchangedValue, 1,
-                                        valueAt(values.volume, j), valueAt(values.panning, j)));
+                                        valueAt(volume, j), valueAt(panning, j)));
         }
     }
 }

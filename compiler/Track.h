@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,9 @@ public:
     // Appends a note starting at the current beat, then moves the beat on by length.
     void addNote(std::int32_t pitch, std::int32_t length, std::vector<std::int32_t> volume,
                  std::vector<std::int32_t> panning);
+    // The same with the lists viewed: the track keeps copies, so a reader can reuse its own.
+    void addNote(std::int32_t pitch, std::int32_t length, std::span<const std::int32_t> volume,
+                 std::span<const std::int32_t> panning);
     // The same with one volume and one panning value, the form of every song text note.
     void addNote(std::int32_t pitch, std::int32_t length, std::int32_t volume, std::int32_t panning) {
         if (!entryKeepsValues(pitch, length, volume, panning)) wide.push_back({notes.size(), pitch, length, volume, panning});
@@ -53,13 +57,21 @@ private:
         return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
     }
 
-    // The volume and panning lists of a note that has other than one value in either.
+    // The volume and panning lists of a note that has other than one value in either, held in
+    // listValues: the volumes from volumeFrom, then the panning values.
     struct ValueLists {
         std::size_t note;     // index in notes
         std::size_t further;  // entries after the note's own
-        std::vector<std::int32_t> volume;
-        std::vector<std::int32_t> panning;
+        std::size_t volumeFrom;
+        std::size_t volumeCount;
+        std::size_t panningCount;
     };
+    std::span<const std::int32_t> volumeOf(const ValueLists& values) const {
+        return std::span(listValues).subspan(values.volumeFrom, values.volumeCount);
+    }
+    std::span<const std::int32_t> panningOf(const ValueLists& values) const {
+        return std::span(listValues).subspan(values.volumeFrom + values.volumeCount, values.panningCount);
+    }
 
     // The values of a note that its entry does not keep whole.
     struct WideValues {
@@ -73,6 +85,7 @@ private:
     std::vector<NoteEntry> notes;  // one per note: its own entry of the file
     std::vector<WideValues> wide;   // the rare notes whose entries cut their values, in note order
     std::vector<ValueLists> lists;  // the rare notes with lists, in note order
+    std::vector<std::int32_t> listValues;  // the values of their lists, one after the other
     std::size_t extraEntries = 0;   // further entries of the notes with lists
     std::int32_t startingBeat;      // beat at which the next note or rest begins
     std::int32_t lastNotePitch = 0;  // pitch of the latest added note; 0 before the first
