@@ -32,9 +32,27 @@ std::int64_t countOf(std::string_view s) {
     return count;
 }
 
-Entry readEntry(std::string_view entry) {
+// The value of s, when it is a written number (see isWrittenNumber), in value; false when it is
+// not one.
+bool readWrittenNumber(std::string_view s, std::int32_t& value) {
+    const bool negative = !s.empty() && s[0] == '-';
+    if (!s.empty() && (s[0] == '-' || s[0] == '+')) s.remove_prefix(1);
+    if (s.empty()) return false;
+    std::int64_t magnitude = 0;
+    constexpr std::int64_t beyond = std::int64_t{1} << 32;
+    for (const char c : s) {
+        if (!support::isDigit(c)) return false;
+        magnitude = std::min(magnitude * 10 + (c - '0'), beyond);
+    }
+    if (magnitude > std::int64_t{std::numeric_limits<std::int32_t>::max()} + (negative ? 1 : 0)) return false;
+    value = static_cast<std::int32_t>(negative ? -magnitude : magnitude);
+    return true;
+}
+
+// The entry, whose first repeat mark stands at `repeat` and whose first ramp mark before it at
+// `ramp` (npos for none).
+Entry readEntry(std::string_view entry, std::size_t repeat, std::size_t ramp) {
     Entry e;
-    const std::size_t repeat = entry.find(format::repeatMark);
     const std::string_view body = entry.substr(0, repeat);
     if (repeat != std::string_view::npos) {
         e.count = countOf(entry.substr(repeat + 1));
@@ -45,62 +63,64 @@ Entry readEntry(std::string_view entry) {
         e.readable = true;
         return e;
     }
-    const std::size_t ramp = body.find(format::rampMark);
     if (ramp == std::string_view::npos) {
-        e.readable = isWrittenNumber(body);
-        e.from = e.to = support::toInt(body);
+        e.readable = readWrittenNumber(body, e.from);
+        e.to = e.from;
         return e;
     }
     // A ramp says how many steps it takes.
-    const std::string_view from = body.substr(0, ramp);
-    const std::string_view to = body.substr(ramp + 1);
-    if (repeat == std::string_view::npos || !isWrittenNumber(from) || !isWrittenNumber(to)) return {};
-    e.from = support::toInt(from);
-    e.to = support::toInt(to);
+    if (repeat == std::string_view::npos || !readWrittenNumber(body.substr(0, ramp), e.from) ||
+        !readWrittenNumber(body.substr(ramp + 1), e.to)) {
+        return {};
+    }
     e.readable = true;
     return e;
+}
+
+// Adds the values of the entry's steps that are kept.
+void keepSteps(const Entry& entry, std::size_t keep, StepList& list) {
+    const auto kept = static_cast<std::int64_t>(keep - std::min(keep, list.values.size()));
+    const std::int64_t taken = std::min(entry.count, kept);
+    if (entry.from == entry.to) {
+        list.values.insert(list.values.end(), static_cast<std::size_t>(taken), entry.from);
+    } else {
+        for (std::int64_t i = 0; i < taken; ++i) {
+            list.values.push_back(format::rampValue(entry.from, entry.to, entry.count, i));
+        }
+    }
 }
 
 }  // namespace
 
 bool isWrittenNumber(std::string_view s) {
-    const bool negative = !s.empty() && s[0] == '-';
-    if (!s.empty() && (s[0] == '-' || s[0] == '+')) s.remove_prefix(1);
-    if (s.empty()) return false;
-    std::int64_t magnitude = 0;
-    constexpr std::int64_t beyond = std::int64_t{1} << 32;
-    for (const char c : s) {
-        if (!support::isDigit(c)) return false;
-        magnitude = std::min(magnitude * 10 + (c - '0'), beyond);
-    }
-    return magnitude <= std::int64_t{std::numeric_limits<std::int32_t>::max()} + (negative ? 1 : 0);
+    std::int32_t value = 0;
+    return readWrittenNumber(s, value);
 }
 
 void readStepList(std::string_view field, std::size_t keep, StepList& list, std::vector<std::string_view>* unreadable) {
     list.values.clear();
     list.steps = 0;
     keep = std::max<std::size_t>(keep, 1);
-    std::size_t from = 0;
-    for (;;) {
-        const std::size_t mark = field.find(format::listMark, from);
-        const std::string_view text = field.substr(from, mark == std::string_view::npos ? std::string_view::npos : mark - from);
-        Entry entry = readEntry(text);
+    constexpr auto none = std::string_view::npos;
+    for (std::size_t from = 0;; ++from) {
+        // One pass finds the entry's end and its marks.
+        std::size_t end = from;
+        std::size_t repeat = none;
+        std::size_t ramp = none;
+        for (; end < field.size() && field[end] != format::listMark; ++end) {
+            if (field[end] == format::repeatMark && repeat == none) repeat = end - from;
+            if (field[end] == format::rampMark && ramp == none && repeat == none) ramp = end - from;
+        }
+        const std::string_view text = field.substr(from, end - from);
+        Entry entry = readEntry(text, repeat, ramp);
         if (!entry.readable) {
             if (unreadable != nullptr) unreadable->push_back(text);
             entry = {true, support::toInt(text), support::toInt(text), 1};
         }
-        const auto kept = static_cast<std::int64_t>(keep - std::min(keep, list.values.size()));
-        const std::int64_t taken = std::min(entry.count, kept);
-        if (entry.from == entry.to) {
-            list.values.insert(list.values.end(), static_cast<std::size_t>(taken), entry.from);
-        } else {
-            for (std::int64_t i = 0; i < taken; ++i) {
-                list.values.push_back(format::rampValue(entry.from, entry.to, entry.count, i));
-            }
-        }
+        keepSteps(entry, keep, list);
         list.steps = std::min(list.steps + entry.count, maxListSteps);
-        if (mark == std::string_view::npos) return;
-        from = mark + 1;
+        if (end == field.size()) return;
+        from = end;
     }
 }
 
