@@ -99,14 +99,37 @@ bool BlockLines::scan() {
     std::uint8_t fieldKinds = 0;
     std::uint8_t lineKinds = 0;
     const auto closeField = [&](std::size_t end) {
+        const std::size_t count = end - fieldStart;
+        const bool quick = fieldKinds == 0 && count <= mostQuickDigits;
         digitValue[slot] = value;
-        digitCount[slot] = static_cast<std::uint32_t>(end - fieldStart);
-        onlyDigits[slot] = fieldKinds == 0;
+        numberKinds[slot] = quick ? (count == 0 ? emptyField : shortNumber) : slowField;
         lineKinds |= fieldKinds;
+    };
+    const auto takeColon = [&] {
+        const std::size_t end = n;
+        ends[slot] = end;
+        kept[n++] = ':';
+        ++colons;
+        if (slot == maxFields) return;  // the fifth field on share the last slot
+        closeField(end);
+        ++slot;
+        fieldStart = n;
+        value = 0;
+        fieldKinds = 0;
     };
     for (; p != stop; ++p) {
         const char c = *p;
-        if (c == ' ') continue;
+        if (c == ' ') {
+            // Written songs join the fields with " : ", taken at once, and the digits after it.
+            if (stop - p > 2 && p[1] == ':' && p[2] == ' ') {
+                takeColon();
+                for (p += 2; p + 1 != stop && support::isDigit(p[1]); ++p) {
+                    kept[n++] = p[1];
+                    value = value * 10 + (static_cast<std::uint32_t>(static_cast<unsigned char>(p[1])) - '0');
+                }
+            }
+            continue;
+        }
         const std::uint8_t kind = charKinds[static_cast<unsigned char>(c)];
         if ((kind & stopKinds) == 0) {
             // The value means something only for a field of digits alone.
@@ -117,16 +140,7 @@ bool BlockLines::scan() {
         }
         if (kind == lineEndKind) break;
         if (kind == closeBraceKind) return false;
-        const std::size_t end = n;
-        ends[slot] = end;
-        kept[n++] = c;
-        ++colons;
-        if (slot == maxFields) continue;  // the fifth field on share the last slot
-        closeField(end);
-        ++slot;
-        fieldStart = n;
-        value = 0;
-        fieldKinds = 0;
+        takeColon();
     }
     closeField(n);
     size = n;
@@ -136,6 +150,7 @@ bool BlockLines::scan() {
     original = std::string_view(start, static_cast<std::size_t>(p - start));
     // The line end, and the empty lines after it, as between the "\r" and "\n" of every line
     // end of a written song.
+    if (p != stop) ++p;
     while (p != stop && (*p == '\n' || *p == '\r')) ++p;
     begin = static_cast<std::size_t>(p - text.data());
     return true;

@@ -42,7 +42,7 @@ public:
     // Field n as read: lower-cased, without spaces.
     std::string_view fieldText(std::size_t n) const { return field(n); }
     // Whether field n holds one to nine digits and nothing else: a plain whole number of 32 bits.
-    bool isShortNumber(std::size_t n) const { return isQuickNumber(n) && digitCount[n] >= 1; }
+    bool isShortNumber(std::size_t n) const { return numberKinds[n] == shortNumber; }
     // The current line as it stands in the block.
     std::string_view lineText() const { return original; }
 
@@ -54,7 +54,7 @@ private:
     bool isNoteLine() const;
     void noteSkipped() const;
     // Digits only, at most nine of them (none reads as 0, as toInt has it).
-    bool isQuickNumber(std::size_t n) const { return onlyDigits[n] && digitCount[n] <= mostQuickDigits; }
+    bool isQuickNumber(std::size_t n) const { return numberKinds[n] != slowField; }
     std::int32_t slowNumber(std::size_t n) const;
     std::string_view field(std::size_t n) const {
         const std::size_t from = n == 0 ? 0 : ends[n - 1] + 1;
@@ -72,12 +72,15 @@ private:
     std::size_t size = 0;
     std::size_t colonCount = 0;
     std::array<std::size_t, maxFields + 1> ends{};  // end of each field in line
-    // Read while scanning, for each field: whether it holds nothing but digits, how many (its
-    // characters), and their value (modulo 2^32: exact up to nine). Slot maxFields gathers the
-    // fields from the fifth on.
+    // What a field holds, for reading it as a number.
+    static constexpr std::uint8_t slowField = 0;    // more than digits, or more than mostQuickDigits
+    static constexpr std::uint8_t emptyField = 1;   // nothing, which reads as 0
+    static constexpr std::uint8_t shortNumber = 2;  // 1 to mostQuickDigits digits
+    // Read while scanning, for each field: what it holds, and the value of its characters read as
+    // digits (modulo 2^32: exact for a short number). Slot maxFields gathers the fields from the
+    // fifth on.
     std::array<std::uint32_t, maxFields + 1> digitValue{};
-    std::array<std::uint32_t, maxFields + 1> digitCount{};
-    std::array<bool, maxFields + 1> onlyDigits{};
+    std::array<std::uint8_t, maxFields + 1> numberKinds{};
     bool hasOpenBrace = false;
     bool mayMentionTrack = false;
 };
