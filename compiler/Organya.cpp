@@ -192,9 +192,11 @@ std::int32_t Organya::countSemitones(std::string_view sharpsAndFlats) {
 
 std::int32_t Organya::toPitch(std::string_view symbol) {
     // The octave is the last character's signed code less that of "0": one digit only.
-    const std::int32_t octave = static_cast<std::int8_t>(symbol[symbol.size() - 1]) - '0';
-    const std::string_view sharpsAndFlats = symbol.size() > 2 ? symbol.substr(1, symbol.size() - 2) : std::string_view{};
+    const std::size_t last = symbol.size() - 1;
+    const std::int32_t octave = static_cast<std::int8_t>(symbol[last]) - '0';
     const auto base = static_cast<std::uint32_t>(octave * 12 + distanceFromOctaveLine(symbol[0]));
+    if (last <= 1) return static_cast<std::int32_t>(base);
+    const std::string_view sharpsAndFlats(symbol.data() + 1, last - 1);
     return static_cast<std::int32_t>(base + static_cast<std::uint32_t>(countSemitones(sharpsAndFlats)));
 }
 
