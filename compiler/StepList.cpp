@@ -79,6 +79,10 @@ Entry readEntry(std::string_view entry, std::size_t repeat, std::size_t ramp) {
 
 // Adds the values of the entry's steps that are kept.
 void keepSteps(const Entry& entry, std::size_t keep, StepList& list) {
+    if (entry.count == 1) {
+        if (list.values.size() < keep) list.values.push_back(entry.from);
+        return;
+    }
     const auto kept = static_cast<std::int64_t>(keep - std::min(keep, list.values.size()));
     const std::int64_t taken = std::min(entry.count, kept);
     if (entry.from == entry.to) {
@@ -97,26 +101,48 @@ bool isWrittenNumber(std::string_view s) {
     return readWrittenNumber(s, value);
 }
 
+namespace {
+
+// The entry of field that starts at from (one of none of the forms counts one step, read as
+// toInt reads it, and goes to unreadable when given); end receives where it ends.
+Entry entryAt(std::string_view field, std::size_t from, std::size_t& end, std::vector<std::string_view>* unreadable) {
+    // Most entries are a short number or '.' alone: read as they are passed.
+    constexpr std::size_t shortDigits = 9;  // such a number cannot leave 32 bits
+    std::uint32_t digits = 0;
+    for (end = from; end < field.size() && end - from < shortDigits && support::isDigit(field[end]); ++end) {
+        digits = digits * 10 + static_cast<std::uint32_t>(field[end] - '0');
+    }
+    const bool entryEnds = end == field.size() || field[end] == format::listMark;
+    if (end > from && entryEnds) return {true, static_cast<std::int32_t>(digits), static_cast<std::int32_t>(digits), 1};
+    if (end == from && from < field.size() && field[from] == format::unchangedMark &&
+        (from + 1 == field.size() || field[from + 1] == format::listMark)) {
+        end = from + 1;
+        return {true, format::unchangedValue, format::unchangedValue, 1};
+    }
+    // One pass finds the entry's end and its marks.
+    constexpr auto none = std::string_view::npos;
+    std::size_t repeat = none;
+    std::size_t ramp = none;
+    for (end = from; end < field.size() && field[end] != format::listMark; ++end) {
+        if (field[end] == format::repeatMark && repeat == none) repeat = end - from;
+        if (field[end] == format::rampMark && ramp == none && repeat == none) ramp = end - from;
+    }
+    const std::string_view text = field.substr(from, end - from);
+    const Entry entry = readEntry(text, repeat, ramp);
+    if (entry.readable) return entry;
+    if (unreadable != nullptr) unreadable->push_back(text);
+    return {true, support::toInt(text), support::toInt(text), 1};
+}
+
+}  // namespace
+
 void readStepList(std::string_view field, std::size_t keep, StepList& list, std::vector<std::string_view>* unreadable) {
     list.values.clear();
     list.steps = 0;
     keep = std::max<std::size_t>(keep, 1);
-    constexpr auto none = std::string_view::npos;
     for (std::size_t from = 0;; ++from) {
-        // One pass finds the entry's end and its marks.
         std::size_t end = from;
-        std::size_t repeat = none;
-        std::size_t ramp = none;
-        for (; end < field.size() && field[end] != format::listMark; ++end) {
-            if (field[end] == format::repeatMark && repeat == none) repeat = end - from;
-            if (field[end] == format::rampMark && ramp == none && repeat == none) ramp = end - from;
-        }
-        const std::string_view text = field.substr(from, end - from);
-        Entry entry = readEntry(text, repeat, ramp);
-        if (!entry.readable) {
-            if (unreadable != nullptr) unreadable->push_back(text);
-            entry = {true, support::toInt(text), support::toInt(text), 1};
-        }
+        const Entry entry = entryAt(field, from, end, unreadable);
         keepSteps(entry, keep, list);
         list.steps = std::min(list.steps + entry.count, maxListSteps);
         if (end == field.size()) return;
