@@ -40,8 +40,8 @@ struct TextCut {
     bool lineEndAdded = false;  // the text gained a line end of its own: the byte before ends no line
 };
 
-TextCut textCutOf(std::string_view bytes) {
-    const std::size_t cut = bytes.find('\x1A');
+// The cut of bytes whose first 0x1A byte stands at cut (npos for none).
+TextCut textCutOf(std::string_view bytes, std::size_t cut) {
     if (cut == std::string_view::npos || bytes.find_first_not_of(" \t\r\n\x1A", cut) == std::string_view::npos) {
         return {};
     }
@@ -63,8 +63,9 @@ void noteCutText(TextCut cut, std::string_view text, std::vector<ReadingNotes::F
 // reading, the text and its cut), whose answer is returned. bytes is left holding the text read.
 template <typename Use>
 auto readSong(std::string& bytes, Organya& org, Use use) {
-    const TextCut cut = textCutOf(bytes);
-    bytes = support::textModeText(std::move(bytes));
+    const std::size_t endMark = bytes.find('\x1A');
+    const TextCut cut = textCutOf(bytes, endMark);
+    bytes = support::textModeText(std::move(bytes), endMark);
     SongReading reading(bytes);
     checkSongText(bytes, org, reading);
     return use(reading.notes, bytes, cut);

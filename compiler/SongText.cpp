@@ -261,7 +261,9 @@ std::array<std::string, headerKeyCount> HeaderLines::takeValues() {
 std::string stepListsValue(std::string_view text) {
     const std::string& key = headerKeys().names[stepListsKey];
     std::size_t first = std::string_view::npos;
-    for (const char initial : {key[0], static_cast<char>(key[0] - ('a' - 'A'))}) {
+    // A written song capitalizes the key near the text's start: the first search then ends there,
+    // and it bounds the second.
+    for (const char initial : {static_cast<char>(key[0] - ('a' - 'A')), key[0]}) {
         for (std::size_t at = text.find(initial); at < first; at = text.find(initial, at + 1)) {
             const bool atLineStart = at == 0 || isLineEnd(text[at - 1]);
             if (atLineStart && startsWithKey(text.substr(at), key)) first = at;

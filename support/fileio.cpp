@@ -138,8 +138,12 @@ bool readWholeFile(const std::string& fileName, std::string& out, std::string* r
 }
 
 std::string textModeText(std::string bytes) {
+    const std::size_t endMark = bytes.find(endOfText);
+    return textModeText(std::move(bytes), endMark);
+}
+
+std::string textModeText(std::string bytes, std::size_t endMark) {
     // 0x1A ends the text; then every CR LF becomes LF, moving the text between them down in place.
-    const auto endMark = bytes.find(endOfText);
     if (endMark != std::string::npos) bytes.resize(endMark);
     // Carriage returns are looked for, so a text of bare line feeds is passed over once; a run of
     // them (as in "\r\r\n") is passed in place, as only its last one can stand before a line feed.

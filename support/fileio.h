@@ -20,6 +20,8 @@ bool readWholeFile(const std::string& fileName, std::string& out, std::string* r
 // The text that text-mode reading gives for these bytes: a 0x1A byte ends the text, CR LF becomes
 // LF, and a last line without a line end gets one (so the empty text stays empty).
 std::string textModeText(std::string bytes);
+// The same for bytes whose first 0x1A byte was found before: at endMark, npos when they hold none.
+std::string textModeText(std::string bytes, std::size_t endMark);
 
 // Writes data to fileName (in text mode every "\n" is stored as CR LF); false when anything
 // failed, and then a reason given receives why, as the system said it (errorText). What stands at
