@@ -94,17 +94,8 @@ void keepSteps(const Entry& entry, std::size_t keep, StepList& list) {
     }
 }
 
-}  // namespace
-
-bool isWrittenNumber(std::string_view s) {
-    std::int32_t value = 0;
-    return readWrittenNumber(s, value);
-}
-
-namespace {
-
-// The entry of field that starts at from (one of none of the forms counts one step, read as
-// toInt reads it, and goes to unreadable when given); end receives where it ends.
+// The entry of field that starts at from; end receives where it ends. An entry of none of the
+// forms counts one step, read as toInt reads it, and goes to unreadable when given.
 Entry entryAt(std::string_view field, std::size_t from, std::size_t& end, std::vector<std::string_view>* unreadable) {
     // Most entries are a short number or '.' alone: read as they are passed.
     constexpr std::size_t shortDigits = 9;  // such a number cannot leave 32 bits
@@ -135,6 +126,11 @@ Entry entryAt(std::string_view field, std::size_t from, std::size_t& end, std::v
 }
 
 }  // namespace
+
+bool isWrittenNumber(std::string_view s) {
+    std::int32_t value = 0;
+    return readWrittenNumber(s, value);
+}
 
 void readStepList(std::string_view field, std::size_t keep, StepList& list, std::vector<std::string_view>* unreadable) {
     list.values.clear();
