@@ -78,18 +78,22 @@ void noteOddPan(std::int32_t pan, const char* at, ReadingNotes& notes) {
     }
 }
 
-// The checks of a length, a volume and a pan value, which most notes pass: the test that they
-// do stands apart, so that it is made in place.
+// The values of a length, a volume and a pan that their checks pass, as most notes' do: the test
+// stands apart, so that it is made in place.
+bool isPlainLength(std::int32_t length) { return length >= 1 && length <= format::maxLength; }
+bool isPlainVolume(std::int32_t volume) { return volume >= 0 && volume < format::unchangedValue; }
+bool isPlainPan(std::int32_t pan) { return pan >= 0 && pan <= format::maxPanning; }
+
 void checkLength(std::int32_t length, const char* at, ReadingNotes& notes) {
-    if (length < 1 || length > format::maxLength) noteOddLength(length, at, notes);
+    if (!isPlainLength(length)) noteOddLength(length, at, notes);
 }
 
 void checkVolume(std::int32_t volume, const char* at, ReadingNotes& notes) {
-    if (volume < 0 || volume >= format::unchangedValue) noteOddVolume(volume, at, notes);
+    if (!isPlainVolume(volume)) noteOddVolume(volume, at, notes);
 }
 
 void checkPan(std::int32_t pan, const char* at, ReadingNotes& notes) {
-    if (pan < 0 || pan > format::maxPanning) noteOddPan(pan, at, notes);
+    if (!isPlainPan(pan)) noteOddPan(pan, at, notes);
 }
 
 // A volume or panning field without step lists: one whole number. One that looks like a list
@@ -186,7 +190,20 @@ bool LineCheck::symbolRead(const BlockLines& line, std::int32_t pitch) {
     return true;
 }
 
+namespace {
+
+// A line of a plain symbol and a length, a volume and a pan of digits that their checks pass:
+// nearly every line of a written song, in which noteLine finds nothing, looked at as a whole.
+bool isPlainNoteLine(const BlockLines& line, std::int32_t pitch) {
+    if (line.fieldCount() != 4 || !line.isShortNumber(1) || !line.isShortNumber(2) || !line.isShortNumber(3)) return false;
+    return isPlainLength(line.number(1)) && isPlainVolume(line.number(2)) && isPlainPan(line.number(3)) &&
+           isPlainSymbol(line.symbol(), pitch);
+}
+
+}  // namespace
+
 void LineCheck::noteLine(const BlockLines& line, std::int32_t pitch) {
+    if (isPlainNoteLine(line, pitch)) return;
     if (!symbolAndLength(line, pitch)) return;
     const char* const at = line.lineText().data();
     const std::size_t fields = line.fieldCount();
