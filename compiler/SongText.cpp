@@ -21,6 +21,9 @@ std::size_t nextOf(std::string_view text, std::size_t from, char c) {
 // True when the line, lower-cased, starts with key (lower case).
 bool startsWithKey(std::string_view line, std::string_view key) {
     if (line.size() < key.size()) return false;
+    // The keys of a first letter differ mostly at their ends ("frequency1", "frequency2"): the
+    // last letter is compared first.
+    if (lowerChar(line[key.size() - 1]) != key.back()) return false;
     for (std::size_t i = 0; i < key.size(); ++i) {
         if (lowerChar(line[i]) != key[i]) return false;
     }
