@@ -169,7 +169,9 @@ std::int64_t signpostAbove(std::string_view text, const char* openingBrace, cons
             if (!rest.starts_with(format::commentMark)) return 0;
             rest.remove_prefix(format::commentMark.size());
             rest.remove_prefix(std::min(rest.find_first_not_of(' '), rest.size()));
-            if (!support::lower(rest).starts_with(support::lower(format::signpostWord))) return 0;
+            const std::string_view word = format::signpostWord;
+            const auto sameLetter = [](char a, char b) { return lowerChar(a) == lowerChar(b); };
+            if (rest.size() < word.size() || !std::equal(word.begin(), word.end(), rest.begin(), sameLetter)) return 0;
             const std::int64_t number = support::toInt(rest.substr(format::signpostWord.size()));
             return number >= 1 && number <= static_cast<std::int64_t>(trackSlots) ? number : 0;
         }
