@@ -66,7 +66,10 @@ public:
         count += 6;
         window[(count - 3) % windowSize].kind = Cell::other;
         window[(count - 2) % windowSize].kind = Cell::other;
-        window[(count - 1) % windowSize] = {chan, Cell::other};
+        // Field by field: a whole Token put together first and then copied stalls on every line.
+        Token& last = window[(count - 1) % windowSize];
+        last.text = chan;
+        last.kind = Cell::other;
         event(on, delta, pitch, channel);
     }
 
