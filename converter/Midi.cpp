@@ -77,7 +77,7 @@ public:
     // The current track is then complete.
     void finish() {
         for (std::size_t i = count > lookAhead ? count - lookAhead : 0; i < count; ++i) examine(i, false);
-        tracks.push_back(current.take());
+        tracks.push_back(current.takeNormalised());
     }
 
 private:
@@ -98,7 +98,8 @@ private:
             const std::int32_t delta = i == 0 ? 0 : number(i - 1);
             event(kind == Cell::noteOn, delta, number(i + 1), number(i + 3));
         } else if (kind == Cell::end && current.length() > 5) {
-            tracks.push_back(current.take());
+            // Each track is normalised as it is taken (changeNoteLengths, changeNoteLengthsAgain).
+            tracks.push_back(current.takeNormalised());
         }
     }
 
@@ -191,8 +192,6 @@ void Midi::fromString(std::string_view text) {
     EventScan scan(tracks);
     readCells(text, scan);
     scan.finish();
-    for (MidiTrack& track : tracks) track.changeNoteLengths();
-    for (MidiTrack& track : tracks) track.changeNoteLengthsAgain();
 }
 
 std::string songHeader() {

@@ -3,6 +3,7 @@
 #include "support/SongFormat.h"
 
 #include <algorithm>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -56,13 +57,6 @@ std::string_view symbolOf(const Note& note, std::string& other) {
     return other;
 }
 
-// Ends note at time: its length becomes time minus its start, wrapping as two's complement like
-// every sum of the listing clock.
-void endNote(Note& note, std::int32_t time) {
-    note.changeLength(static_cast<std::int32_t>(static_cast<std::uint32_t>(time) -
-                                                static_cast<std::uint32_t>(note.getStartBeat())));
-}
-
 }  // namespace
 
 std::int32_t MidiTrack::length() const {
@@ -104,7 +98,7 @@ Note MidiTrack::modifyLastNoteWithPitch(std::int32_t chan, std::int32_t pitch, s
     const std::int32_t index = latest(chan, pitch);
     if (index < 0) return Note(-1, -1, -1, false);
     Note& note = channels[static_cast<std::size_t>(chan)][static_cast<std::size_t>(index)];
-    endNote(note, time);
+    note.endAt(time);
     return note;
 }
 
@@ -158,6 +152,15 @@ void MidiTrack::divideLengths(std::int32_t divisor) {
     }
 }
 
+std::int32_t MidiTrack::normalisingDivisor(std::int32_t lengthGcd, std::int32_t shortest) {
+    // Every positive length is a multiple of the gcd, so the shortest after the first pass is the
+    // shortest divided by it, and dividing by one and then the other is dividing by their product,
+    // which is at most the shortest.
+    const std::int32_t first = lengthGcd > 1 ? lengthGcd : 1;
+    const std::int32_t second = std::min(noMinimum, shortest / first);
+    return first * (second > 1 ? second : 1);
+}
+
 void MidiTrack::changeNoteLengths() {
     divideLengths(findNoteLengthGcd());
 }
@@ -186,35 +189,56 @@ const std::vector<Note>& MidiTrack::getChannel(std::int32_t chan) const {
     return validChannel(chan) ? channels[static_cast<std::size_t>(chan)] : none;
 }
 
-void TrackBuilder::addToChannel(std::int32_t chan, const Note& note) {
-    if (!validChannel(chan)) return;
-    // The track's own tables hold indexes in entries until the track is taken.
-    track.rememberLatest(chan, note.getValue(), length());
-    entries.push_back({note, chan, counts[static_cast<std::size_t>(chan)]++});
+void TrackBuilder::rememberOther(std::int32_t chan, std::int32_t value) {
+    latestOthers[otherValueKey(chan, value)] = length();
 }
 
-void TrackBuilder::modifyLastNoteWithPitch(std::int32_t chan, std::int32_t pitch, std::int32_t time) {
-    if (!validChannel(chan)) return;
-    const std::int32_t index = track.latest(chan, pitch);
-    if (index >= 0) endNote(entries[static_cast<std::size_t>(index)].note, time);
+std::int32_t TrackBuilder::latestOther(std::int32_t chan, std::int32_t value) const {
+    const auto found = latestOthers.find(otherValueKey(chan, value));
+    return found == latestOthers.end() ? -1 : found->second;
 }
 
 MidiTrack TrackBuilder::take() {
-    MidiTrack made = std::move(track);
-    for (std::size_t chan = 0; chan < counts.size(); ++chan) {
-        made.channels[chan].reserve(static_cast<std::size_t>(counts[chan]));
+    return made(1);
+}
+
+MidiTrack TrackBuilder::takeNormalised() {
+    // The gcd and the shortest length of the entries, while they are at hand, instead of four
+    // passes over the complete track.
+    std::int32_t lengthGcd = -1;
+    std::int32_t shortest = std::numeric_limits<std::int32_t>::max();
+    for (const Entry& entry : entries) {
+        const std::int32_t length = entry.note.getLength();
+        if (!isNormalised(length)) continue;
+        shortest = std::min(shortest, length);
+        if (lengthGcd != 1) lengthGcd = MidiTrack::g(length, lengthGcd);
     }
-    for (const Entry& entry : entries) made.channels[static_cast<std::size_t>(entry.chan)].push_back(entry.note);
+    return made(MidiTrack::normalisingDivisor(lengthGcd, shortest));
+}
+
+MidiTrack TrackBuilder::made(std::int32_t divisor) {
+    MidiTrack track;
+    for (std::size_t chan = 0; chan < counts.size(); ++chan) {
+        track.channels[chan].reserve(static_cast<std::size_t>(counts[chan]));
+    }
+    for (const Entry& entry : entries) {
+        Note note = entry.note;
+        if (divisor > 1 && isNormalised(note.getLength())) note.changeLength(note.getLength() / divisor);
+        track.channels[static_cast<std::size_t>(entry.chan)].push_back(note);
+    }
     // The latest entries by their places in their channels, as MidiTrack keeps them.
-    const auto place = [&](std::int32_t& index) {
-        if (index >= 0) index = entries[static_cast<std::size_t>(index)].place;
-    };
-    for (auto& latestOfChannel : made.latestPitch) std::for_each(latestOfChannel.begin(), latestOfChannel.end(), place);
-    for (auto& other : made.latestOther) place(other.second);
-    track = MidiTrack();
+    for (std::size_t slot = 0; slot < latestPitch.size(); ++slot) {
+        const std::int32_t index = latestPitch[slot];
+        if (index < 0) continue;
+        track.rememberLatest(static_cast<std::int32_t>(slot / pitchValues), static_cast<std::int32_t>(slot % pitchValues),
+                             entries[static_cast<std::size_t>(index)].place);
+    }
+    for (const auto& [key, index] : latestOthers) track.latestOther[key] = entries[static_cast<std::size_t>(index)].place;
     entries.clear();
     counts.fill(0);
-    return made;
+    latestPitch.fill(-1);
+    latestOthers.clear();
+    return track;
 }
 
 }  // namespace converter

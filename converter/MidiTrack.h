@@ -6,6 +6,7 @@
 #include "converter/SongText.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <unordered_map>
 #include <vector>
@@ -60,6 +61,9 @@ private:
     void divideLengths(std::int32_t divisor);
     // Remembers index as that of the latest entry of value in channel chan.
     void rememberLatest(std::int32_t chan, std::int32_t value, std::int32_t index);
+    // The divisor of both normalisation passes at once, for lengths whose gcd (folded with g) and
+    // shortest positive length are given.
+    static std::int32_t normalisingDivisor(std::int32_t lengthGcd, std::int32_t shortest);
     // Index of the latest entry of value in channel chan, or -1.
     std::int32_t latest(std::int32_t chan, std::int32_t value) const;
 
@@ -73,20 +77,40 @@ private:
 
 // A channel track while the listing reader fills it: its entries are kept in order of arrival in
 // one list, whose memory serves track after track, and are put into the sixteen channel lists
-// only when the track is complete, each list made at its final size at once.
+// only when the track is complete, each list made at its final size at once. The calls made for
+// every event of the listing are defined here, so that the reader's loop makes no call for them.
 class TrackBuilder {
 public:
+    TrackBuilder() { latestPitch.fill(-1); }
+
     // Number of entries, as MidiTrack::length.
     std::int32_t length() const { return static_cast<std::int32_t>(entries.size()); }
 
     // As MidiTrack::addToChannel.
-    void addToChannel(std::int32_t chan, const Note& note);
+    void addToChannel(std::int32_t chan, const Note& note) {
+        if (chan < 0 || chan >= MidiTrack::channelCount) return;
+        const auto slot = pitchSlot(chan, note.getValue());
+        if (slot < latestPitch.size()) {
+            latestPitch[slot] = length();
+        } else {
+            rememberOther(chan, note.getValue());
+        }
+        entries.push_back({note, chan, counts[static_cast<std::size_t>(chan)]++});
+    }
 
     // As MidiTrack::modifyLastNoteWithPitch, without the changed entry.
-    void modifyLastNoteWithPitch(std::int32_t chan, std::int32_t pitch, std::int32_t time);
+    void modifyLastNoteWithPitch(std::int32_t chan, std::int32_t pitch, std::int32_t time) {
+        if (chan < 0 || chan >= MidiTrack::channelCount) return;
+        const auto slot = pitchSlot(chan, pitch);
+        const std::int32_t index = slot < latestPitch.size() ? latestPitch[slot] : latestOther(chan, pitch);
+        if (index >= 0) entries[static_cast<std::size_t>(index)].note.endAt(time);
+    }
 
     // The track that the same calls would have made of a MidiTrack; the builder starts again empty.
     MidiTrack take();
+
+    // The same track after MidiTrack::changeNoteLengths and changeNoteLengthsAgain.
+    MidiTrack takeNormalised();
 
 private:
     struct Entry {
@@ -94,12 +118,27 @@ private:
         std::int32_t chan;
         std::int32_t place;  // its index in its channel
     };
+    static constexpr std::size_t pitchValues = 128;
 
+    // The place of value in latestPitch, past its end for a value outside the MIDI pitches.
+    static std::size_t pitchSlot(std::int32_t chan, std::int32_t value) {
+        if (value < 0 || value >= static_cast<std::int32_t>(pitchValues)) return channelPitches;
+        return static_cast<std::size_t>(chan) * pitchValues + static_cast<std::size_t>(value);
+    }
+    // Remembers the next entry as the latest of value, outside the MIDI pitches, in channel chan.
+    void rememberOther(std::int32_t chan, std::int32_t value);
+    // Index in entries of the latest entry of value, outside the MIDI pitches, in chan, or -1.
+    std::int32_t latestOther(std::int32_t chan, std::int32_t value) const;
+    // The track of the entries, each positive length divided by divisor; the builder starts again.
+    MidiTrack made(std::int32_t divisor);
+
+    static constexpr std::size_t channelPitches = MidiTrack::channelCount * pitchValues;
     std::vector<Entry> entries;
     std::array<std::int32_t, MidiTrack::channelCount> counts{};
-    // The track being made: empty channels, and the latest entry of each value in each channel
-    // as an index in entries.
-    MidiTrack track;
+    // Index in entries of the latest entry of each MIDI pitch in each channel (channel by
+    // channel); -1 = none. Other values apart, by otherValueKey.
+    std::array<std::int32_t, channelPitches> latestPitch{};
+    std::unordered_map<std::int64_t, std::int32_t> latestOthers;
 };
 
 }  // namespace converter
