@@ -63,11 +63,14 @@ public:
     // event word, pitch, vel, chan), later ones only see the last three: they are examined as no
     // event words, and the last, chan, may be the delta time of an event word right after it.
     void noteLine(std::string_view chan, bool on, std::int32_t delta, std::int32_t pitch, std::int32_t channel) {
-        count += 6;
-        window[(count - 3) % windowSize].kind = Cell::other;
-        window[(count - 2) % windowSize].kind = Cell::other;
-        // Field by field: a whole Token put together first and then copied stalls on every line.
-        Token& last = window[(count - 1) % windowSize];
+        // The positions are taken from a copy of count and the last token is stored field by field:
+        // count read back after each store, or a whole Token put together first and then copied,
+        // stalls on every line.
+        const std::size_t end = count + 6;
+        count = end;
+        window[(end - 3) % windowSize].kind = Cell::other;
+        window[(end - 2) % windowSize].kind = Cell::other;
+        Token& last = window[(end - 1) % windowSize];
         last.text = chan;
         last.kind = Cell::other;
         event(on, delta, pitch, channel);
