@@ -48,11 +48,11 @@ const std::vector<std::string>& pitchSymbols() {
     return names;
 }
 
-// A note's song-text symbol. The symbols of the MIDI pitches are taken from pitchSymbols();
-// others are made into other.
-std::string_view symbolOf(const Note& note, std::string& other) {
+// A note's song-text symbol. The symbols of the MIDI pitches are taken from symbols, the table of
+// pitchSymbols(); others are made into other.
+std::string_view symbolOf(const Note& note, const std::vector<std::string>& symbols, std::string& other) {
     if (note.getIsRest()) return support::songformat::restSymbol;
-    if (note.getValue() >= 0 && note.getValue() < pitchValues) return pitchSymbols()[static_cast<std::size_t>(note.getValue())];
+    if (note.getValue() >= 0 && note.getValue() < pitchValues) return symbols[static_cast<std::size_t>(note.getValue())];
     other = note.getSymbol();
     return other;
 }
@@ -171,6 +171,7 @@ void MidiTrack::changeNoteLengthsAgain() {
 
 void MidiTrack::toText(SongText& song) const {
     std::string other;
+    const std::vector<std::string>& symbols = pitchSymbols();
     const SongText::NoteEnd end = song.noteEnd(volume, panning);
     song.openBlock();
     for (const auto& list : channels) {
@@ -178,7 +179,7 @@ void MidiTrack::toText(SongText& song) const {
             if (!isWritten(note.getLength())) continue;
             // A note whose note-off never came lasts one unit.
             const std::int32_t length = note.getLength() == -1 ? 1 : note.getLength();
-            song.note(symbolOf(note, other), length, end);
+            song.note(symbolOf(note, symbols, other), length, end);
         }
     }
     song.closeBlock();
