@@ -57,6 +57,15 @@ std::string_view symbolOf(const Note& note, const std::vector<std::string>& symb
     return other;
 }
 
+// Divides every length of list that takes part in normalisation by divisor (positive divisors
+// only); dividing by 1 changes nothing.
+void divideLengths(std::vector<Note>& list, std::int32_t divisor) {
+    if (divisor <= 1) return;
+    for (Note& note : list) {
+        if (isNormalised(note.getLength())) note.changeLength(note.getLength() / divisor);
+    }
+}
+
 }  // namespace
 
 std::int32_t MidiTrack::length() const {
@@ -143,13 +152,7 @@ std::int32_t MidiTrack::getMinNoteLength() const {
 }
 
 void MidiTrack::divideLengths(std::int32_t divisor) {
-    // Dividing by 1 changes nothing.
-    if (divisor <= 1) return;
-    for (auto& list : channels) {
-        for (Note& note : list) {
-            if (isNormalised(note.getLength())) note.changeLength(note.getLength() / divisor);
-        }
-    }
+    for (auto& list : channels) converter::divideLengths(list, divisor);
 }
 
 std::int32_t MidiTrack::normalisingDivisor(std::int32_t lengthGcd, std::int32_t shortest) {
@@ -190,8 +193,8 @@ const std::vector<Note>& MidiTrack::getChannel(std::int32_t chan) const {
     return validChannel(chan) ? channels[static_cast<std::size_t>(chan)] : none;
 }
 
-void TrackBuilder::rememberOther(std::int32_t chan, std::int32_t value) {
-    latestOthers[otherValueKey(chan, value)] = length();
+void TrackBuilder::rememberOther(std::int32_t chan, std::int32_t value, std::int32_t place) {
+    latestOthers[otherValueKey(chan, value)] = place;
 }
 
 std::int32_t TrackBuilder::latestOther(std::int32_t chan, std::int32_t value) const {
@@ -200,46 +203,41 @@ std::int32_t TrackBuilder::latestOther(std::int32_t chan, std::int32_t value) co
 }
 
 MidiTrack TrackBuilder::take() {
-    return made(1);
+    MidiTrack made;
+    for (std::size_t chan = 0; chan < lists.size(); ++chan) {
+        if (!lists[chan]) continue;
+        made.channels[chan] = *lists[chan];
+        lists[chan]->clear();
+        lists[chan] = nullptr;
+    }
+    used = 0;
+    count = 0;
+    for (std::size_t slot = 0; slot < latestPitch.size(); ++slot) {
+        const std::int32_t place = latestPitch[slot];
+        if (place < 0) continue;
+        made.rememberLatest(static_cast<std::int32_t>(slot / pitchValues), static_cast<std::int32_t>(slot % pitchValues), place);
+    }
+    latestPitch.fill(-1);
+    made.latestOther = std::move(latestOthers);
+    latestOthers.clear();
+    return made;
 }
 
 MidiTrack TrackBuilder::takeNormalised() {
-    // The gcd and the shortest length of the entries, while they are at hand, instead of four
-    // passes over the complete track.
+    // The gcd and the shortest length, and the division by their divisor, while the entries are
+    // at hand, instead of four passes over the complete track.
     std::int32_t lengthGcd = -1;
     std::int32_t shortest = std::numeric_limits<std::int32_t>::max();
-    for (const Entry& entry : entries) {
-        const std::int32_t length = entry.note.getLength();
-        if (!isNormalised(length)) continue;
-        shortest = std::min(shortest, length);
-        if (lengthGcd != 1) lengthGcd = MidiTrack::g(length, lengthGcd);
+    for (std::size_t i = 0; i < used; ++i) {
+        for (const Note& note : pool[i]) {
+            if (!isNormalised(note.getLength())) continue;
+            shortest = std::min(shortest, note.getLength());
+            if (lengthGcd != 1) lengthGcd = MidiTrack::g(note.getLength(), lengthGcd);
+        }
     }
-    return made(MidiTrack::normalisingDivisor(lengthGcd, shortest));
-}
-
-MidiTrack TrackBuilder::made(std::int32_t divisor) {
-    MidiTrack track;
-    for (std::size_t chan = 0; chan < counts.size(); ++chan) {
-        track.channels[chan].reserve(static_cast<std::size_t>(counts[chan]));
-    }
-    for (const Entry& entry : entries) {
-        Note note = entry.note;
-        if (divisor > 1 && isNormalised(note.getLength())) note.changeLength(note.getLength() / divisor);
-        track.channels[static_cast<std::size_t>(entry.chan)].push_back(note);
-    }
-    // The latest entries by their places in their channels, as MidiTrack keeps them.
-    for (std::size_t slot = 0; slot < latestPitch.size(); ++slot) {
-        const std::int32_t index = latestPitch[slot];
-        if (index < 0) continue;
-        track.rememberLatest(static_cast<std::int32_t>(slot / pitchValues), static_cast<std::int32_t>(slot % pitchValues),
-                             entries[static_cast<std::size_t>(index)].place);
-    }
-    for (const auto& [key, index] : latestOthers) track.latestOther[key] = entries[static_cast<std::size_t>(index)].place;
-    entries.clear();
-    counts.fill(0);
-    latestPitch.fill(-1);
-    latestOthers.clear();
-    return track;
+    const std::int32_t divisor = MidiTrack::normalisingDivisor(lengthGcd, shortest);
+    for (std::size_t i = 0; i < used; ++i) divideLengths(pool[i], divisor);
+    return take();
 }
 
 }  // namespace converter

@@ -75,35 +75,44 @@ private:
     std::unordered_map<std::int64_t, std::int32_t> latestOther;
 };
 
-// A channel track while the listing reader fills it: its entries are kept in order of arrival in
-// one list, whose memory serves track after track, and are put into the sixteen channel lists
-// only when the track is complete, each list made at its final size at once. The calls made for
-// every event of the listing are defined here, so that the reader's loop makes no call for them.
+// A channel track while the listing reader fills it. The channels a track uses take lists of a
+// pool in the order they are first used, so that a listing whose tracks use other channels needs
+// no more lists than a track uses; the lists' memory serves track after track, and they are copied
+// into the channels at their final sizes when the track is complete. The calls made for every
+// event of the listing are defined here, so that the reader's loop makes no call for them.
 class TrackBuilder {
 public:
     TrackBuilder() { latestPitch.fill(-1); }
+    // The channels point into the builder's own pool.
+    TrackBuilder(const TrackBuilder&) = delete;
+    TrackBuilder& operator=(const TrackBuilder&) = delete;
 
     // Number of entries, as MidiTrack::length.
-    std::int32_t length() const { return static_cast<std::int32_t>(entries.size()); }
+    std::int32_t length() const { return count; }
 
     // As MidiTrack::addToChannel.
     void addToChannel(std::int32_t chan, const Note& note) {
         if (chan < 0 || chan >= MidiTrack::channelCount) return;
-        const auto slot = pitchSlot(chan, note.getValue());
+        std::vector<Note>*& list = lists[static_cast<std::size_t>(chan)];
+        if (!list) list = &pool[used++];
+        const auto place = static_cast<std::int32_t>(list->size());
+        const std::size_t slot = pitchSlot(chan, note.getValue());
         if (slot < latestPitch.size()) {
-            latestPitch[slot] = length();
+            latestPitch[slot] = place;
         } else {
-            rememberOther(chan, note.getValue());
+            rememberOther(chan, note.getValue(), place);
         }
-        entries.push_back({note, chan, counts[static_cast<std::size_t>(chan)]++});
+        list->push_back(note);
+        ++count;
     }
 
     // As MidiTrack::modifyLastNoteWithPitch, without the changed entry.
     void modifyLastNoteWithPitch(std::int32_t chan, std::int32_t pitch, std::int32_t time) {
         if (chan < 0 || chan >= MidiTrack::channelCount) return;
-        const auto slot = pitchSlot(chan, pitch);
-        const std::int32_t index = slot < latestPitch.size() ? latestPitch[slot] : latestOther(chan, pitch);
-        if (index >= 0) entries[static_cast<std::size_t>(index)].note.endAt(time);
+        const std::size_t slot = pitchSlot(chan, pitch);
+        const std::int32_t place = slot < latestPitch.size() ? latestPitch[slot] : latestOther(chan, pitch);
+        // A channel with a latest entry has its list.
+        if (place >= 0) (*lists[static_cast<std::size_t>(chan)])[static_cast<std::size_t>(place)].endAt(time);
     }
 
     // The track that the same calls would have made of a MidiTrack; the builder starts again empty.
@@ -113,30 +122,25 @@ public:
     MidiTrack takeNormalised();
 
 private:
-    struct Entry {
-        Note note;
-        std::int32_t chan;
-        std::int32_t place;  // its index in its channel
-    };
     static constexpr std::size_t pitchValues = 128;
+    static constexpr std::size_t channelPitches = MidiTrack::channelCount * pitchValues;
 
     // The place of value in latestPitch, past its end for a value outside the MIDI pitches.
     static std::size_t pitchSlot(std::int32_t chan, std::int32_t value) {
         if (value < 0 || value >= static_cast<std::int32_t>(pitchValues)) return channelPitches;
         return static_cast<std::size_t>(chan) * pitchValues + static_cast<std::size_t>(value);
     }
-    // Remembers the next entry as the latest of value, outside the MIDI pitches, in channel chan.
-    void rememberOther(std::int32_t chan, std::int32_t value);
-    // Index in entries of the latest entry of value, outside the MIDI pitches, in chan, or -1.
+    // Remembers place as that of the latest entry of value, outside the MIDI pitches, in chan.
+    void rememberOther(std::int32_t chan, std::int32_t value, std::int32_t place);
+    // Place of the latest entry of value, outside the MIDI pitches, in channel chan, or -1.
     std::int32_t latestOther(std::int32_t chan, std::int32_t value) const;
-    // The track of the entries, each positive length divided by divisor; the builder starts again.
-    MidiTrack made(std::int32_t divisor);
 
-    static constexpr std::size_t channelPitches = MidiTrack::channelCount * pitchValues;
-    std::vector<Entry> entries;
-    std::array<std::int32_t, MidiTrack::channelCount> counts{};
-    // Index in entries of the latest entry of each MIDI pitch in each channel (channel by
-    // channel); -1 = none. Other values apart, by otherValueKey.
+    std::array<std::vector<Note>, MidiTrack::channelCount> pool;  // the lists, in order of use
+    std::size_t used = 0;                                         // lists of the pool in use
+    std::array<std::vector<Note>*, MidiTrack::channelCount> lists{};  // of each channel; null = none yet
+    std::int32_t count = 0;                                       // entries in all lists
+    // The place of the latest entry of each MIDI pitch in each channel (channel by channel), as
+    // one table that needs no growing; -1 = none. Other values apart, by otherValueKey.
     std::array<std::int32_t, channelPitches> latestPitch{};
     std::unordered_map<std::int64_t, std::int32_t> latestOthers;
 };
