@@ -49,7 +49,8 @@ public:
         const Cell kind = classify(text);
         if (kind == Cell::dropped) return;
         if (kind != Cell::other) lastEventWord = count;
-        window[count % windowSize] = {text, kind};
+        texts[count % windowSize] = text;
+        kinds[count % windowSize] = kind;
         ++count;
         if (count > lookAhead) examine(count - 1 - lookAhead, true);
     }
@@ -63,16 +64,14 @@ public:
     // event word, pitch, vel, chan), later ones only see the last three: they are examined as no
     // event words, and the last, chan, may be the delta time of an event word right after it.
     void noteLine(std::string_view chan, bool on, std::int32_t delta, std::int32_t pitch, std::int32_t channel) {
-        // The positions are taken from a copy of count and the last token is stored field by field:
-        // count read back after each store, or a whole Token put together first and then copied,
-        // stalls on every line.
+        // The positions are taken from a copy of count, which the compiler would otherwise read
+        // back after each store, stalling on every line.
         const std::size_t end = count + 6;
         count = end;
-        window[(end - 3) % windowSize].kind = Cell::other;
-        window[(end - 2) % windowSize].kind = Cell::other;
-        Token& last = window[(end - 1) % windowSize];
-        last.text = chan;
-        last.kind = Cell::other;
+        kinds[(end - 3) % windowSize] = Cell::other;
+        kinds[(end - 2) % windowSize] = Cell::other;
+        kinds[(end - 1) % windowSize] = Cell::other;
+        texts[(end - 1) % windowSize] = chan;
         event(on, delta, pitch, channel);
     }
 
@@ -84,18 +83,14 @@ public:
     }
 
 private:
-    struct Token {
-        std::string_view text;
-        Cell kind = Cell::other;
-    };
     static constexpr std::size_t lookAhead = 3;
     static constexpr std::size_t windowSize = 8;  // holds tokens i - 1 to i + 3
     static constexpr std::size_t none = static_cast<std::size_t>(-1);
 
-    std::int32_t number(std::size_t i) const { return support::toInt(window[i % windowSize].text); }
+    std::int32_t number(std::size_t i) const { return support::toInt(texts[i % windowSize]); }
 
     void examine(std::size_t i, bool hasThreeAfter) {
-        const Cell kind = window[i % windowSize].kind;
+        const Cell kind = kinds[i % windowSize];
         if (hasThreeAfter && (kind == Cell::noteOn || kind == Cell::noteOff)) {
             // A "non" or "noff" that is the very first token has no delta time before it: 0.
             const std::int32_t delta = i == 0 ? 0 : number(i - 1);
@@ -123,7 +118,10 @@ private:
 
     std::vector<MidiTrack>& tracks;  // the complete channel tracks
     TrackBuilder current;            // the channel track being read
-    std::array<Token, windowSize> window{};
+    // The latest tokens, token i at i % windowSize, their kinds apart: a note line stores kinds
+    // alone, as single bytes.
+    std::array<std::string_view, windowSize> texts{};
+    std::array<Cell, windowSize> kinds{};
     std::size_t count = 0;             // tokens pushed so far
     std::size_t lastEventWord = none;  // position of the latest "non", "noff" or "end"
     std::int32_t time = 0;
