@@ -48,7 +48,7 @@ public:
     void push(std::string_view text) {
         const Cell kind = classify(text);
         if (kind == Cell::dropped) return;
-        if (kind != Cell::other) lastEventWord = count;
+        if (kind != Cell::other) idleFrom = count + lookAhead + 1;
         texts[count % windowSize] = text;
         kinds[count % windowSize] = kind;
         ++count;
@@ -56,7 +56,7 @@ public:
     }
 
     // True when no event word waits for tokens after it.
-    bool idle() const { return lastEventWord == none || lastEventWord + lookAhead < count; }
+    bool idle() const { return count >= idleFrom; }
 
     // The tokens of a usual note line, taken while idle. Its event word finds the tokens it reads
     // inside the line, and no other token of the line is an event word: the event acts at once,
@@ -85,7 +85,6 @@ public:
 private:
     static constexpr std::size_t lookAhead = 3;
     static constexpr std::size_t windowSize = 8;  // holds tokens i - 1 to i + 3
-    static constexpr std::size_t none = static_cast<std::size_t>(-1);
 
     std::int32_t number(std::size_t i) const { return support::toInt(texts[i % windowSize]); }
 
@@ -123,7 +122,7 @@ private:
     std::array<std::string_view, windowSize> texts{};
     std::array<Cell, windowSize> kinds{};
     std::size_t count = 0;             // tokens pushed so far
-    std::size_t lastEventWord = none;  // position of the latest "non", "noff" or "end"
+    std::size_t idleFrom = 0;          // count from which the latest "non", "noff" or "end" has its tokens
     std::int32_t time = 0;
     std::int32_t lastNoteOffTime = 0;
 };
