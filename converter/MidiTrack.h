@@ -62,7 +62,7 @@ private:
     // Remembers index as that of the latest entry of value in channel chan.
     void rememberLatest(std::int32_t chan, std::int32_t value, std::int32_t index);
     // The divisor of both normalisation passes at once, for lengths whose gcd (folded with g) and
-    // shortest positive length are given.
+    // shortest positive length are given (any divisor will do when there is no positive length).
     static std::int32_t normalisingDivisor(std::int32_t lengthGcd, std::int32_t shortest);
     // Index of the latest entry of value in channel chan, or -1.
     std::int32_t latest(std::int32_t chan, std::int32_t value) const;
