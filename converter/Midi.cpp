@@ -48,14 +48,15 @@ public:
     void push(std::string_view text) {
         const Cell kind = classify(text);
         if (kind == Cell::dropped) return;
-        if (kind != Cell::other) lastEventWord = count;
-        window[count % windowSize] = {text, kind};
+        if (kind != Cell::other) idleFrom = count + lookAhead + 1;
+        texts[count % windowSize] = text;
+        kinds[count % windowSize] = kind;
         ++count;
         if (count > lookAhead) examine(count - 1 - lookAhead, true);
     }
 
     // True when no event word waits for tokens after it.
-    bool idle() const { return lastEventWord == none || lastEventWord + lookAhead < count; }
+    bool idle() const { return count >= idleFrom; }
 
     // The tokens of a usual note line, taken while idle. Its event word finds the tokens it reads
     // inside the line, and no other token of the line is an event word: the event acts at once,
@@ -63,10 +64,14 @@ public:
     // event word, pitch, vel, chan), later ones only see the last three: they are examined as no
     // event words, and the last, chan, may be the delta time of an event word right after it.
     void noteLine(std::string_view chan, bool on, std::int32_t delta, std::int32_t pitch, std::int32_t channel) {
-        count += 6;
-        window[(count - 3) % windowSize].kind = Cell::other;
-        window[(count - 2) % windowSize].kind = Cell::other;
-        window[(count - 1) % windowSize] = {chan, Cell::other};
+        // The positions are taken from a copy of count, which the compiler would otherwise read
+        // back after each store, stalling on every line.
+        const std::size_t end = count + 6;
+        count = end;
+        kinds[(end - 3) % windowSize] = Cell::other;
+        kinds[(end - 2) % windowSize] = Cell::other;
+        kinds[(end - 1) % windowSize] = Cell::other;
+        texts[(end - 1) % windowSize] = chan;
         event(on, delta, pitch, channel);
     }
 
@@ -74,28 +79,24 @@ public:
     // The current track is then complete.
     void finish() {
         for (std::size_t i = count > lookAhead ? count - lookAhead : 0; i < count; ++i) examine(i, false);
-        tracks.push_back(current.take());
+        tracks.push_back(current.takeNormalised());
     }
 
 private:
-    struct Token {
-        std::string_view text;
-        Cell kind = Cell::other;
-    };
     static constexpr std::size_t lookAhead = 3;
     static constexpr std::size_t windowSize = 8;  // holds tokens i - 1 to i + 3
-    static constexpr std::size_t none = static_cast<std::size_t>(-1);
 
-    std::int32_t number(std::size_t i) const { return support::toInt(window[i % windowSize].text); }
+    std::int32_t number(std::size_t i) const { return support::toInt(texts[i % windowSize]); }
 
     void examine(std::size_t i, bool hasThreeAfter) {
-        const Cell kind = window[i % windowSize].kind;
+        const Cell kind = kinds[i % windowSize];
         if (hasThreeAfter && (kind == Cell::noteOn || kind == Cell::noteOff)) {
             // A "non" or "noff" that is the very first token has no delta time before it: 0.
             const std::int32_t delta = i == 0 ? 0 : number(i - 1);
             event(kind == Cell::noteOn, delta, number(i + 1), number(i + 3));
         } else if (kind == Cell::end && current.length() > 5) {
-            tracks.push_back(current.take());
+            // Each track is normalised as it is taken (changeNoteLengths, changeNoteLengthsAgain).
+            tracks.push_back(current.takeNormalised());
         }
     }
 
@@ -116,9 +117,12 @@ private:
 
     std::vector<MidiTrack>& tracks;  // the complete channel tracks
     TrackBuilder current;            // the channel track being read
-    std::array<Token, windowSize> window{};
+    // The latest tokens, token i at i % windowSize, their kinds apart: a note line stores kinds
+    // alone, as single bytes.
+    std::array<std::string_view, windowSize> texts{};
+    std::array<Cell, windowSize> kinds{};
     std::size_t count = 0;             // tokens pushed so far
-    std::size_t lastEventWord = none;  // position of the latest "non", "noff" or "end"
+    std::size_t idleFrom = 0;          // count from which the latest "non", "noff" or "end" has its tokens
     std::int32_t time = 0;
     std::int32_t lastNoteOffTime = 0;
 };
@@ -188,8 +192,6 @@ void Midi::fromString(std::string_view text) {
     EventScan scan(tracks);
     readCells(text, scan);
     scan.finish();
-    for (MidiTrack& track : tracks) track.changeNoteLengths();
-    for (MidiTrack& track : tracks) track.changeNoteLengthsAgain();
 }
 
 std::string songHeader() {

@@ -3,6 +3,7 @@
 #include "support/SongFormat.h"
 
 #include <algorithm>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -47,20 +48,22 @@ const std::vector<std::string>& pitchSymbols() {
     return names;
 }
 
-// A note's song-text symbol. The symbols of the MIDI pitches are taken from pitchSymbols();
-// others are made into other.
-std::string_view symbolOf(const Note& note, std::string& other) {
+// A note's song-text symbol. The symbols of the MIDI pitches are taken from symbols, the table of
+// pitchSymbols(); others are made into other.
+std::string_view symbolOf(const Note& note, const std::vector<std::string>& symbols, std::string& other) {
     if (note.getIsRest()) return support::songformat::restSymbol;
-    if (note.getValue() >= 0 && note.getValue() < pitchValues) return pitchSymbols()[static_cast<std::size_t>(note.getValue())];
+    if (note.getValue() >= 0 && note.getValue() < pitchValues) return symbols[static_cast<std::size_t>(note.getValue())];
     other = note.getSymbol();
     return other;
 }
 
-// Ends note at time: its length becomes time minus its start, wrapping as two's complement like
-// every sum of the listing clock.
-void endNote(Note& note, std::int32_t time) {
-    note.changeLength(static_cast<std::int32_t>(static_cast<std::uint32_t>(time) -
-                                                static_cast<std::uint32_t>(note.getStartBeat())));
+// Divides every length of list that takes part in normalisation by divisor (positive divisors
+// only); dividing by 1 changes nothing.
+void divideLengths(std::vector<Note>& list, std::int32_t divisor) {
+    if (divisor <= 1) return;
+    for (Note& note : list) {
+        if (isNormalised(note.getLength())) note.changeLength(note.getLength() / divisor);
+    }
 }
 
 }  // namespace
@@ -104,7 +107,7 @@ Note MidiTrack::modifyLastNoteWithPitch(std::int32_t chan, std::int32_t pitch, s
     const std::int32_t index = latest(chan, pitch);
     if (index < 0) return Note(-1, -1, -1, false);
     Note& note = channels[static_cast<std::size_t>(chan)][static_cast<std::size_t>(index)];
-    endNote(note, time);
+    note.endAt(time);
     return note;
 }
 
@@ -149,13 +152,16 @@ std::int32_t MidiTrack::getMinNoteLength() const {
 }
 
 void MidiTrack::divideLengths(std::int32_t divisor) {
-    // Dividing by 1 changes nothing.
-    if (divisor <= 1) return;
-    for (auto& list : channels) {
-        for (Note& note : list) {
-            if (isNormalised(note.getLength())) note.changeLength(note.getLength() / divisor);
-        }
-    }
+    for (auto& list : channels) converter::divideLengths(list, divisor);
+}
+
+std::int32_t MidiTrack::normalisingDivisor(std::int32_t lengthGcd, std::int32_t shortest) {
+    // Every positive length is a multiple of the gcd, so the shortest after the first pass is the
+    // shortest divided by it, and dividing by one and then the other is dividing by their product,
+    // which is at most the shortest.
+    const std::int32_t first = lengthGcd > 1 ? lengthGcd : 1;
+    const std::int32_t second = std::min(noMinimum, shortest / first);
+    return first * (second > 1 ? second : 1);
 }
 
 void MidiTrack::changeNoteLengths() {
@@ -168,6 +174,7 @@ void MidiTrack::changeNoteLengthsAgain() {
 
 void MidiTrack::toText(SongText& song) const {
     std::string other;
+    const std::vector<std::string>& symbols = pitchSymbols();
     const SongText::NoteEnd end = song.noteEnd(volume, panning);
     song.openBlock();
     for (const auto& list : channels) {
@@ -175,7 +182,7 @@ void MidiTrack::toText(SongText& song) const {
             if (!isWritten(note.getLength())) continue;
             // A note whose note-off never came lasts one unit.
             const std::int32_t length = note.getLength() == -1 ? 1 : note.getLength();
-            song.note(symbolOf(note, other), length, end);
+            song.note(symbolOf(note, symbols, other), length, end);
         }
     }
     song.closeBlock();
@@ -186,35 +193,51 @@ const std::vector<Note>& MidiTrack::getChannel(std::int32_t chan) const {
     return validChannel(chan) ? channels[static_cast<std::size_t>(chan)] : none;
 }
 
-void TrackBuilder::addToChannel(std::int32_t chan, const Note& note) {
-    if (!validChannel(chan)) return;
-    // The track's own tables hold indexes in entries until the track is taken.
-    track.rememberLatest(chan, note.getValue(), length());
-    entries.push_back({note, chan, counts[static_cast<std::size_t>(chan)]++});
+void TrackBuilder::rememberOther(std::int32_t chan, std::int32_t value, std::int32_t place) {
+    latestOthers[otherValueKey(chan, value)] = place;
 }
 
-void TrackBuilder::modifyLastNoteWithPitch(std::int32_t chan, std::int32_t pitch, std::int32_t time) {
-    if (!validChannel(chan)) return;
-    const std::int32_t index = track.latest(chan, pitch);
-    if (index >= 0) endNote(entries[static_cast<std::size_t>(index)].note, time);
+std::int32_t TrackBuilder::latestOther(std::int32_t chan, std::int32_t value) const {
+    const auto found = latestOthers.find(otherValueKey(chan, value));
+    return found == latestOthers.end() ? -1 : found->second;
 }
 
 MidiTrack TrackBuilder::take() {
-    MidiTrack made = std::move(track);
-    for (std::size_t chan = 0; chan < counts.size(); ++chan) {
-        made.channels[chan].reserve(static_cast<std::size_t>(counts[chan]));
+    MidiTrack made;
+    for (std::size_t chan = 0; chan < lists.size(); ++chan) {
+        if (!lists[chan]) continue;
+        made.channels[chan] = *lists[chan];
+        lists[chan]->clear();
+        lists[chan] = nullptr;
     }
-    for (const Entry& entry : entries) made.channels[static_cast<std::size_t>(entry.chan)].push_back(entry.note);
-    // The latest entries by their places in their channels, as MidiTrack keeps them.
-    const auto place = [&](std::int32_t& index) {
-        if (index >= 0) index = entries[static_cast<std::size_t>(index)].place;
-    };
-    for (auto& latestOfChannel : made.latestPitch) std::for_each(latestOfChannel.begin(), latestOfChannel.end(), place);
-    for (auto& other : made.latestOther) place(other.second);
-    track = MidiTrack();
-    entries.clear();
-    counts.fill(0);
+    used = 0;
+    count = 0;
+    for (std::size_t slot = 0; slot < latestPitch.size(); ++slot) {
+        const std::int32_t place = latestPitch[slot];
+        if (place < 0) continue;
+        made.rememberLatest(static_cast<std::int32_t>(slot / pitchValues), static_cast<std::int32_t>(slot % pitchValues), place);
+    }
+    latestPitch.fill(-1);
+    made.latestOther = std::move(latestOthers);
+    latestOthers.clear();
     return made;
+}
+
+MidiTrack TrackBuilder::takeNormalised() {
+    // The gcd and the shortest length, and the division by their divisor, while the entries are
+    // at hand, instead of four passes over the complete track.
+    std::int32_t lengthGcd = -1;
+    std::int32_t shortest = std::numeric_limits<std::int32_t>::max();
+    for (std::size_t i = 0; i < used; ++i) {
+        for (const Note& note : pool[i]) {
+            if (!isNormalised(note.getLength())) continue;
+            shortest = std::min(shortest, note.getLength());
+            if (lengthGcd != 1) lengthGcd = MidiTrack::g(note.getLength(), lengthGcd);
+        }
+    }
+    const std::int32_t divisor = MidiTrack::normalisingDivisor(lengthGcd, shortest);
+    for (std::size_t i = 0; i < used; ++i) divideLengths(pool[i], divisor);
+    return take();
 }
 
 }  // namespace converter

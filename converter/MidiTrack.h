@@ -6,6 +6,7 @@
 #include "converter/SongText.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <unordered_map>
 #include <vector>
@@ -60,6 +61,9 @@ private:
     void divideLengths(std::int32_t divisor);
     // Remembers index as that of the latest entry of value in channel chan.
     void rememberLatest(std::int32_t chan, std::int32_t value, std::int32_t index);
+    // The divisor of both normalisation passes at once, for lengths whose gcd (folded with g) and
+    // shortest positive length are given (any divisor will do when there is no positive length).
+    static std::int32_t normalisingDivisor(std::int32_t lengthGcd, std::int32_t shortest);
     // Index of the latest entry of value in channel chan, or -1.
     std::int32_t latest(std::int32_t chan, std::int32_t value) const;
 
@@ -71,35 +75,74 @@ private:
     std::unordered_map<std::int64_t, std::int32_t> latestOther;
 };
 
-// A channel track while the listing reader fills it: its entries are kept in order of arrival in
-// one list, whose memory serves track after track, and are put into the sixteen channel lists
-// only when the track is complete, each list made at its final size at once.
+// A channel track while the listing reader fills it. The channels a track uses take lists of a
+// pool in the order they are first used, so that a listing whose tracks use other channels needs
+// no more lists than a track uses; the lists' memory serves track after track, and they are copied
+// into the channels at their final sizes when the track is complete. The calls made for every
+// event of the listing are defined here, so that the reader's loop makes no call for them.
 class TrackBuilder {
 public:
+    TrackBuilder() { latestPitch.fill(-1); }
+    // The channels point into the builder's own pool.
+    TrackBuilder(const TrackBuilder&) = delete;
+    TrackBuilder& operator=(const TrackBuilder&) = delete;
+
     // Number of entries, as MidiTrack::length.
-    std::int32_t length() const { return static_cast<std::int32_t>(entries.size()); }
+    std::int32_t length() const { return count; }
 
     // As MidiTrack::addToChannel.
-    void addToChannel(std::int32_t chan, const Note& note);
+    void addToChannel(std::int32_t chan, const Note& note) {
+        if (chan < 0 || chan >= MidiTrack::channelCount) return;
+        std::vector<Note>*& list = lists[static_cast<std::size_t>(chan)];
+        if (!list) list = &pool[used++];
+        const auto place = static_cast<std::int32_t>(list->size());
+        const std::size_t slot = pitchSlot(chan, note.getValue());
+        if (slot < latestPitch.size()) {
+            latestPitch[slot] = place;
+        } else {
+            rememberOther(chan, note.getValue(), place);
+        }
+        list->push_back(note);
+        ++count;
+    }
 
     // As MidiTrack::modifyLastNoteWithPitch, without the changed entry.
-    void modifyLastNoteWithPitch(std::int32_t chan, std::int32_t pitch, std::int32_t time);
+    void modifyLastNoteWithPitch(std::int32_t chan, std::int32_t pitch, std::int32_t time) {
+        if (chan < 0 || chan >= MidiTrack::channelCount) return;
+        const std::size_t slot = pitchSlot(chan, pitch);
+        const std::int32_t place = slot < latestPitch.size() ? latestPitch[slot] : latestOther(chan, pitch);
+        // A channel with a latest entry has its list.
+        if (place >= 0) (*lists[static_cast<std::size_t>(chan)])[static_cast<std::size_t>(place)].endAt(time);
+    }
 
     // The track that the same calls would have made of a MidiTrack; the builder starts again empty.
     MidiTrack take();
 
-private:
-    struct Entry {
-        Note note;
-        std::int32_t chan;
-        std::int32_t place;  // its index in its channel
-    };
+    // The same track after MidiTrack::changeNoteLengths and changeNoteLengthsAgain.
+    MidiTrack takeNormalised();
 
-    std::vector<Entry> entries;
-    std::array<std::int32_t, MidiTrack::channelCount> counts{};
-    // The track being made: empty channels, and the latest entry of each value in each channel
-    // as an index in entries.
-    MidiTrack track;
+private:
+    static constexpr std::size_t pitchValues = 128;
+    static constexpr std::size_t channelPitches = MidiTrack::channelCount * pitchValues;
+
+    // The place of value in latestPitch, past its end for a value outside the MIDI pitches.
+    static std::size_t pitchSlot(std::int32_t chan, std::int32_t value) {
+        if (value < 0 || value >= static_cast<std::int32_t>(pitchValues)) return channelPitches;
+        return static_cast<std::size_t>(chan) * pitchValues + static_cast<std::size_t>(value);
+    }
+    // Remembers place as that of the latest entry of value, outside the MIDI pitches, in chan.
+    void rememberOther(std::int32_t chan, std::int32_t value, std::int32_t place);
+    // Place of the latest entry of value, outside the MIDI pitches, in channel chan, or -1.
+    std::int32_t latestOther(std::int32_t chan, std::int32_t value) const;
+
+    std::array<std::vector<Note>, MidiTrack::channelCount> pool;  // the lists, in order of use
+    std::size_t used = 0;                                         // lists of the pool in use
+    std::array<std::vector<Note>*, MidiTrack::channelCount> lists{};  // of each channel; null = none yet
+    std::int32_t count = 0;                                       // entries in all lists
+    // The place of the latest entry of each MIDI pitch in each channel (channel by channel), as
+    // one table that needs no growing; -1 = none. Other values apart, by otherValueKey.
+    std::array<std::int32_t, channelPitches> latestPitch{};
+    std::unordered_map<std::int64_t, std::int32_t> latestOthers;
 };
 
 }  // namespace converter

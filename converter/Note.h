@@ -21,6 +21,12 @@ public:
     // Replaces the length.
     void changeLength(std::int32_t l) { length = l; }
 
+    // Ends the note at time: its length becomes time minus its start, wrapping as two's
+    // complement like every sum of the listing clock.
+    void endAt(std::int32_t time) {
+        length = static_cast<std::int32_t>(static_cast<std::uint32_t>(time) - static_cast<std::uint32_t>(startBeat));
+    }
+
     // Song-text symbol: "R" for a rest, else the note name and octave ("C5", "Eb5", "B-1").
     std::string getSymbol() const;
 

@@ -200,6 +200,8 @@ TEST(MidiTrack, NormalisationTables) {
         {"6 and 9 cut down", {{0, 6, false}, {0, 9, false}}, {1, 1}},
         {"shortest over gcd above 900000", {{0, 1000000, false}, {1, 1000001, false}}, {1, 1}},
         {"divided by 900000", {{0, 2000001, false}, {0, 1000000, false}}, {2, 1}},
+        {"gcd 2, then 900000", {{0, 2000000, false}, {0, 4000002, false}}, {1, 2}},
+        {"one length above 900000", {{0, 2000000, false}}, {1}},
         {"only missing note-offs", {{0, -1, false}, {3, -1, false}}, {-1, -1}},
         {"zero lengths stay out", {{0, 0, false}, {0, 480, false}, {1, 0, false}, {1, 240, true}}, {0, 2, 0, 1}},
         {"zero is the last length", {{0, 480, false}, {0, 720, false}, {0, 0, false}}, {1, 1, 0}},
@@ -211,14 +213,23 @@ TEST(MidiTrack, NormalisationTables) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         MidiTrack track;
-        for (const auto& e : c.entries) track.addToChannel(e.chan, Note(e.isRest ? 0 : 60, e.length, e.isRest ? -1 : 0, e.isRest));
+        converter::TrackBuilder builder;  // the listing reader's way: both passes as the track is taken
+        for (const auto& e : c.entries) {
+            const Note made(e.isRest ? 0 : 60, e.length, e.isRest ? -1 : 0, e.isRest);
+            track.addToChannel(e.chan, made);
+            builder.addToChannel(e.chan, made);
+        }
         track.changeNoteLengths();
         track.changeNoteLengthsAgain();
+        const MidiTrack built = builder.takeNormalised();
         std::vector<std::int32_t> got;
+        std::vector<std::int32_t> gotBuilt;
         for (std::int32_t chan = 0; chan < MidiTrack::channelCount; ++chan) {
             for (const std::int32_t l : lengths(track, chan)) got.push_back(l);
+            for (const std::int32_t l : lengths(built, chan)) gotBuilt.push_back(l);
         }
         EXPECT_EQ(got, c.expected);
+        EXPECT_EQ(gotBuilt, c.expected);
     }
 }
 
