@@ -5,7 +5,9 @@
 #include "support/SongFormat.h"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
+#include <utility>
 
 namespace converter {
 
@@ -33,9 +35,25 @@ const typename Array::value_type& at(const Array& values, std::int32_t index) {
     return values[static_cast<std::size_t>(std::clamp(index, 0, static_cast<std::int32_t>(values.size()) - 1))];
 }
 
+// Seven programs play the wave that measured best on whole songs instead of the one closest to
+// them alone: each of the 27 waves of the table tried on every fidelity song that plays one of the
+// 25 programs with the most notes there, the best sum of the three figures (audio_compare.py
+// --game) kept where the songs held aside did not fall. Over the fidelity songs, with the game
+// drums chosen alike, chroma +0.0055, onset +0.022, timbre +0.004; over 84 songs held aside
+// +0.0029, +0.0092, +0.0032. The acoustic grand piano measured best on 84 (over 52 held-aside
+// songs: chroma +0.006, timbre +0.003), the vibraphone on 84 (chroma +0.017 on 4).
+constexpr std::array<std::int32_t, 128> songWaves = [] {
+    std::array<std::int32_t, 128> waves{};
+    for (std::size_t p = 0; p < waves.size(); ++p) waves[p] = programSounds[p].wave;
+    constexpr std::array<std::pair<std::size_t, std::int32_t>, 7> measured = {
+        {{0, 84}, {3, 49}, {11, 84}, {32, 49}, {34, 91}, {36, 29}, {38, 91}}};
+    for (const auto& [program, wave] : measured) waves[program] = wave;
+    return waves;
+}();
+
 }  // namespace
 
-std::int32_t waveForProgram(std::int32_t program) { return at(programSounds, program).wave; }
+std::int32_t waveForProgram(std::int32_t program) { return at(songWaves, program); }
 
 std::int32_t waveFor(std::int32_t program, std::int32_t chosen) {
     return chosen == byPrograms ? waveForProgram(program) : chosen;

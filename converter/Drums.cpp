@@ -129,6 +129,7 @@ struct GameDrum {
     std::int32_t key;       // Organya key
     std::int32_t altTrack;  // where it goes when another key holds its track at that step
     std::int32_t altKey;
+    std::int32_t quieter = 0;  // volume steps below its balanced volume (48: 3 dB)
 };
 
 // The track and key of each General MIDI drum key in the game: the closest of the six sounds
@@ -140,6 +141,13 @@ struct GameDrum {
 // percussion: on songs led by them the open hi-hat rang into the next hit (the game onset of a
 // tambourine song 0.76, on the closed hi-hat 0.87; of a cabasa song 0.79 and 0.89), and rides
 // on the closed hi-hat met it at one step (three ride songs 0.80 there, 0.85 on the percussion).
+// Nine keys were then chosen on whole songs: each of the six sounds, at full or 3 dB quieter,
+// tried on every fidelity song that plays the key, keeping the one with the best sum of the three
+// figures (audio_compare.py --game), and kept only where the songs held aside for checking did
+// not fall. Open hi-hat, ride, tambourine and electric snare play the snare high up: the open
+// hi-hat's long ring blurred the beat (onset over the fidelity songs +0.015, held-out songs
+// +0.0095, timbre +0.002 on both); the low bongo, low wood block, mute and open triangle and
+// open surdo take the sound and level that measured best for them.
 // Keys not listed: percussion at key 27, else the snare.
 constexpr std::array<GameDrum, 61> gameDrums = {{
     {27, gameSnare, 18, gameBass, 21},         {28, gameOpen, 42, gameSnare, 39},
@@ -148,18 +156,18 @@ constexpr std::array<GameDrum, 61> gameDrums = {{
     {33, gameOpen, 30, gamePercussion, 39},    {34, gameOpen, 42, gameSnare, 39},
     {35, gameBass, 27, gameTom, 42},           {36, gameBass, 30, gameTom, 42},
     {37, gamePercussion, 42, gameOpen, 42},    {38, gameSnare, 27, gameTom, 39},
-    {39, gamePercussion, 33, gameSnare, 27},   {40, gameSnare, 30, gameTom, 39},
+    {39, gamePercussion, 33, gameSnare, 27},   {40, gameSnare, 42, gameTom, 39},
     {41, gameTom, 15, gameSnare, 15},          {42, gameClosed, 39, gameOpen, 42},
     {43, gameTom, 18, gameBass, 15},           {44, gameClosed, 33, gameOpen, 42},
-    {45, gameTom, 21, gameBass, 15},           {46, gameOpen, 39, gamePercussion, 42},
+    {45, gameTom, 21, gameBass, 15},           {46, gameSnare, 36, gamePercussion, 42},
     {47, gameTom, 24, gameBass, 15},           {48, gameTom, 27, gameBass, 15},
     {49, gameOpen, 21, gameSnare, 39},         {50, gameTom, 30, gameBass, 21},
-    {51, gamePercussion, 42, gameClosed, 36},        {52, gameOpen, 30, gameSnare, 36},
-    {53, gamePercussion, 42, gameClosed, 36},         {54, gameClosed, 36, gameOpen, 42},
+    {51, gameSnare, 42, gameClosed, 36},        {52, gameOpen, 30, gameSnare, 36},
+    {53, gamePercussion, 42, gameClosed, 36},         {54, gameSnare, 39, gameOpen, 42},
     {55, gameOpen, 42, gameSnare, 42},         {56, gameSnare, 36, gamePercussion, 42},
     {57, gameOpen, 21, gameSnare, 39},         {58, gameOpen, 21, gameSnare, 42},
     {59, gamePercussion, 42, gameClosed, 33},         {60, gameSnare, 21, gamePercussion, 33},
-    {61, gamePercussion, 21, gameSnare, 21},   {62, gameSnare, 18, gamePercussion, 21},
+    {61, gameTom, 42, gameSnare, 21},   {62, gameSnare, 18, gamePercussion, 21},
     {63, gameTom, 36, gameBass, 21},           {64, gameTom, 36, gameBass, 21},
     {65, gameSnare, 15, gamePercussion, 15},   {66, gameSnare, 15, gamePercussion, 15},
     {67, gameOpen, 39, gameSnare, 36},         {68, gameOpen, 39, gamePercussion, 33},
@@ -167,12 +175,12 @@ constexpr std::array<GameDrum, 61> gameDrums = {{
     {71, gameClosed, 30, gameSnare, 42},       {72, gameOpen, 30, gameSnare, 39},
     {73, gameSnare, 36, gamePercussion, 42},   {74, gameOpen, 24, gamePercussion, 39},
     {75, gameOpen, 42, gameSnare, 33},         {76, gamePercussion, 24, gameSnare, 36},
-    {77, gameSnare, 33, gamePercussion, 21},   {78, gameSnare, 18, gamePercussion, 21},
-    {79, gameSnare, 15, gameBass, 15},         {80, gamePercussion, 42, gameClosed, 36},
-    {81, gameOpen, 42, gamePercussion, 42},    {82, gameClosed, 42, gameOpen, 42},
+    {77, gamePercussion, 21, gameSnare, 33, 48},   {78, gameSnare, 18, gamePercussion, 21},
+    {79, gameSnare, 15, gameBass, 15},         {80, gameTom, 42, gameClosed, 36, 48},
+    {81, gameSnare, 39, gamePercussion, 42, 48},    {82, gameClosed, 42, gameOpen, 42},
     {83, gameOpen, 33, gameSnare, 39},         {84, gamePercussion, 27, gameBass, 42},
     {85, gameOpen, 24, gameSnare, 39},         {86, gameTom, 27, gameBass, 21},
-    {87, gameBass, 21, gameSnare, 15},
+    {87, gameClosed, 15, gameSnare, 15, 48},
 }};
 
 constexpr GameDrum unlistedDrum(std::int32_t midiKey) {
@@ -206,6 +214,8 @@ DrumInstruments planGameDrumTracks(std::vector<GridNote>& drums) {
             drumVolume(note.volume, note.midiKey, gameSounds[static_cast<std::size_t>(drum.altTrack)]));
         note.volume = static_cast<std::uint8_t>(
             drumVolume(note.volume, note.midiKey, gameSounds[static_cast<std::size_t>(drum.track)]));
+        note.altVolume = static_cast<std::uint8_t>(std::max(0, note.altVolume - drum.quieter));
+        note.volume = static_cast<std::uint8_t>(std::max(0, note.volume - drum.quieter));
     }
     return gameSounds;
 }

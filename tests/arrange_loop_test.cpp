@@ -143,7 +143,7 @@ TEST(Loops, AskedLoopsInBarsBeatsAndSeconds) {
 
 TEST(GameTracks, EachDrumPlaysOnTheTrackOfItsSoundAndTracks15And16StayEmpty) {
     struct Case { int key; int track; };  // track 9..14
-    const Case cases[] = {{36, 9}, {38, 10}, {42, 11}, {46, 12}, {45, 13}, {39, 14}, {49, 12}, {75, 12}, {56, 10}};
+    const Case cases[] = {{36, 9}, {38, 10}, {42, 11}, {46, 10}, {45, 13}, {39, 14}, {49, 12}, {75, 12}, {56, 10}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.key);
         const std::string hits = event(0, {0x99, c.key, 100}) + event(quarter, {0x89, c.key, 0}) + endOfTrack();

@@ -205,9 +205,9 @@ TEST(Parts, SignpostsNameTheChannelsInstrumentsAndSoundOfEachBlock) {
     };
     const Blocks game = blocksOf(arrangeBytes(band()).text);
     const std::vector<std::string> expected = {
-        "Track 1: channel 1 Acoustic Grand Piano, Electric Piano 1; wave " + wave(0) + " (dull clear)",
+        "Track 1: channel 1 Acoustic Grand Piano, Electric Piano 1; wave " + wave(0) + " (mellow clear)",
         "Track 2: channel 2 Electric Bass (finger); wave " + wave(33) + " (mellow clear)",
-        "Track 3: empty; wave " + wave(0) + " (dull clear)",
+        "Track 3: empty; wave " + wave(0) + " (mellow clear)",
     };
     for (std::size_t t = 0; t < expected.size(); ++t) EXPECT_EQ(game.signposts[t], expected[t]);
     EXPECT_EQ(game.signposts[8], "Track 9: channel 10 Jazz kit: Bass Drum 1; the game's bass drum (sample 0)");

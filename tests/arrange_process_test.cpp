@@ -110,14 +110,14 @@ TEST(ScorewrightArrange, ChordBecomesASongTextThatTonepressCompiles) {
     // Each piano note dies away: its own event, then a volume entry on each of its three later steps.
     ASSERT_EQ(org.size(), 114U + 8 * 3 * 4);
     EXPECT_EQ(testkit::hex(org.substr(0, 18)), "4F 72 67 2D 30 32 7D 00 04 04 00 00 00 00 10 00 00 00");
-    // Instrument entries of tracks 1 to 3: frequency 1000, the piano's wave 49, four events each.
-    for (std::size_t t = 0; t < 3; ++t) EXPECT_EQ(testkit::hex(org.substr(18 + 6 * t, 6)), "E8 03 31 00 04 00");
+    // Instrument entries of tracks 1 to 3: frequency 1000, the piano's wave 84, four events each.
+    for (std::size_t t = 0; t < 3; ++t) EXPECT_EQ(testkit::hex(org.substr(18 + 6 * t, 6)), "E8 03 54 00 04 00");
     // Percussion track 10: the game's snare (sample 2), no notes.
     EXPECT_EQ(testkit::hex(org.substr(18 + 6 * 9, 6)), "E8 03 02 00 00 00");
-    // Track 1: steps 0 to 3; key 36 then "unchanged"; length 4 then 1; volume 138 (velocity 100's
-    // 203, the piano's balance) falling; panning 6 then "unchanged".
+    // Track 1: steps 0 to 3; key 36 then "unchanged"; length 4 then 1; volume 159 (velocity 100's
+    // 203, the piano's balance on its wave) falling; panning 6 then "unchanged".
     EXPECT_EQ(testkit::hex(org.substr(114, 32)),
-              "00 00 00 00 01 00 00 00 02 00 00 00 03 00 00 00 24 FF FF FF 04 01 01 01 8A 7D 66 50 06 FF FF FF");
+              "00 00 00 00 01 00 00 00 02 00 00 00 03 00 00 00 24 FF FF FF 04 01 01 01 9F 92 7B 65 06 FF FF FF");
     EXPECT_EQ(testkit::hex(org.substr(146 + 16, 1)), "28");
     EXPECT_EQ(testkit::hex(org.substr(178 + 16, 1)), "2B");
 }

@@ -213,7 +213,9 @@ TEST(Arrange, ChordOfThreeGoesToThreeTracksAtOneStep) {
     for (const char* key : {"C3", "E3", "G3"})
         expected += "# Track " + std::to_string(++track) + ": channel 1 Drawbar Organ; wave " + std::to_string(wave) +
                     " (dull clear, pure)\r\ntrack {\r\n" + key + " : 4 : " + std::to_string(organVolume) + " : 6\r\n}\r\n";
-    while (track < 8) expected += "# Track " + std::to_string(++track) + ": empty; wave 49 (dull clear)\r\ntrack {\r\n}\r\n";
+    while (track < 8)
+        expected += "# Track " + std::to_string(++track) + ": empty; wave " + std::to_string(empty) +
+                    " (mellow clear)\r\ntrack {\r\n}\r\n";
     for (const char* sound : {"bass drum (sample 0)", "snare (sample 2)", "closed hi-hat (sample 5)",
                               "open hi-hat (sample 6)", "tom (sample 4)", "percussion (sample 8)"})
         expected += "# Track " + std::to_string(++track) + ": empty; the game's " + sound + "\r\ntrack {\r\n}\r\n";
