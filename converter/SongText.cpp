@@ -18,10 +18,22 @@ constexpr std::size_t maxDecimal = 11;  // "-2147483648"
 constexpr std::size_t longestName = 8;  // the names of the MIDI pitches ("C#-1") and the rest fit
 constexpr std::size_t endSize = std::tuple_size_v<decltype(SongText::NoteEnd::text)>;
 
+// Room for size more characters at the end of out, to be written in place and then cut to what
+// was written by keepUntil. A line or number put together apart and appended would be copied by
+// loads of the bytes just stored one at a time, a stall on every line.
+char* roomAtEnd(std::string& out, std::size_t size) {
+    const std::size_t at = out.size();
+    out.resize(at + size);
+    return out.data() + at;
+}
+
+void keepUntil(std::string& out, const char* end) {
+    out.resize(static_cast<std::size_t>(end - out.data()));
+}
+
 void appendNumber(std::string& out, std::int32_t number) {
-    char digits[maxDecimal];
-    const auto end = std::to_chars(digits, digits + maxDecimal, number).ptr;
-    out.append(digits, end);
+    char* const at = roomAtEnd(out, maxDecimal);
+    keepUntil(out, std::to_chars(at, at + maxDecimal, number).ptr);
 }
 
 // A field of a note or rest line, the separator and the number, written at out; answers its end.
@@ -163,11 +175,10 @@ void SongText::comment(std::string_view text) {
 void SongText::openBlock() { line("track {"); }
 
 void SongText::note(std::string_view symbol, std::int32_t length, std::int32_t volume, std::int32_t panning) {
-    // The line is put together apart and appended at once, a symbol longer than a note name ahead
-    // of it.
-    char made[longestName + 3 * (fieldSeparator.size() + maxDecimal) + storedLineEnd.size()];
-    char* const end = putLineEnd(putField(putField(putField(putName(symbol, made), length), volume), panning));
-    out.append(made, end);
+    // The line is written in place, a symbol longer than a note name ahead of it.
+    if (symbol.size() > longestName) out += symbol;
+    char* const at = roomAtEnd(out, longestName + 3 * (fieldSeparator.size() + maxDecimal) + storedLineEnd.size());
+    keepUntil(out, putLineEnd(putField(putField(putField(putName(symbol, at), length), volume), panning)));
 }
 
 SongText::NoteEnd SongText::noteEnd(std::int32_t volume, std::int32_t panning) const {
@@ -180,9 +191,10 @@ SongText::NoteEnd SongText::noteEnd(std::int32_t volume, std::int32_t panning) c
 
 void SongText::note(std::string_view symbol, std::int32_t length, const NoteEnd& end) {
     // As above; the end is copied whole, a copy of fixed length, and counted by its size.
-    char made[longestName + fieldSeparator.size() + maxDecimal + endSize];
-    char* const last = std::copy(end.text.begin(), end.text.end(), putField(putName(symbol, made), length));
-    out.append(made, last - (endSize - end.size));
+    if (symbol.size() > longestName) out += symbol;
+    char* const at = roomAtEnd(out, longestName + fieldSeparator.size() + maxDecimal + endSize);
+    char* const last = std::copy(end.text.begin(), end.text.end(), putField(putName(symbol, at), length));
+    keepUntil(out, last - (endSize - end.size));
 }
 
 void SongText::note(std::string_view symbol, std::int32_t length, std::span<const std::int32_t> volume,
@@ -198,21 +210,19 @@ void SongText::note(std::string_view symbol, std::int32_t length, std::span<cons
 }
 
 void SongText::rest(std::int32_t length) {
-    // Put together apart and appended at once, as a note's fields are.
-    char fields[format::restSymbol.size() + fieldSeparator.size() + maxDecimal + storedLineEnd.size()];
-    char* end = std::copy(format::restSymbol.begin(), format::restSymbol.end(), fields);
-    end = putLineEnd(putField(end, length));
-    out.append(fields, end);
+    // Written in place, as a note's fields are.
+    char* const at = roomAtEnd(out, format::restSymbol.size() + fieldSeparator.size() + maxDecimal + storedLineEnd.size());
+    char* const end = std::copy(format::restSymbol.begin(), format::restSymbol.end(), at);
+    keepUntil(out, putLineEnd(putField(end, length)));
 }
 
 void SongText::closeBlock() { line("}"); }
 
 char* SongText::putName(std::string_view symbol, char* at) {
-    if (symbol.size() > longestName) {
-        out += symbol;
-        return at;
-    }
-    return std::copy(symbol.begin(), symbol.end(), at);
+    if (symbol.size() > longestName) return at;  // already written ahead of the line
+    // Byte by byte: the names are a few characters, fewer than a call to copy them takes.
+    for (const char c : symbol) *at++ = c;
+    return at;
 }
 
 char* SongText::putLineEnd(char* at) const {

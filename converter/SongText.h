@@ -86,8 +86,8 @@ private:
     // Writes the line end at at; answers the position after it.
     char* putLineEnd(char* at) const;
     // Writes a note's symbol at at, the start of its line, and answers the position after it; a
-    // symbol longer than a note name goes straight to the text instead.
-    char* putName(std::string_view symbol, char* at);
+    // symbol longer than a note name is written ahead of the line by the caller instead.
+    static char* putName(std::string_view symbol, char* at);
 
     std::string_view lineEnd;  // "\r\n", or "\r\r\n" in the stored form
     std::string out;
