@@ -270,8 +270,10 @@ bool readEvent(ByteReader& chunk, std::uint32_t& tick, std::uint8_t& runningStat
     return false;
 }
 
-// Reads the events of one track chunk, up to its end-of-track event or the end of the chunk.
-bool readTrack(ByteReader& chunk, std::size_t number, SmfTrack& track, std::string& reason) {
+// Reads the events of one track chunk, up to its end-of-track event or the end of the chunk. The
+// reader is a copy of its own, which no event written can change: its position stays in a
+// register instead of being stored and loaded again around every event.
+bool readTrack(ByteReader chunk, std::size_t number, SmfTrack& track, std::string& reason) {
     std::uint32_t tick = 0;
     std::uint8_t runningStatus = 0;
     // Most events of a large track are notes of three bytes under running status.
