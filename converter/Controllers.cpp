@@ -62,10 +62,6 @@ void Controls::bend(std::int32_t channel, std::int32_t value, double micros) {
     record(c.bend, micros, static_cast<std::int32_t>(cents));
 }
 
-const ChannelControls& Controls::channel(std::int32_t channel) const {
-    return channels_[static_cast<std::size_t>(channel & 0x0F)];
-}
-
 std::int32_t valueBefore(const std::vector<ControlPoint>& points, double micros, std::int32_t fallback) {
     return ControlWalk(points, micros, fallback).at(micros);
 }

@@ -31,7 +31,10 @@ public:
     // Records a pitch bend (0..16383, 8192 = none) on channel at micros, in the bend range then set.
     void bend(std::int32_t channel, std::int32_t value, double micros);
 
-    const ChannelControls& channel(std::int32_t channel) const;
+    // Inline: it is asked for every note.
+    const ChannelControls& channel(std::int32_t channel) const {
+        return channels_[static_cast<std::size_t>(channel & 0x0F)];
+    }
 
 private:
     std::array<ChannelControls, 16> channels_{};
