@@ -24,13 +24,9 @@ constexpr std::size_t longestListEntry = 3 * maxDecimal + 3;
 
 char* putText(char* at, std::string_view text) { return std::copy(text.begin(), text.end(), at); }
 
-char* putNumber(char* at, std::int32_t number) { return std::to_chars(at, at + maxDecimal, number).ptr; }
-
-// A field of a note or rest line, the separator and the number, written at out; answers its end.
-// The numbers below 1000 that most fields hold are written without std::to_chars, in about half
-// the time.
-char* putField(char* out, std::int32_t number) {
-    out = std::copy(fieldSeparator.begin(), fieldSeparator.end(), out);
+// A number written at out; answers its end. The numbers below 1000 that most fields and step
+// lists hold are written without std::to_chars, in about half the time.
+char* putNumber(char* out, std::int32_t number) {
     const auto n = static_cast<std::uint32_t>(number);
     if (n < 10) {
         *out = static_cast<char>('0' + n);
@@ -48,6 +44,11 @@ char* putField(char* out, std::int32_t number) {
         return out + 3;
     }
     return std::to_chars(out, out + maxDecimal, number).ptr;
+}
+
+// A field of a note or rest line, the separator and the number, written at out; answers its end.
+char* putField(char* out, std::int32_t number) {
+    return putNumber(std::copy(fieldSeparator.begin(), fieldSeparator.end(), out), number);
 }
 
 std::size_t trackIndex(std::int32_t track) {
