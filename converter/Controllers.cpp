@@ -66,11 +66,4 @@ std::int32_t valueBefore(const std::vector<ControlPoint>& points, double micros,
     return ControlWalk(points, micros, fallback).at(micros);
 }
 
-ControlWalk::ControlWalk(const std::vector<ControlPoint>& points, double micros, std::int32_t fallback)
-    : points_(&points), next_(0), fallback_(fallback) {
-    const auto after = std::lower_bound(points.begin(), points.end(), micros,
-                                        [](const ControlPoint& p, double t) { return p.micros < t; });
-    next_ = static_cast<std::size_t>(after - points.begin());
-}
-
 }  // namespace converter
