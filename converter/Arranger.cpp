@@ -44,11 +44,11 @@ struct Arrangement {
     std::int32_t stepsPerBeat = 0;
 };
 
-// A note at the step nearest to its time, at least one step and at most maxLength long, ending
-// by the loop's end; a melody note voiced by its part, a drum keyed later by planDrumTracks.
-GridNote gridNote(const SourceNote& source, std::int32_t index, double stepMicros, const StepLoop& loop,
-                  const MelodyChoices& choices, ArrangeReport& report) {
-    GridNote note;
+// Sets note to source at the step nearest to its time, at least one step and at most maxLength
+// long, ending by the loop's end; a melody note voiced by its part, a drum keyed later by
+// planDrumTracks.
+void setGridNote(GridNote& note, const SourceNote& source, std::int32_t index, double stepMicros, const StepLoop& loop,
+                 const MelodyChoices& choices, ArrangeReport& report) {
     note.start = stepOf(source.startMicros, stepMicros);
     note.length = std::max(1, stepOf(source.endMicros, stepMicros) - note.start);
     if (loop.end >= 0) note.length = std::min(note.length, loop.end - note.start);
@@ -63,7 +63,6 @@ GridNote gridNote(const SourceNote& source, std::int32_t index, double stepMicro
     note.index = index;
     note.volume = source.volume;  // a drum's is keyed and balanced by planDrumTracks
     if (!source.drum) voiceMelodyNote(note, stepMicros, choices, report);
-    return note;
 }
 
 // Keeps every track within the events the game holds: melody notes may move to an empty melody
@@ -106,13 +105,14 @@ Arrangement placeOnGrid(const Performance& song, double quarterMicros, std::int3
     melody.reserve(song.notes.size() - drumCount);
     drums.reserve(drumCount);
     for (std::size_t i = 0; i < song.notes.size(); ++i) {
-        const GridNote note =
-            gridNote(song.notes[i], static_cast<std::int32_t>(i), stepMicros, steps, choices, result.counts);
+        // Made where it is kept, not copied in: a copy would read back the bytes just written.
+        std::vector<GridNote>& part = song.notes[i].drum ? drums : melody;
+        GridNote& note = part.emplace_back();
+        setGridNote(note, song.notes[i], static_cast<std::int32_t>(i), stepMicros, steps, choices, result.counts);
         if (note.length <= 0) {
             ++result.counts.afterLoop;  // rounded onto the loop's end
-            continue;
+            part.pop_back();
         }
-        (song.notes[i].drum ? drums : melody).push_back(note);
     }
     arrangeMelody(melody, result.melody, result.counts);
     result.drumInstruments = options.target == Target::game ? planGameDrumTracks(drums) : planDrumTracks(drums);

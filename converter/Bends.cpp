@@ -55,15 +55,13 @@ void followBends(MelodyTracks& tracks, const Performance& song, double stepMicro
     std::vector<Placed> notes;
     std::vector<std::int32_t> semitones;
     for (TrackState& track : tracks) {
-        const auto bends = [&song](const Placed& note) {
-            return !song.controls.channel(song.notes[static_cast<std::size_t>(note.index)].channel).bend.empty();
-        };
+        // A placed note keeps its channel: the song's notes, read here out of order, are not looked up.
+        const auto bends = [&song](const Placed& note) { return !song.controls.channel(note.channel).bend.empty(); };
         if (std::none_of(track.notes.begin(), track.notes.end(), bends)) continue;
         notes.clear();
         std::int32_t bent = 0;
         for (const Placed& note : track.notes) {
-            const SourceNote& source = song.notes[static_cast<std::size_t>(note.index)];
-            const ChannelControls& controls = song.controls.channel(source.channel);
+            const ChannelControls& controls = song.controls.channel(note.channel);
             if (controls.bend.empty()) {
                 notes.push_back(note);
                 continue;

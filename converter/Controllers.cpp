@@ -62,19 +62,8 @@ void Controls::bend(std::int32_t channel, std::int32_t value, double micros) {
     record(c.bend, micros, static_cast<std::int32_t>(cents));
 }
 
-const ChannelControls& Controls::channel(std::int32_t channel) const {
-    return channels_[static_cast<std::size_t>(channel & 0x0F)];
-}
-
 std::int32_t valueBefore(const std::vector<ControlPoint>& points, double micros, std::int32_t fallback) {
     return ControlWalk(points, micros, fallback).at(micros);
-}
-
-ControlWalk::ControlWalk(const std::vector<ControlPoint>& points, double micros, std::int32_t fallback)
-    : points_(&points), next_(0), fallback_(fallback) {
-    const auto after = std::lower_bound(points.begin(), points.end(), micros,
-                                        [](const ControlPoint& p, double t) { return p.micros < t; });
-    next_ = static_cast<std::size_t>(after - points.begin());
 }
 
 }  // namespace converter

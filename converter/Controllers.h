@@ -2,6 +2,7 @@
 // The controllers of each MIDI channel over time, as a song plays: channel volume, expression,
 // pan and pitch bend, each a list of the values set and when, for the changes within a note.
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -31,7 +32,10 @@ public:
     // Records a pitch bend (0..16383, 8192 = none) on channel at micros, in the bend range then set.
     void bend(std::int32_t channel, std::int32_t value, double micros);
 
-    const ChannelControls& channel(std::int32_t channel) const;
+    // Inline: it is asked for every note.
+    const ChannelControls& channel(std::int32_t channel) const {
+        return channels_[static_cast<std::size_t>(channel & 0x0F)];
+    }
 
 private:
     std::array<ChannelControls, 16> channels_{};
@@ -45,8 +49,15 @@ std::int32_t valueBefore(const std::vector<ControlPoint>& points, double micros,
 // instead of searching all points again.
 class ControlWalk {
 public:
-    // A walk over points (which outlive it) whose first step is at or after micros.
-    ControlWalk(const std::vector<ControlPoint>& points, double micros, std::int32_t fallback);
+    // A walk over points (which outlive it) whose first step is at or after micros. Inline: a
+    // few are made for every note, mostly over no points at all.
+    ControlWalk(const std::vector<ControlPoint>& points, double micros, std::int32_t fallback)
+        : points_(&points), next_(0), fallback_(fallback) {
+        if (points.empty()) return;
+        const auto after = std::lower_bound(points.begin(), points.end(), micros,
+                                            [](const ControlPoint& p, double t) { return p.micros < t; });
+        next_ = static_cast<std::size_t>(after - points.begin());
+    }
     // valueBefore(points, micros, fallback), for micros no earlier than the time asked before.
     std::int32_t at(double micros) {
         while (next_ < points_->size() && (*points_)[next_].micros < micros) ++next_;

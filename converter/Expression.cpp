@@ -271,15 +271,17 @@ bool listStays(const Placed& note, std::size_t n, const HeldLevel& held, std::in
 
 // Sets the volume lists of every note of track, whose held levels are levels, as thin says (none
 // at a volumeStep of 0, where the pan lists go too), taking those earlier set alike; the events
-// the notes then take. Stops once they pass most: the track takes another thinning then, which
-// sets every list again. earlier then holds these lists.
+// the notes then take, at least. Stops once they are sure to pass most, each note not yet set
+// taking one at least: the track takes another thinning then, which sets every list again.
+// earlier then holds these lists.
 std::int64_t setLists(TrackState& track, const std::vector<HeldLevel>& levels, const Performance& song,
                       std::int32_t waitMs, const Thinning& thin, std::int64_t most, Decibels& decibels, Lists& earlier) {
     std::swap(earlier.steps, track.volumeSteps);
     track.volumeSteps.clear();
+    const auto notes = static_cast<std::int64_t>(track.notes.size());
     std::int64_t events = 0;
     std::size_t n = 0;
-    for (; n < track.notes.size() && events <= most; ++n) {
+    for (; n < track.notes.size() && events + notes - static_cast<std::int64_t>(n) <= most; ++n) {
         Placed& note = track.notes[n];
         if (thin.volumeStep == 0) {
             note.volumes = {};
@@ -295,7 +297,7 @@ std::int64_t setLists(TrackState& track, const std::vector<HeldLevel>& levels, c
     }
     earlier.thin = &thin;
     earlier.notes = n;
-    return events;
+    return events + notes - static_cast<std::int64_t>(n);
 }
 
 }  // namespace

@@ -37,12 +37,7 @@ std::int32_t waitOf(double quarterMicros, std::int32_t stepsPerBeat) {
     return static_cast<std::int32_t>(std::clamp(std::floor(waitMs + 0.5), 1.0, static_cast<double>(maxWaitMs)));
 }
 
-StartErrors::StartErrors(const Performance& song) : notes_(song.notes.size()) {
-    for (const SourceNote& note : song.notes) {
-        if (starts_.empty() || starts_.back().micros != note.startMicros) starts_.push_back({note.startMicros, 0});
-        ++starts_.back().notes;
-    }
-}
+StartErrors::StartErrors(const Performance& song) : notes_(song.notes) {}
 
 double StartErrors::of(std::int32_t waitMs) {
     for (const auto& [wait, error] : known_)
@@ -66,19 +61,24 @@ bool StartErrors::within(std::int32_t waitMs, double most) {
 }
 
 double StartErrors::mean(double stepMicros, double most) const {
-    if (notes_ == 0) return 0;
-    const auto notes = static_cast<double>(notes_);
+    if (notes_.empty()) return 0;
+    const auto notes = static_cast<double>(notes_.size());
     const double roughly = most * notes;  // the sum comes near passing most from here on
     double sum = 0;
-    for (const Start& start : starts_) {
-        const double steps = start.micros / stepMicros;
-        // The nearest step: below 2^53 and not negative, the whole part of steps + 0.5 is its
-        // floor, without a call into the maths library.
-        const double nearest = steps >= 0 && steps < 0x1p53 ? static_cast<double>(static_cast<std::int64_t>(steps + 0.5))
-                                                             : std::floor(steps + 0.5);
-        const double error = std::fabs(steps - nearest) * stepMicros;
-        for (std::size_t n = 0; n < start.notes; ++n) sum += error;
-        if (sum > roughly && sum / notes > most) return sum / notes;
+    double error = 0;
+    for (std::size_t i = 0; i < notes_.size(); ++i) {
+        const double micros = notes_[i].startMicros;
+        if (i == 0 || micros != notes_[i - 1].startMicros) {
+            // A new start: the sum has passed most for good, or its distance is worked out.
+            if (sum > roughly && sum / notes > most) return sum / notes;
+            const double steps = micros / stepMicros;
+            // The nearest step: below 2^53 and not negative, the whole part of steps + 0.5 is its
+            // floor, without a call into the maths library.
+            const double nearest = steps >= 0 && steps < 0x1p53 ? static_cast<double>(static_cast<std::int64_t>(steps + 0.5))
+                                                                 : std::floor(steps + 0.5);
+            error = std::fabs(steps - nearest) * stepMicros;
+        }
+        sum += error;
     }
     return sum / notes;
 }

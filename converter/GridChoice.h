@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -21,9 +22,10 @@ std::int32_t waitOf(double quarterMicros, std::int32_t stepsPerBeat);
 // The mean distance, in microseconds, of the notes' starts from the nearest steps of a wait,
 // worked out once per wait: grids whose rounded waits agree place every start alike. The notes of
 // a chord start together: their distance is worked out once, and still added once per note, in
-// order.
+// order. The song's notes are read where they lie, not copied.
 class StartErrors {
 public:
+    // Distances of the starts of song's notes, which must outlive it and stay as they are.
     explicit StartErrors(const Performance& song);
     // The mean distance for waitMs, worked out the first time it is asked.
     double of(std::int32_t waitMs);
@@ -32,17 +34,11 @@ public:
     bool within(std::int32_t waitMs, double most);
 
 private:
-    struct Start {
-        double micros;
-        std::size_t notes;
-    };
-
     // The mean distance on a grid of stepMicros, or any value above most once the sum so far
     // says it passes most: the sum only grows.
     double mean(double stepMicros, double most) const;
 
-    std::vector<Start> starts_;
-    std::size_t notes_;
+    std::span<const SourceNote> notes_;
     std::vector<std::pair<std::int32_t, double>> known_;   // waits and their mean distances
     std::vector<std::pair<std::int32_t, double>> beyond_;  // waits whose mean distance passes the value
 };

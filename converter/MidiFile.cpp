@@ -248,9 +248,11 @@ bool readStatus(ByteReader& chunk, std::uint8_t runningStatus, std::uint8_t& sta
     return true;
 }
 
-// One event: delta time, status (or running status) and the bytes that follow.
+// One event: delta time, status (or running status) and the bytes that follow. endOfTrack
+// tells whether it is the end-of-track meta event: known here, it is not read back from the
+// event, whose bytes were just written one at a time.
 bool readEvent(ByteReader& chunk, std::uint32_t& tick, std::uint8_t& runningStatus, SmfEvent& event,
-               std::string& reason) {
+               bool& endOfTrack, std::string& reason) {
     if (!readDelta(chunk, tick, reason)) return false;
     event.tick = tick;
     const std::size_t statusOffset = chunk.offset();
@@ -259,14 +261,19 @@ bool readEvent(ByteReader& chunk, std::uint32_t& tick, std::uint8_t& runningStat
         runningStatus = event.status;
         return readChannelData(chunk, event, reason);
     }
-    if (event.status == metaStatus || event.status == sysexStatus || event.status == sysexEscapeStatus)
-        return readMetaOrSysex(chunk, event, reason);
+    if (event.status == metaStatus || event.status == sysexStatus || event.status == sysexEscapeStatus) {
+        if (!readMetaOrSysex(chunk, event, reason)) return false;
+        endOfTrack = event.status == metaStatus && event.metaType == endOfTrackType;
+        return true;
+    }
     reason = "unexpected status byte " + hexByte(event.status) + " at byte " + num(statusOffset);
     return false;
 }
 
-// Reads the events of one track chunk, up to its end-of-track event or the end of the chunk.
-bool readTrack(ByteReader& chunk, std::size_t number, SmfTrack& track, std::string& reason) {
+// Reads the events of one track chunk, up to its end-of-track event or the end of the chunk. The
+// reader is a copy of its own, which no event written can change: its position stays in a
+// register instead of being stored and loaded again around every event.
+bool readTrack(ByteReader chunk, std::size_t number, SmfTrack& track, std::string& reason) {
     std::uint32_t tick = 0;
     std::uint8_t runningStatus = 0;
     // Most events of a large track are notes of three bytes under running status.
@@ -275,13 +282,13 @@ bool readTrack(ByteReader& chunk, std::size_t number, SmfTrack& track, std::stri
         const std::size_t eventOffset = chunk.offset();
         // Read in place: an event is moved nowhere.
         SmfEvent& event = track.events.emplace_back();
-        if (!readEvent(chunk, tick, runningStatus, event, reason)) {
+        bool endOfTrack = false;
+        if (!readEvent(chunk, tick, runningStatus, event, endOfTrack, reason)) {
             track.events.pop_back();
             if (reason.empty()) reason = "event at byte " + num(eventOffset) + " runs past the end of the chunk";
             reason = "track chunk " + num(number) + ": " + reason;
             return false;
         }
-        const bool endOfTrack = event.status == metaStatus && event.metaType == endOfTrackType;
         // Whatever follows the end of the track inside its chunk is padding.
         if (endOfTrack) break;
     }

@@ -18,17 +18,15 @@ constexpr std::size_t maxDecimal = 11;  // "-2147483648"
 constexpr std::size_t longestName = 8;  // the names of the MIDI pitches ("C#-1") and the rest fit
 constexpr std::size_t endSize = std::tuple_size_v<decltype(SongText::NoteEnd::text)>;
 
-void appendNumber(std::string& out, std::int32_t number) {
-    char digits[maxDecimal];
-    const auto end = std::to_chars(digits, digits + maxDecimal, number).ptr;
-    out.append(digits, end);
-}
+constexpr std::size_t roomStep = 4096;  // room is added about a page at a time
+// The longest entry of a step list, which holds one value at least: ",value>last*run".
+constexpr std::size_t longestListEntry = 3 * maxDecimal + 3;
 
-// A field of a note or rest line, the separator and the number, written at out; answers its end.
-// The numbers below 1000 that most fields hold are written without std::to_chars, in about half
-// the time.
-char* putField(char* out, std::int32_t number) {
-    out = std::copy(fieldSeparator.begin(), fieldSeparator.end(), out);
+char* putText(char* at, std::string_view text) { return std::copy(text.begin(), text.end(), at); }
+
+// A number written at out; answers its end. The numbers below 1000 that most fields and step
+// lists hold are written without std::to_chars, in about half the time.
+char* putNumber(char* out, std::int32_t number) {
     const auto n = static_cast<std::uint32_t>(number);
     if (n < 10) {
         *out = static_cast<char>('0' + n);
@@ -48,11 +46,9 @@ char* putField(char* out, std::int32_t number) {
     return std::to_chars(out, out + maxDecimal, number).ptr;
 }
 
-// "key = ", the key followed by the track number 1 to 16 when track is above 0.
-void appendKey(std::string& out, std::string_view key, std::int32_t track) {
-    out += key;
-    if (track > 0) appendNumber(out, track);
-    out += " = ";
+// A field of a note or rest line, the separator and the number, written at out; answers its end.
+char* putField(char* out, std::int32_t number) {
+    return putNumber(std::copy(fieldSeparator.begin(), fieldSeparator.end(), out), number);
 }
 
 std::size_t trackIndex(std::int32_t track) {
@@ -88,19 +84,19 @@ SongText::SongText(const SongSettings& settings) : SongText(settings, std::strin
 SongText::SongText(const SongSettings& s, std::string storage, LineEnds ends)
     : lineEnd(ends == LineEnds::stored ? storedLineEnd : textLineEnd), out(std::move(storage)) {
     out.clear();
-    appendKey(out, format::orgVersionKey, 0);
+    appendKey(format::orgVersionKey, 0);
     line("2");
     const auto numberLine = [this](std::string_view key, std::int32_t track, std::int32_t value) {
-        appendKey(out, key, track);
-        appendNumber(out, value);
-        out += lineEnd;
+        appendKey(key, track);
+        appendNumber(value);
+        append(lineEnd);
     };
     numberLine(format::tempoKey, 0, s.tempo);
-    appendKey(out, format::timeSignatureKey, 0);
-    appendNumber(out, s.barBeats);
-    out += '/';
-    appendNumber(out, s.beatSteps);
-    out += lineEnd;
+    appendKey(format::timeSignatureKey, 0);
+    appendNumber(s.barBeats);
+    append("/");
+    appendNumber(s.beatSteps);
+    append(lineEnd);
     numberLine(format::startingMeasureKey, 0, s.startingMeasure);
     numberLine(format::endingMeasureKey, 0, s.endingMeasure);
     numberLine(format::startingBeatKey, 0, s.startingBeat);
@@ -108,66 +104,67 @@ SongText::SongText(const SongSettings& s, std::string storage, LineEnds ends)
     for (std::int32_t t = 1; t <= songTrackCount; ++t) numberLine(format::frequencyKey, t, s.frequencies[trackIndex(t)]);
     for (std::int32_t t = 1; t <= songTrackCount; ++t) numberLine(format::instrumentKey, t, s.instruments[trackIndex(t)]);
     for (std::int32_t t = 1; t <= songTrackCount; ++t) {
-        appendKey(out, format::piKey, t);
+        appendKey(format::piKey, t);
         line(s.pi[trackIndex(t)] ? "true" : "false");
     }
     if (s.stepLists) {
-        appendKey(out, format::stepListsKey, 0);
+        appendKey(format::stepListsKey, 0);
         line("true");
     }
 }
 
 namespace {
 
-// Appends the step list of values to text (see stepListText).
-void appendStepList(std::string& text, std::span<const std::int32_t> values) {
+// Writes the step list of values at at (see stepListText), which has room for longestListEntry
+// characters per value; answers its end.
+char* putStepList(char* at, std::span<const std::int32_t> values) {
     for (std::size_t i = 0; i < values.size();) {
-        if (i > 0) text += format::listMark;
+        if (i > 0) *at++ = format::listMark;
         const std::int32_t value = values[i];
         std::size_t run = 1;
         while (i + run < values.size() && values[i + run] == value) ++run;
         const std::size_t ramp = value == format::unchangedValue ? 0 : rampAt(values, i);
         // The first entry is a number, so that a reader without step lists reads the note's value.
         if (value == format::unchangedValue && i > 0) {
-            text += format::unchangedMark;
+            *at++ = format::unchangedMark;
         } else {
-            appendNumber(text, value);
+            at = putNumber(at, value);
         }
         if (ramp > run) {
-            text += format::rampMark;
-            appendNumber(text, values[i + ramp - 1]);
+            *at++ = format::rampMark;
+            at = putNumber(at, values[i + ramp - 1]);
             run = ramp;
         }
         if (run > 1) {
-            text += format::repeatMark;
-            appendNumber(text, static_cast<std::int32_t>(run));
+            *at++ = format::repeatMark;
+            at = putNumber(at, static_cast<std::int32_t>(run));
         }
         i += run;
     }
+    return at;
 }
 
 }  // namespace
 
 std::string stepListText(std::span<const std::int32_t> values) {
-    std::string text;
-    appendStepList(text, values);
+    std::string text(values.size() * longestListEntry, '\0');
+    text.resize(static_cast<std::size_t>(putStepList(text.data(), values) - text.data()));
     return text;
 }
 
 void SongText::comment(std::string_view text) {
-    out += format::commentMark;
-    out += ' ';
+    append(format::commentMark);
+    append(" ");
     line(text);
 }
 
 void SongText::openBlock() { line("track {"); }
 
 void SongText::note(std::string_view symbol, std::int32_t length, std::int32_t volume, std::int32_t panning) {
-    // The line is put together apart and appended at once, a symbol longer than a note name ahead
-    // of it.
-    char made[longestName + 3 * (fieldSeparator.size() + maxDecimal) + storedLineEnd.size()];
-    char* const end = putLineEnd(putField(putField(putField(putName(symbol, made), length), volume), panning));
-    out.append(made, end);
+    // The line is written in place, a symbol longer than a note name ahead of it.
+    if (symbol.size() > longestName) append(symbol);
+    char* const at = room(longestName + 3 * (fieldSeparator.size() + maxDecimal) + storedLineEnd.size());
+    keep(putLineEnd(putField(putField(putField(putName(symbol, at), length), volume), panning)));
 }
 
 SongText::NoteEnd SongText::noteEnd(std::int32_t volume, std::int32_t panning) const {
@@ -180,39 +177,33 @@ SongText::NoteEnd SongText::noteEnd(std::int32_t volume, std::int32_t panning) c
 
 void SongText::note(std::string_view symbol, std::int32_t length, const NoteEnd& end) {
     // As above; the end is copied whole, a copy of fixed length, and counted by its size.
-    char made[longestName + fieldSeparator.size() + maxDecimal + endSize];
-    char* const last = std::copy(end.text.begin(), end.text.end(), putField(putName(symbol, made), length));
-    out.append(made, last - (endSize - end.size));
+    if (symbol.size() > longestName) append(symbol);
+    char* const at = room(longestName + fieldSeparator.size() + maxDecimal + endSize);
+    char* const last = std::copy(end.text.begin(), end.text.end(), putField(putName(symbol, at), length));
+    keep(last - (endSize - end.size));
 }
 
 void SongText::note(std::string_view symbol, std::int32_t length, std::span<const std::int32_t> volume,
                     std::span<const std::int32_t> panning) {
-    out += symbol;
-    out += fieldSeparator;
-    appendNumber(out, length);
-    out += fieldSeparator;
-    appendStepList(out, volume);
-    out += fieldSeparator;
-    appendStepList(out, panning);
-    out += lineEnd;
+    const std::size_t lists = (volume.size() + panning.size()) * longestListEntry;
+    char* at = room(symbol.size() + 3 * fieldSeparator.size() + maxDecimal + lists + storedLineEnd.size());
+    at = putStepList(putText(putField(putText(at, symbol), length), fieldSeparator), volume);
+    keep(putLineEnd(putStepList(putText(at, fieldSeparator), panning)));
 }
 
 void SongText::rest(std::int32_t length) {
-    // Put together apart and appended at once, as a note's fields are.
-    char fields[format::restSymbol.size() + fieldSeparator.size() + maxDecimal + storedLineEnd.size()];
-    char* end = std::copy(format::restSymbol.begin(), format::restSymbol.end(), fields);
-    end = putLineEnd(putField(end, length));
-    out.append(fields, end);
+    // Written in place, as a note's fields are.
+    char* const at = room(format::restSymbol.size() + fieldSeparator.size() + maxDecimal + storedLineEnd.size());
+    keep(putLineEnd(putField(putText(at, format::restSymbol), length)));
 }
 
 void SongText::closeBlock() { line("}"); }
 
 char* SongText::putName(std::string_view symbol, char* at) {
-    if (symbol.size() > longestName) {
-        out += symbol;
-        return at;
-    }
-    return std::copy(symbol.begin(), symbol.end(), at);
+    if (symbol.size() > longestName) return at;  // already written ahead of the line
+    // Byte by byte: the names are a few characters, fewer than a call to copy them takes.
+    for (const char c : symbol) *at++ = c;
+    return at;
 }
 
 char* SongText::putLineEnd(char* at) const {
@@ -224,9 +215,18 @@ char* SongText::putLineEnd(char* at) const {
     return at;
 }
 
-void SongText::line(std::string_view text) {
-    out += text;
-    out += lineEnd;
+void SongText::grow(std::size_t size) { out.resize(std::max(used + size, out.size() + roomStep)); }
+
+void SongText::append(std::string_view text) { keep(putText(room(text.size()), text)); }
+
+void SongText::appendKey(std::string_view key, std::int32_t track) {
+    append(key);
+    if (track > 0) appendNumber(track);
+    append(" = ");
 }
+
+void SongText::appendNumber(std::int32_t number) { keep(putNumber(room(maxDecimal), number)); }
+
+void SongText::line(std::string_view text) { keep(putLineEnd(putText(room(text.size() + storedLineEnd.size()), text))); }
 
 }  // namespace converter

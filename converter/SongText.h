@@ -77,20 +77,42 @@ public:
     // "}"
     void closeBlock();
 
-    // The text written so far.
-    const std::string& text() const& { return out; }
-    std::string text() && { return std::move(out); }
+    // The text written so far; the room kept after it is given back first.
+    const std::string& text() const& {
+        out.resize(used);
+        return out;
+    }
+    std::string text() && {
+        out.resize(used);
+        return std::move(out);
+    }
 
 private:
+    // Room for at least size more characters at the end of the text, where a line is written in
+    // place; keep then ends the text where the writing stopped. Lines put together apart and
+    // copied in would be loaded back just after their bytes were stored one at a time, a stall
+    // per line; growing the string for each line would fill its room first.
+    char* room(std::size_t size) {
+        if (out.size() - used < size) grow(size);
+        return out.data() + used;
+    }
+    void keep(const char* end) { used = static_cast<std::size_t>(end - out.data()); }
+    // Adds room for at least size more characters.
+    void grow(std::size_t size);
+    void append(std::string_view text);
+    // "key = ", the key followed by the track number 1 to 16 when track is above 0.
+    void appendKey(std::string_view key, std::int32_t track);
+    void appendNumber(std::int32_t number);
     void line(std::string_view text);
     // Writes the line end at at; answers the position after it.
     char* putLineEnd(char* at) const;
     // Writes a note's symbol at at, the start of its line, and answers the position after it; a
-    // symbol longer than a note name goes straight to the text instead.
-    char* putName(std::string_view symbol, char* at);
+    // symbol longer than a note name is written ahead of the line by the caller instead.
+    static char* putName(std::string_view symbol, char* at);
 
     std::string_view lineEnd;  // "\r\n", or "\r\r\n" in the stored form
-    std::string out;
+    mutable std::string out;   // the text, then room for more (given back by text())
+    std::size_t used = 0;      // the length of the text
 };
 
 }  // namespace converter

@@ -290,7 +290,9 @@ private:
     // The index of the new note.
     std::int32_t startNote(ChannelState& state, std::int32_t channel, std::int32_t key, std::int32_t velocity,
                            double now) {
-        SourceNote note;
+        // Made where it is kept: a note put together apart and copied in would be read back
+        // whole just after its bytes were written one at a time, which stalls the copy.
+        SourceNote& note = song_.notes.emplace_back();
         note.startMicros = now;
         note.channel = static_cast<std::uint8_t>(channel);
         note.midiKey = static_cast<std::uint8_t>(key);
@@ -299,7 +301,6 @@ private:
         note.pan = static_cast<std::uint8_t>(notePan(state.pan));
         note.program = static_cast<std::uint8_t>(state.program);
         note.drum = isDrum(state, channel);
-        song_.notes.push_back(note);
         return static_cast<std::int32_t>(song_.notes.size()) - 1;
     }
 

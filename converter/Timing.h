@@ -26,9 +26,10 @@ struct SourceNote {
     std::uint8_t velocity = 0;  // the note-on's, 1..127
     std::uint8_t pan = 0;      // Organya panning 0..12
     std::uint8_t program = 0;  // General MIDI program 0..127
-    bool ended = false;
-    bool held = false;  // released while the sustain pedal was down
-    bool drum = false;  // played on a drum part: it rings out on its own, pedal or not
+    // One bit each, so that a note takes 24 bytes: a song holds tens of thousands.
+    bool ended : 1 = false;
+    bool held : 1 = false;  // released while the sustain pedal was down
+    bool drum : 1 = false;  // played on a drum part: it rings out on its own, pedal or not
 };
 
 struct TempoSpan {

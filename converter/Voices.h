@@ -4,6 +4,8 @@
 
 #include "support/SongFormat.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -19,8 +21,15 @@ constexpr std::int32_t unchangedStep = support::songformat::unchangedValue;  // 
 constexpr std::uint8_t noGroup = 255;
 constexpr std::int32_t maxStep = 1 << 30;  // far beyond any song; keeps step sums in range
 
-// The step (0..maxStep) nearest to a time in microseconds, on a grid of stepMicros.
-std::int32_t stepOf(double micros, double stepMicros);
+// The step (0..maxStep) nearest to a time in microseconds, on a grid of stepMicros. Inline: it is
+// asked twice for every note.
+inline std::int32_t stepOf(double micros, double stepMicros) {
+    const double nearer = micros / stepMicros + 0.5;
+    // Not negative and below maxStep, the floor is the whole part, without a call into the maths library.
+    if (nearer >= 0 && nearer < maxStep) return static_cast<std::int32_t>(nearer);
+    const double step = std::floor(nearer);
+    return static_cast<std::int32_t>(std::clamp(step, 0.0, static_cast<double>(maxStep)));
+}
 
 // A note on the grid, before a track is chosen for it. Small fields keep the copies made per
 // grid tried compact.
@@ -87,11 +96,22 @@ inline bool moreImportant(const GridNote* a, const GridNote* b) {
     return a->index < b->index;
 }
 
-// Adds note at the end of track.
-void place(TrackState& track, const GridNote& note);
+// Adds note at the end of track. Inline, as cutAt: both are called for every note placed.
+inline void place(TrackState& track, const GridNote& note) {
+    track.notes.push_back({note.start, note.length, note.key, note.volume, note.pan, note.program, note.index, 0,
+                           note.channel, note.midiKey, note.wave, {}, {}});
+    track.lastStart = note.start;
+    track.lastEnd = note.start + note.length;
+}
 
 // Shortens the note sounding on track so that it ends at step; false when nothing was cut.
-bool cutAt(TrackState& track, std::int32_t step);
+inline bool cutAt(TrackState& track, std::int32_t step) {
+    if (track.notes.empty() || track.lastEnd <= step) return false;
+    Placed& last = track.notes.back();
+    last.length = step - last.start;
+    track.lastEnd = step;
+    return true;
+}
 
 // The steps at which notes (in order of their starts) start.
 std::size_t stepCount(const std::vector<GridNote>& notes);
