@@ -406,7 +406,7 @@ TEST(ScorewrightArrange, SignpostsLeaveTheOrganyaFileAsItWas) {
             else stripped += line;
         }
         EXPECT_EQ(signposts, 16);
-        EXPECT_NE(song.find("\n# Track 1: channel 1 Electric Bass (finger); wave 6 (mellow clear)\r\r\ntrack {\r\r\n"),
+        EXPECT_NE(song.find("\n# Track 1: channel 1 Electric Bass (finger); wave 91 (mellow clear)\r\r\ntrack {\r\r\n"),
                   std::string::npos);
         EXPECT_NE(song.find("\n# Track 9: channel 10 Standard kit: Bass Drum 1; "), std::string::npos);
         writeFile(dir.file("plain.song"), stripped);
