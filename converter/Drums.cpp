@@ -147,7 +147,10 @@ struct GameDrum {
 // not fall. Open hi-hat, ride, tambourine and electric snare play the snare high up: the open
 // hi-hat's long ring blurred the beat (onset over the fidelity songs +0.015, held-out songs
 // +0.0095, timbre +0.002 on both); the low bongo, low wood block, mute and open triangle and
-// open surdo take the sound and level that measured best for them.
+// open surdo take the sound and level that measured best for them. Where the snare is taken at
+// a step, the open hi-hat and the open triangle go back to the open hi-hat and the tambourine to
+// the closed one: on their next closest sounds, hits that met the snare were lost on four songs
+// (26 of one song's drums; onset 0.0017 lower where they are kept).
 // Keys not listed: percussion at key 27, else the snare.
 constexpr std::array<GameDrum, 61> gameDrums = {{
     {27, gameSnare, 18, gameBass, 21},         {28, gameOpen, 42, gameSnare, 39},
@@ -159,11 +162,11 @@ constexpr std::array<GameDrum, 61> gameDrums = {{
     {39, gamePercussion, 33, gameSnare, 27},   {40, gameSnare, 42, gameTom, 39},
     {41, gameTom, 15, gameSnare, 15},          {42, gameClosed, 39, gameOpen, 42},
     {43, gameTom, 18, gameBass, 15},           {44, gameClosed, 33, gameOpen, 42},
-    {45, gameTom, 21, gameBass, 15},           {46, gameSnare, 36, gamePercussion, 42},
+    {45, gameTom, 21, gameBass, 15},           {46, gameSnare, 36, gameOpen, 39},
     {47, gameTom, 24, gameBass, 15},           {48, gameTom, 27, gameBass, 15},
     {49, gameOpen, 21, gameSnare, 39},         {50, gameTom, 30, gameBass, 21},
     {51, gameSnare, 42, gameClosed, 36},        {52, gameOpen, 30, gameSnare, 36},
-    {53, gamePercussion, 42, gameClosed, 36},         {54, gameSnare, 39, gameOpen, 42},
+    {53, gamePercussion, 42, gameClosed, 36},         {54, gameSnare, 39, gameClosed, 36},
     {55, gameOpen, 42, gameSnare, 42},         {56, gameSnare, 36, gamePercussion, 42},
     {57, gameOpen, 21, gameSnare, 39},         {58, gameOpen, 21, gameSnare, 42},
     {59, gamePercussion, 42, gameClosed, 33},         {60, gameSnare, 21, gamePercussion, 33},
@@ -177,7 +180,7 @@ constexpr std::array<GameDrum, 61> gameDrums = {{
     {75, gameOpen, 42, gameSnare, 33},         {76, gamePercussion, 24, gameSnare, 36},
     {77, gamePercussion, 21, gameSnare, 33, 48},   {78, gameSnare, 18, gamePercussion, 21},
     {79, gameSnare, 15, gameBass, 15},         {80, gameTom, 42, gameClosed, 36, 48},
-    {81, gameSnare, 39, gamePercussion, 42, 48},    {82, gameClosed, 42, gameOpen, 42},
+    {81, gameSnare, 39, gameOpen, 42, 48},    {82, gameClosed, 42, gameOpen, 42},
     {83, gameOpen, 33, gameSnare, 39},         {84, gamePercussion, 27, gameBass, 42},
     {85, gameOpen, 24, gameSnare, 39},         {86, gameTom, 27, gameBass, 21},
     {87, gameClosed, 15, gameSnare, 15, 48},
