@@ -175,11 +175,9 @@ ArrangeReport reportOf(const Performance& song, double songEnd, const MainTempo&
 class KeySymbols {
 public:
     constexpr KeySymbols() {
-        constexpr std::array<std::string_view, 12> noteNames = {"C", "C#", "D", "Eb", "E", "F",
-                                                                "F#", "G", "G#", "A", "Bb", "B"};
         for (std::size_t key = 0; key < symbols_.size(); ++key) {
             Symbol& symbol = symbols_[key];
-            for (const char c : noteNames[key % 12]) symbol.text[symbol.size++] = c;
+            for (const char c : support::songformat::noteNames[key % 12]) symbol.text[symbol.size++] = c;
             const std::size_t octave = key / 12;
             if (octave >= 10) symbol.text[symbol.size++] = static_cast<char>('0' + octave / 10);
             symbol.text[symbol.size++] = static_cast<char>('0' + octave % 10);

@@ -239,13 +239,12 @@ void setVolumes(std::vector<std::int32_t>& steps, Placed& note, const HeldLevel&
 // Sets the pan list of note: the panning its channel's controller gives it on each step (its own
 // panning at its start), walked only as far as the controller moves.
 void setPans(std::vector<std::int32_t>& steps, Placed& note, const Performance& song, std::int32_t waitMs) {
-    const SourceNote& source = song.notes[static_cast<std::size_t>(note.index)];
     const double stepMicros = waitMs * 1000.0;
     AudibleList list(steps, note.pans, panStep, note.pan);
     const std::int32_t first = firstControlled(note);
     if (first > 0) list.add(note.pan);
     const double last = stepMiddle(note, note.length - 1, stepMicros);
-    ControlWalk pans(song.controls.channel(source.channel).pan, stepMiddle(note, first, stepMicros), centreController);
+    ControlWalk pans(song.controls.channel(note.channel).pan, stepMiddle(note, first, stepMicros), centreController);
     for (std::int32_t s = first; s < note.length; ++s) {
         list.add(organyaPan(pans.at(stepMiddle(note, s, stepMicros))));
         if (pans.holdsUntil(last)) break;

@@ -50,7 +50,7 @@ bool StartErrors::within(std::int32_t waitMs, double most) {
     for (const auto& [wait, error] : known_)
         if (wait == waitMs) return error <= most;
     for (const auto& [wait, beyond] : beyond_)
-        if (wait == waitMs && beyond <= most) return false;
+        if (wait == waitMs && beyond >= most) return false;
     const double error = mean(waitMs * 1000.0, most);
     if (error > most) {
         beyond_.emplace_back(waitMs, most);

@@ -88,8 +88,6 @@ double songEndMicros(const Performance& song) {
     return songEnd;
 }
 
-MainTempo mainTempo(const Performance& song) { return mainTempo(song, songEndMicros(song)); }
-
 MainTempo mainTempo(const Performance& song, double songEnd) {
     struct Use {
         double quarterMicros;

@@ -1,6 +1,7 @@
 #pragma once
 // The one writer of song texts: the header settings, then track blocks of note and rest lines.
-// Every line ends with "\r\n"; a text-mode file write stores each as "\r\r\n".
+// Every line ends with "\r\n" (a text-mode file write stores each as "\r\r\n"), or with
+// "\r\r\n" already when the text is to be written as it is stored.
 
 #include "support/SongFormat.h"
 
@@ -77,11 +78,8 @@ public:
     // "}"
     void closeBlock();
 
-    // The text written so far; the room kept after it is given back first.
-    const std::string& text() const& {
-        out.resize(used);
-        return out;
-    }
+    // The text written so far: a copy, or the text itself once the writer is done with it.
+    std::string text() const& { return out.substr(0, used); }
     std::string text() && {
         out.resize(used);
         return std::move(out);
@@ -111,7 +109,7 @@ private:
     static char* putName(std::string_view symbol, char* at);
 
     std::string_view lineEnd;  // "\r\n", or "\r\r\n" in the stored form
-    mutable std::string out;   // the text, then room for more (given back by text())
+    std::string out;           // the text, then room for more (given back by text() &&)
     std::size_t used = 0;      // the length of the text
 };
 

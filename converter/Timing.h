@@ -121,9 +121,7 @@ struct MainTempo {
 double songEndMicros(const Performance& song);
 
 // The tempo in force for the longest time before the last note ends (of equals, the one heard
-// first), and its share of that time.
-MainTempo mainTempo(const Performance& song);
-// The same, for a song whose last note ends at songEnd (songEndMicros).
+// first), and its share of that time; songEnd is when the last note ends (songEndMicros).
 MainTempo mainTempo(const Performance& song, double songEnd);
 
 }  // namespace converter
