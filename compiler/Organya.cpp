@@ -167,12 +167,8 @@ Track Organya::readLines(std::string_view s, Track t, bool stepLists, ReadingNot
         const std::size_t volumeUnreadable = noting ? check.unreadable.size() : 0;
         stepListOf(lines, 3, format::defaultPanning, keep, panning, unreadable);
         if constexpr (noting) check.listNoteLine(lines, pitch, volume, panning, volumeUnreadable);
-        if (volume.values.size() == 1 && panning.values.size() == 1) {
-            t.addNote(pitch, length, volume.values[0], panning.values[0]);
-        } else {
-            t.addNote(pitch, length, std::span<const std::int32_t>(volume.values),
-                      std::span<const std::int32_t>(panning.values));
-        }
+        t.addNote(pitch, length, std::span<const std::int32_t>(volume.values),
+                  std::span<const std::int32_t>(panning.values));
     }
     return t;
 }

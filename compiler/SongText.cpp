@@ -274,7 +274,7 @@ std::string stepListsValue(std::string_view text) {
     }
     if (first == std::string_view::npos) return std::string(missingValue);
     const std::string_view rest = text.substr(first);
-    return settingValue(rest.substr(0, std::min(rest.find('\n'), rest.find('\r'))));
+    return settingValue(rest.substr(0, rest.find_first_of("\r\n")));
 }
 
 std::string headerKeyName(std::size_t k) {
