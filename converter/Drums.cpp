@@ -186,6 +186,21 @@ constexpr std::array<GameDrum, 61> gameDrums = {{
     {87, gameClosed, 15, gameSnare, 15, 48},
 }};
 
+// The TR-808 kit (program 25 on a drum channel) rings its three hi-hats as one long bright hiss,
+// where the standard kit's closed and pedal hi-hats are short: there all three play the game's
+// open hi-hat, the closed and pedal ones a little higher and shorter, each falling back to its
+// own sound of the standard kit where another holds the track at that step. Measured over the
+// fidelity songs (audio_compare.py --game): the one TR-808 song's timbre 0.293 -> 0.400 (its
+// ceiling 0.491), onset 0.901 -> 0.876; the one TR-808 song held aside, timbre 0.519 -> 0.542,
+// onset 0.855 -> 0.835. The electronic kit (program 24), whose hi-hats are the standard kit's,
+// lost onset on six of seven songs this way and keeps the standard table.
+constexpr std::int32_t tr808Kit = 25;
+constexpr std::array<GameDrum, 3> tr808Drums = {{
+    {42, gameOpen, 45, gameClosed, 39},
+    {44, gameOpen, 45, gameClosed, 33},
+    {46, gameOpen, 39, gameSnare, 36},
+}};
+
 constexpr GameDrum unlistedDrum(std::int32_t midiKey) {
     return {midiKey, gamePercussion, recordedRateKey, gameSnare, recordedRateKey};
 }
@@ -199,8 +214,12 @@ constexpr std::array<GameDrum, midiKeyCount> gameDrumOfKey = [] {
     return drums;
 }();
 
-GameDrum gameDrum(std::int32_t midiKey) {
+// The game drum of a MIDI key struck with the drum kit of program kit.
+GameDrum gameDrum(std::int32_t midiKey, std::int32_t kit) {
     if (midiKey < 0 || midiKey >= midiKeyCount) return unlistedDrum(midiKey);
+    if (kit == tr808Kit)
+        for (const GameDrum& drum : tr808Drums)
+            if (drum.midiKey == midiKey) return drum;
     return gameDrumOfKey[static_cast<std::size_t>(midiKey)];
 }
 
@@ -208,7 +227,7 @@ GameDrum gameDrum(std::int32_t midiKey) {
 
 DrumInstruments planGameDrumTracks(std::vector<GridNote>& drums) {
     for (GridNote& note : drums) {
-        const GameDrum drum = gameDrum(note.midiKey);
+        const GameDrum drum = gameDrum(note.midiKey, note.program);
         note.group = static_cast<std::uint8_t>(drum.track);
         note.key = static_cast<std::uint8_t>(drum.key);
         note.altGroup = static_cast<std::uint8_t>(drum.altTrack);

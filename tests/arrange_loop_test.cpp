@@ -160,6 +160,34 @@ TEST(GameTracks, EachDrumPlaysOnTheTrackOfItsSoundAndTracks15And16StayEmpty) {
     for (int t = 1; t <= 16; ++t) EXPECT_EQ(setting(game.text, "Pi" + std::to_string(t)), "false");
 }
 
+TEST(GameTracks, TheTr808KitPlaysItsHiHatsOnTheOpenHiHat) {
+    // Closed, pedal and open hi-hat a quarter apart, or all at one step, struck with the TR-808
+    // kit (program 25) or the standard kit: tracks 10 to 12 (snare, closed and open hi-hat). At
+    // one step the loudest keeps the open hi-hat and the others fall back to their own sounds.
+    struct Case { int kit; bool together; const char* snare; const char* closed; const char* open; };
+    const Case cases[] = {
+        {25, false, "", "", "A3 : 4 : 133 : 6\r\nA3 : 4 : 102 : 6\r\nEb3 : 4 : 119 : 6\r\n"},
+        {0, false, "R : 8\r\nC3 : 4 : 84 : 6\r\n", "Eb3 : 4 : 203 : 6\r\nA2 : 8 : 180 : 6\r\n", ""},
+        {25, true, "C3 : 4 : 84 : 6\r\n", "A2 : 4 : 180 : 6\r\n", "A3 : 4 : 133 : 6\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.kit) + (c.together ? " together" : ""));
+        const std::uint32_t gap = c.together ? 0 : quarter;
+        const std::string hits = event(0, {0xC9, static_cast<std::uint8_t>(c.kit)}) + event(0, {0x99, 42, 100}) +
+                                 event(gap, {0x99, 44, 90}) + event(gap, {0x99, 46, 80}) + event(quarter, {0x89, 42, 0}) +
+                                 event(0, {0x89, 44, 0}) + event(0, {0x89, 46, 0}) + endOfTrack();
+        const Arranged game = arrangeBytes(file(0, quarter, {hits}));
+        std::vector<std::string> blocks;
+        for (std::size_t at = game.text.find("track {"); at != std::string::npos; at = game.text.find("track {", at + 1))
+            blocks.push_back(game.text.substr(at + 9, game.text.find('}', at) - at - 9));
+        ASSERT_EQ(blocks.size(), 16U);
+        EXPECT_EQ(game.report.droppedDrums, 0);
+        EXPECT_EQ(blocks[9], c.snare);
+        EXPECT_EQ(blocks[10], c.closed);
+        EXPECT_EQ(blocks[11], c.open);
+    }
+}
+
 TEST(GameTracks, TwoKeysOfOneTrackAtOneStepShareItByTheNextClosestSound) {
     // Crash and open hi-hat struck together: the louder keeps the open hi-hat track, the other
     // takes its next closest sound; an open hi-hat and a closed one each keep their own.
