@@ -28,6 +28,15 @@ constexpr int bar = 4 * quarter;
 std::string marker(std::uint32_t delta, const std::string& what) { return meta(delta, 0x06, what); }
 std::string controller(std::uint32_t delta, int number, int value) { return event(delta, {0xB0, number, value}); }
 
+// What each "track {" block of a song text holds, up to its "}".
+std::vector<std::string> trackBlocks(const std::string& text) {
+    std::vector<std::string> blocks;
+    const std::string open = "track {\r\n";
+    for (std::size_t at = text.find(open); at != std::string::npos; at = text.find(open, at + 1))
+        blocks.push_back(text.substr(at + open.size(), text.find('}', at) - at - open.size()));
+    return blocks;
+}
+
 // Eight bars of quarter notes, an eighth long, on the second track; the events of first (each
 // delta from the one before) in the first track, after the tempo; those of third in a third.
 std::string song(const std::string& first, const std::string& third = "") {
@@ -148,11 +157,9 @@ TEST(GameTracks, EachDrumPlaysOnTheTrackOfItsSoundAndTracks15And16StayEmpty) {
         SCOPED_TRACE(c.key);
         const std::string hits = event(0, {0x99, c.key, 100}) + event(quarter, {0x89, c.key, 0}) + endOfTrack();
         const Arranged game = arrangeBytes(file(0, quarter, {hits}));
-        std::vector<std::string> blocks;
-        for (std::size_t at = game.text.find("track {"); at != std::string::npos; at = game.text.find("track {", at + 1))
-            blocks.push_back(game.text.substr(at, game.text.find('}', at) - at));
+        const std::vector<std::string> blocks = trackBlocks(game.text);
         ASSERT_EQ(blocks.size(), 16U);
-        for (int t = 9; t <= 16; ++t) EXPECT_EQ(blocks[static_cast<std::size_t>(t - 1)] != "track {\r\n", t == c.track) << t;
+        for (int t = 9; t <= 16; ++t) EXPECT_EQ(!blocks[static_cast<std::size_t>(t - 1)].empty(), t == c.track) << t;
     }
     const Arranged game = arrangeBytes(song(""));
     const char* sounds[] = {"0", "2", "5", "6", "4", "8"};
@@ -177,9 +184,7 @@ TEST(GameTracks, TheTr808KitPlaysItsHiHatsOnTheOpenHiHat) {
                                  event(gap, {0x99, 44, 90}) + event(gap, {0x99, 46, 80}) + event(quarter, {0x89, 42, 0}) +
                                  event(0, {0x89, 44, 0}) + event(0, {0x89, 46, 0}) + endOfTrack();
         const Arranged game = arrangeBytes(file(0, quarter, {hits}));
-        std::vector<std::string> blocks;
-        for (std::size_t at = game.text.find("track {"); at != std::string::npos; at = game.text.find("track {", at + 1))
-            blocks.push_back(game.text.substr(at + 9, game.text.find('}', at) - at - 9));
+        const std::vector<std::string> blocks = trackBlocks(game.text);
         ASSERT_EQ(blocks.size(), 16U);
         EXPECT_EQ(game.report.droppedDrums, 0);
         EXPECT_EQ(blocks[9], c.snare);
