@@ -4,6 +4,8 @@
 #include "converter/ProgramWaves.h"
 #include "converter/Timing.h"
 
+#include "support/SongFormat.h"
+
 #include <algorithm>
 #include <utility>
 
@@ -193,8 +195,14 @@ constexpr std::array<GameDrum, 61> gameDrums = {{
 // fidelity songs (audio_compare.py --game): the one TR-808 song's timbre 0.293 -> 0.400 (its
 // ceiling 0.491), onset 0.901 -> 0.876; the one TR-808 song held aside, timbre 0.519 -> 0.542,
 // onset 0.855 -> 0.835. The electronic kit (program 24), whose hi-hats are the standard kit's,
-// lost onset on six of seven songs this way and keeps the standard table.
+// lost onset on six of seven songs this way and keeps the standard table. The TR-808 also sounds
+// louder than the standard kit in the General MIDI sound font (a hit at velocity 100, peak level:
+// hi-hats 15 to 20 dB, bass drum 10 dB, snares 3 to 5 dB), where the balanced volumes are those of
+// the standard kit: its drums play 4 dB louder (the two songs' timbre 0.400 -> 0.458 and
+// 0.542 -> 0.569, chroma up, onset within 0.005). 2 to 8 dB measured alike, each louder a
+// little more timbre for a little less onset.
 constexpr std::int32_t tr808Kit = 25;
+constexpr std::int32_t tr808Louder = 64;  // volume steps: 4 dB
 constexpr std::array<GameDrum, 3> tr808Drums = {{
     {42, gameOpen, 45, gameClosed, 39},
     {44, gameOpen, 45, gameClosed, 33},
@@ -236,8 +244,9 @@ DrumInstruments planGameDrumTracks(std::vector<GridNote>& drums) {
             drumVolume(note.volume, note.midiKey, gameSounds[static_cast<std::size_t>(drum.altTrack)]));
         note.volume = static_cast<std::uint8_t>(
             drumVolume(note.volume, note.midiKey, gameSounds[static_cast<std::size_t>(drum.track)]));
-        note.altVolume = static_cast<std::uint8_t>(std::max(0, note.altVolume - drum.quieter));
-        note.volume = static_cast<std::uint8_t>(std::max(0, note.volume - drum.quieter));
+        const std::int32_t change = (note.program == tr808Kit ? tr808Louder : 0) - drum.quieter;
+        note.altVolume = static_cast<std::uint8_t>(std::clamp(note.altVolume + change, 0, support::songformat::maxVolume));
+        note.volume = static_cast<std::uint8_t>(std::clamp(note.volume + change, 0, support::songformat::maxVolume));
     }
     return gameSounds;
 }

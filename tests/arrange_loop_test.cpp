@@ -171,11 +171,12 @@ TEST(GameTracks, TheTr808KitPlaysItsHiHatsOnTheOpenHiHat) {
     // Closed, pedal and open hi-hat a quarter apart, or all at one step, struck with the TR-808
     // kit (program 25) or the standard kit: tracks 10 to 12 (snare, closed and open hi-hat). At
     // one step the loudest keeps the open hi-hat and the others fall back to their own sounds.
+    // The TR-808's volumes are 64 (4 dB) above the standard kit's.
     struct Case { int kit; bool together; const char* snare; const char* closed; const char* open; };
     const Case cases[] = {
-        {25, false, "", "", "A3 : 4 : 133 : 6\r\nA3 : 4 : 102 : 6\r\nEb3 : 4 : 119 : 6\r\n"},
+        {25, false, "", "", "A3 : 4 : 197 : 6\r\nA3 : 4 : 166 : 6\r\nEb3 : 4 : 183 : 6\r\n"},
         {0, false, "R : 8\r\nC3 : 4 : 84 : 6\r\n", "Eb3 : 4 : 203 : 6\r\nA2 : 8 : 180 : 6\r\n", ""},
-        {25, true, "C3 : 4 : 84 : 6\r\n", "A2 : 4 : 180 : 6\r\n", "A3 : 4 : 133 : 6\r\n"},
+        {25, true, "C3 : 4 : 148 : 6\r\n", "A2 : 4 : 244 : 6\r\n", "A3 : 4 : 197 : 6\r\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.kit) + (c.together ? " together" : ""));
@@ -191,6 +192,9 @@ TEST(GameTracks, TheTr808KitPlaysItsHiHatsOnTheOpenHiHat) {
         EXPECT_EQ(blocks[10], c.closed);
         EXPECT_EQ(blocks[11], c.open);
     }
+    // A TR-808 snare struck as loud as can be stays at the top volume, 254.
+    const std::string snare = event(0, {0xC9, 25}) + event(0, {0x99, 38, 127}) + event(quarter, {0x89, 38, 0}) + endOfTrack();
+    EXPECT_EQ(trackBlocks(arrangeBytes(file(0, quarter, {snare})).text)[9], "Eb2 : 4 : 254 : 6\r\n");
 }
 
 TEST(GameTracks, TwoKeysOfOneTrackAtOneStepShareItByTheNextClosestSound) {
