@@ -7,6 +7,7 @@
 #include "converter/Expression.h"
 #include "converter/GridChoice.h"
 #include "converter/Melody.h"
+#include "converter/Releases.h"
 #include "converter/Signposts.h"
 #include "converter/SongText.h"
 #include "converter/Timing.h"
@@ -118,6 +119,7 @@ Arrangement placeOnGrid(const Performance& song, double quarterMicros, std::int3
     result.drumInstruments = options.target == Target::game ? planGameDrumTracks(drums) : planDrumTracks(drums);
     arrangeDrums(drums, result.drums, result.counts);
     capEvents(result, options.target);
+    holdReleases(result.melody, result.drums, stepMicros, steps.end, result.counts);
     // Bends and entries take what room the notes leave on their tracks, once the notes are placed.
     followBends(result.melody, song, stepMicros, maxTrackEvents, result.counts);
     addExpression(result.melody, song, result.waitMs, result.counts);

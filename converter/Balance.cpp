@@ -35,7 +35,7 @@ const typename Array::value_type& at(const Array& values, std::int32_t index) {
     return values[static_cast<std::size_t>(std::clamp(index, 0, static_cast<std::int32_t>(values.size()) - 1))];
 }
 
-// Seventeen programs play the wave that measured best on whole songs instead of the one closest
+// Eighteen programs play the wave that measured best on whole songs instead of the one closest
 // to them alone. Each of the 27 waves of the table was tried on every fidelity song that plays one
 // of the 60 programs with the most notes there, in two rounds (the 25 programs with the most notes,
 // then the next 35), the best sum of the three figures (audio_compare.py --game) kept where the
@@ -43,13 +43,15 @@ const typename Array::value_type& at(const Array& values, std::int32_t index) {
 // fidelity songs, with the game drums chosen alike, chroma +0.0115, onset +0.022, timbre +0.012;
 // over 84 songs held aside +0.0048, +0.0091, +0.0054. The acoustic grand piano measured best on
 // 84 (over 52 held-aside songs: chroma +0.006, timbre +0.003), the electric bass (finger) on 91
-// (timbre +0.017 over 15).
+// (timbre +0.017 over 15). Pad 4 (choir), played by one song of the fidelity and held-aside
+// sets, then took wave 0 over wave 4, both pure: there onset +0.022 and timbre +0.007, and on a
+// made phrase of choir chords and melody onset +0.007 and timbre +0.029.
 constexpr std::array<std::int32_t, 128> songWaves = [] {
     std::array<std::int32_t, 128> waves{};
     for (std::size_t p = 0; p < waves.size(); ++p) waves[p] = programSounds[p].wave;
-    constexpr std::array<std::pair<std::size_t, std::int32_t>, 17> measured = {
+    constexpr std::array<std::pair<std::size_t, std::int32_t>, 18> measured = {
         {{0, 84}, {3, 49}, {11, 84}, {17, 6}, {29, 58}, {30, 54}, {32, 49}, {33, 91}, {34, 91}, {36, 29}, {37, 60},
-         {38, 91}, {56, 58}, {61, 91}, {65, 91}, {89, 5}, {98, 24}}};
+         {38, 91}, {56, 58}, {61, 91}, {65, 91}, {89, 5}, {91, 0}, {98, 24}}};
     for (const auto& [program, wave] : measured) waves[program] = wave;
     return waves;
 }();

@@ -97,6 +97,7 @@ std::string reportText(const ArrangeReport& r) {
         text += "Note starts lie " + tenthsText(r.startErrorMicros, 100) + " ms from their steps on average\n";
     countLine(text, r.heldByPedal, "note", "notes", " held on by the sustain pedal");
     countLine(text, r.endedEarly, "melody note", "melody notes", " ended where their instrument has died away");
+    countLine(text, r.heldOn, "melody note", "melody notes", " held on after their end, as their instrument sounds on");
     countLine(text, r.piTracks, "melody track", "melody tracks", " with the pi flag");
     countLine(text, r.stepEntries, "entry", "entries", " changing the volume or panning of a sounding note");
     countLine(text, r.envelopes, "melody note", "melody notes", " falling as their instrument dies away");

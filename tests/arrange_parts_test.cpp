@@ -255,4 +255,34 @@ TEST(Parts, AFineGridChosenNamesTheNextEasierGridAndItsCost) {
               std::string::npos);
 }
 
+TEST(Parts, ARingingProgramsNotesHoldOnIntoTheSilenceAfterThem) {
+    // Two quarter notes of one channel with rests between: the harp (program 46) sounds on for
+    // 1.94 s after a note ends, 16 steps of 125 ms, as far as the rest lets it; the piano's short
+    // release leaves its notes as written. The last note of the song holds on no further than it
+    // sounds, so the song keeps its length.
+    struct Case { int program; int restQuarters; const char* first; const char* second; int held; };
+    const Case cases[] = {
+        {46, 8, "C3 : 20 : ", "C3 : 4 : ", 1},
+        {46, 2, "C3 : 12 : ", "C3 : 4 : ", 1},
+        {46, 0, "C3 : 4 : ", "C3 : 4 : ", 0},
+        {0, 8, "C3 : 4 : ", "C3 : 4 : ", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.program) + " " + std::to_string(c.restQuarters));
+        const auto rest = static_cast<std::uint32_t>(c.restQuarters * quarter);
+        const Arranged a = arrangeBytes(file(0, quarter, {tempo120() + programChange(1, c.program) + noteOn(0, 1, 60) +
+                                                          noteOn(rest, 1, 60) + endOfTrack()}));
+        const std::size_t block = a.text.find("track {\r\n");
+        ASSERT_NE(block, std::string::npos);
+        std::vector<std::string> notes;
+        for (const std::string& line : lines(a.text.substr(block, a.text.find('}', block) - block)))
+            if (line.rfind("C3 : ", 0) == 0) notes.push_back(line);
+        ASSERT_EQ(notes.size(), 2U) << a.text;
+        EXPECT_EQ(notes[0].rfind(c.first, 0), 0U) << notes[0];
+        EXPECT_EQ(notes[1].rfind(c.second, 0), 0U) << notes[1];
+        EXPECT_EQ(a.report.heldOn, c.held);
+        EXPECT_EQ(a.report.melodyPlaced, 2);
+    }
+}
+
 }  // namespace

@@ -1,0 +1,20 @@
+#pragma once
+// Notes whose instrument sounds on after they end.
+
+#include "converter/ArrangeReport.h"
+#include "converter/Drums.h"
+#include "converter/Melody.h"
+
+#include <cstdint>
+
+namespace converter {
+
+// Lets each melody note whose program sounds on after the note ends (programReleaseMs: pads,
+// harps, bells, some strings, as the synthesizer plays them) hold on into the silence after it on
+// its track, for that long at most: never into the track's next note, past end, or beyond the
+// longest note. end is the loop's end, or when there is none yet the last step any note of the
+// tracks sounds, so that the song keeps its length. Counts in report the notes held on.
+void holdReleases(MelodyTracks& melody, const DrumTracks& drums, double stepMicros, std::int32_t end,
+                  ArrangeReport& report);
+
+}  // namespace converter
