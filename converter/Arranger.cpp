@@ -278,10 +278,8 @@ std::string songText(const Arrangement& chosen, ArrangeReport& report, Target ta
     return std::move(text).text();
 }
 
-}  // namespace
-
-std::string arrange(const SmfFile& smf, const ArrangeOptions& options, ArrangeReport& report, LineEnds ends) {
-    Performance song = perform(smf, options.channels, options.drums);
+// The song text of the arrangement of the notes that song plays.
+std::string arrangeSong(Performance song, const ArrangeOptions& options, ArrangeReport& report, LineEnds ends) {
     report = ArrangeReport();
     const SongLoop loop = chooseLoop(song, options.loop, options.loopMarks, report.problem);
     if (!report.problem.empty()) return {};
@@ -308,6 +306,18 @@ std::string arrange(const SmfFile& smf, const ArrangeOptions& options, ArrangeRe
         end = "bar " + support::toString(report.loopEnd / stepsPerBar + 1);
     report.loopPlace = musicPlace(song, loop.startMicros) + " to " + end + " (" + loop.source + ")";
     return songText(chosen, report, options.target, ends);
+}
+
+}  // namespace
+
+std::string arrange(const SmfFile& smf, const ArrangeOptions& options, ArrangeReport& report, LineEnds ends) {
+    return arrangeSong(perform(smf, options.channels, options.drums), options, report, ends);
+}
+
+std::string arrange(SmfFile&& smf, const ArrangeOptions& options, ArrangeReport& report, LineEnds ends) {
+    Performance song = perform(smf, options.channels, options.drums);
+    smf = SmfFile();
+    return arrangeSong(std::move(song), options, report, ends);
 }
 
 }  // namespace converter
