@@ -203,7 +203,7 @@ std::span<const std::int32_t> stepsOr(const std::vector<std::int32_t>& steps, St
 bool anySteps(const Arrangement& chosen) {
     for (const TrackState& track : chosen.melody)
         for (const Placed& note : track.notes)
-            if (note.volumes.size > 1 || note.pans.size > 1) return true;
+            if (note.volumesSize > 1 || note.pansSize > 1) return true;
     return false;
 }
 
@@ -216,9 +216,9 @@ void writeBlock(SongText& text, const TrackState& track) {
         // A list's first value is the note's own: on the later notes of a bend it is the level then.
         const std::int32_t volume = note.volume;
         const std::int32_t pan = note.pan;
-        if (note.volumes.size > 0 || note.pans.size > 0)
-            text.note(symbol, note.length, stepsOr(track.volumeSteps, note.volumes, volume),
-                      stepsOr(track.panSteps, note.pans, pan));
+        if (note.volumesSize > 0 || note.pansSize > 0)
+            text.note(symbol, note.length, stepsOr(track.volumeSteps, note.volumes(), volume),
+                      stepsOr(track.panSteps, note.pans(), pan));
         else
             text.note(symbol, note.length, note.volume, note.pan);
         at = note.start + note.length;
@@ -235,7 +235,7 @@ std::string roomFor(const Arrangement& chosen) {
     std::size_t room = headerAndSignposts;
     const auto add = [&room](const TrackState& track) {
         for (const Placed& note : track.notes)
-            room += perNoteAndRest + perEntry * (std::size_t{note.volumes.size} + note.pans.size);
+            room += perNoteAndRest + perEntry * (std::size_t{note.volumesSize} + note.pansSize);
     };
     std::for_each(chosen.melody.begin(), chosen.melody.end(), add);
     std::for_each(chosen.drums.begin(), chosen.drums.end(), add);
