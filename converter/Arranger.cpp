@@ -114,9 +114,13 @@ Arrangement placeOnGrid(const Performance& song, double quarterMicros, std::int3
             part.pop_back();
         }
     }
+    // The grid notes go as soon as their tracks have them: the memory they leave serves the
+    // tracks and lists made after them.
     arrangeMelody(melody, result.melody, result.counts);
+    melody = std::vector<GridNote>();
     result.drumInstruments = options.target == Target::game ? planGameDrumTracks(drums) : planDrumTracks(drums);
     arrangeDrums(drums, result.drums, result.counts);
+    drums = std::vector<GridNote>();
     capEvents(result, options.target);
     // Bends and entries take what room the notes leave on their tracks, once the notes are placed.
     followBends(result.melody, song, stepMicros, maxTrackEvents, result.counts);
