@@ -115,9 +115,13 @@ Arrangement placeOnGrid(const Performance& song, double quarterMicros, std::int3
             part.pop_back();
         }
     }
+    // The grid notes go as soon as their tracks have them: the memory they leave serves the
+    // tracks and lists made after them.
     arrangeMelody(melody, result.melody, result.counts);
+    melody = std::vector<GridNote>();
     result.drumInstruments = options.target == Target::game ? planGameDrumTracks(drums) : planDrumTracks(drums);
     arrangeDrums(drums, result.drums, result.counts);
+    drums = std::vector<GridNote>();
     capEvents(result, options.target);
     holdReleases(result.melody, result.drums, stepMicros, steps.end, result.counts);
     // Bends and entries take what room the notes leave on their tracks, once the notes are placed.
@@ -205,7 +209,7 @@ std::span<const std::int32_t> stepsOr(const std::vector<std::int32_t>& steps, St
 bool anySteps(const Arrangement& chosen) {
     for (const TrackState& track : chosen.melody)
         for (const Placed& note : track.notes)
-            if (note.volumes.size > 1 || note.pans.size > 1) return true;
+            if (note.volumesSize > 1 || note.pansSize > 1) return true;
     return false;
 }
 
@@ -218,9 +222,9 @@ void writeBlock(SongText& text, const TrackState& track) {
         // A list's first value is the note's own: on the later notes of a bend it is the level then.
         const std::int32_t volume = note.volume;
         const std::int32_t pan = note.pan;
-        if (note.volumes.size > 0 || note.pans.size > 0)
-            text.note(symbol, note.length, stepsOr(track.volumeSteps, note.volumes, volume),
-                      stepsOr(track.panSteps, note.pans, pan));
+        if (note.volumesSize > 0 || note.pansSize > 0)
+            text.note(symbol, note.length, stepsOr(track.volumeSteps, note.volumes(), volume),
+                      stepsOr(track.panSteps, note.pans(), pan));
         else
             text.note(symbol, note.length, note.volume, note.pan);
         at = note.start + note.length;
@@ -237,7 +241,7 @@ std::string roomFor(const Arrangement& chosen) {
     std::size_t room = headerAndSignposts;
     const auto add = [&room](const TrackState& track) {
         for (const Placed& note : track.notes)
-            room += perNoteAndRest + perEntry * (std::size_t{note.volumes.size} + note.pans.size);
+            room += perNoteAndRest + perEntry * (std::size_t{note.volumesSize} + note.pansSize);
     };
     std::for_each(chosen.melody.begin(), chosen.melody.end(), add);
     std::for_each(chosen.drums.begin(), chosen.drums.end(), add);
@@ -280,10 +284,8 @@ std::string songText(const Arrangement& chosen, ArrangeReport& report, Target ta
     return std::move(text).text();
 }
 
-}  // namespace
-
-std::string arrange(const SmfFile& smf, const ArrangeOptions& options, ArrangeReport& report, LineEnds ends) {
-    Performance song = perform(smf, options.channels, options.drums);
+// The song text of the arrangement of the notes that song plays.
+std::string arrangeSong(Performance song, const ArrangeOptions& options, ArrangeReport& report, LineEnds ends) {
     report = ArrangeReport();
     const SongLoop loop = chooseLoop(song, options.loop, options.loopMarks, report.problem);
     if (!report.problem.empty()) return {};
@@ -310,6 +312,18 @@ std::string arrange(const SmfFile& smf, const ArrangeOptions& options, ArrangeRe
         end = "bar " + support::toString(report.loopEnd / stepsPerBar + 1);
     report.loopPlace = musicPlace(song, loop.startMicros) + " to " + end + " (" + loop.source + ")";
     return songText(chosen, report, options.target, ends);
+}
+
+}  // namespace
+
+std::string arrange(const SmfFile& smf, const ArrangeOptions& options, ArrangeReport& report, LineEnds ends) {
+    return arrangeSong(perform(smf, options.channels, options.drums), options, report, ends);
+}
+
+std::string arrange(SmfFile&& smf, const ArrangeOptions& options, ArrangeReport& report, LineEnds ends) {
+    Performance song = perform(smf, options.channels, options.drums);
+    smf = SmfFile();
+    return arrangeSong(std::move(song), options, report, ends);
 }
 
 }  // namespace converter

@@ -42,5 +42,9 @@ struct ArrangeOptions {
 // when the loop asked for does not fit the song, report.problem says why and the text is "".
 std::string arrange(const SmfFile& smf, const ArrangeOptions& options, ArrangeReport& report,
                     LineEnds ends = LineEnds::text);
+// The same for a file no longer needed once played: its events go as soon as the notes are
+// taken from them, and the memory they leave serves the arrangement.
+std::string arrange(SmfFile&& smf, const ArrangeOptions& options, ArrangeReport& report,
+                    LineEnds ends = LineEnds::text);
 
 }  // namespace converter

@@ -21,7 +21,7 @@ void bentSemitones(const Placed& note, const ChannelControls& controls, double s
         // The bend holds from here to the note's end: so do the semitones.
         if (bend.holdsUntil(last)) break;
     }
-    semitones.resize(static_cast<std::size_t>(std::max(note.length, 0)), semitones.empty() ? 0 : semitones.back());
+    semitones.resize(note.length, semitones.empty() ? 0 : semitones.back());
 }
 
 // Appends the notes that play note as bent: one per run of steps at one semitone, at the key the
@@ -40,8 +40,8 @@ bool appendBent(std::vector<Placed>& out, const Placed& note, const std::vector<
         const std::int32_t key = note.key + semitones[first];
         piece.key = static_cast<std::uint8_t>(key >= 0 && key < keyCount ? key : note.key);
         piece.start = note.start + static_cast<std::int32_t>(first);
-        piece.length = static_cast<std::int32_t>(s - first);
-        piece.sinceStart = note.sinceStart + static_cast<std::int32_t>(first);
+        piece.length = static_cast<std::uint8_t>(s - first);
+        piece.sinceStart = static_cast<std::uint8_t>(note.sinceStart + first);
         out.push_back(piece);
         first = s;
     }

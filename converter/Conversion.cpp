@@ -50,7 +50,7 @@ struct LoopUsage {
 
 support::Problem arrangeFile(const CommandLine& line, const std::string& input, std::string bytes) {
     const std::string output = outputFor(line, input, true);
-    SmfFile smf;  // its payloads lie in bytes, kept till the end
+    SmfFile smf;  // its payloads lie in bytes, kept till it is arranged
     if (support::Problem problem = midiFileOf(bytes, input, smf)) return problem;
     ArrangeOptions options;
     options.stepsPerBeat = line.stepsPerBeat;
@@ -63,7 +63,7 @@ support::Problem arrangeFile(const CommandLine& line, const std::string& input, 
     options.waves = line.waves;
     ArrangeReport report;
     // The song text is made in the form its file stores, and so written as it is.
-    const std::string text = arrange(smf, options, report, LineEnds::stored);
+    const std::string text = arrange(std::move(smf), options, report, LineEnds::stored);
     if (!report.problem.empty()) throw LoopUsage{input + ": " + report.problem};
     if (!report.loopNote.empty()) std::cerr << "Scorewright: " << input << ": " << report.loopNote << '\n';
     if (support::Problem problem = writeSong(text, input, output)) return problem;

@@ -125,14 +125,14 @@ private:
 
 // Writes a list of wanted values at the end of steps, one value at a time: the first, then a
 // value wherever it has moved at least least from the last one written (or reached silence),
-// unchangedStep elsewhere, ending at the last value written; list says where it lies once
-// finished. A list of one value equal to the note's own says what no list says: it is left
-// empty, and takes no memory.
+// unchangedStep elsewhere, ending at the last value written; finish says where it lies. A list
+// of one value equal to the note's own says what no list says: it is left empty, and takes no
+// memory.
 class AudibleList {
 public:
     // A list of a note whose own value is own.
-    AudibleList(std::vector<std::int32_t>& steps, StepList& list, std::int32_t least, std::int32_t own)
-        : steps_(steps), list_(list), least_(least), own_(own), first_(steps.size()) {}
+    AudibleList(std::vector<std::int32_t>& steps, std::int32_t least, std::int32_t own)
+        : steps_(steps), least_(least), own_(own), first_(steps.size()) {}
     void add(std::int32_t value) {
         if (!started_) {
             started_ = true;
@@ -143,10 +143,10 @@ public:
             ++skipped_;
         }
     }
-    // Writes the first value where it is the only one and not the note's own.
-    void finish() {
+    // Writes the first value where it is the only one and not the note's own; the list written.
+    StepList finish() {
         if (started_ && !written_ && last_ != own_) steps_.push_back(last_);
-        list_ = {static_cast<std::uint32_t>(first_), static_cast<std::uint32_t>(steps_.size() - first_)};
+        return {static_cast<std::uint32_t>(first_), static_cast<std::uint32_t>(steps_.size() - first_)};
     }
 
 private:
@@ -163,7 +163,6 @@ private:
     }
 
     std::vector<std::int32_t>& steps_;
-    StepList& list_;
     std::int32_t least_;
     std::int32_t own_;
     std::size_t first_;  // where the list begins in steps_
@@ -210,18 +209,18 @@ void setVolumes(std::vector<std::int32_t>& steps, Placed& note, const HeldLevel&
     const Fall& fall = held.fall;
     const std::int32_t limit = fall.limit(thin.fallDepth);
     const std::int32_t deepest = fall.deepest(limit);
-    AudibleList list(steps, note.volumes, thin.volumeStep, note.volume);
+    AudibleList list(steps, thin.volumeStep, note.volume);
     const std::int32_t first = firstControlled(note);
     // A note's own first step has not begun to fall.
     if (first > 0) list.add(std::clamp<std::int32_t>(note.volume, 0, maxVolume));
     if (held.holds) {
-        const std::int32_t end = limit > 0 ? note.length : std::min(note.length, first + 1);
+        const std::int32_t end = limit > 0 ? note.length : std::min<std::int32_t>(note.length, first + 1);
         for (std::int32_t s = first; s < end; ++s) {
             const std::int32_t fallen = fall.steps(std::int64_t{note.sinceStart + s} * waitMs, limit);
             list.add(std::clamp(held.level - fallen, 0, maxVolume));
             if (fallen == deepest) break;
         }
-        list.finish();
+        note.setVolumes(list.finish());
         return;
     }
     const SourceNote& source = song.notes[static_cast<std::size_t>(note.index)];
@@ -233,14 +232,14 @@ void setVolumes(std::vector<std::int32_t>& steps, Placed& note, const HeldLevel&
         list.add(std::clamp(levels.at(stepMiddle(note, s, stepMicros)) - fallen, 0, maxVolume));
         if (fallen == deepest && levels.holdsUntil(last)) break;
     }
-    list.finish();
+    note.setVolumes(list.finish());
 }
 
 // Sets the pan list of note: the panning its channel's controller gives it on each step (its own
 // panning at its start), walked only as far as the controller moves.
 void setPans(std::vector<std::int32_t>& steps, Placed& note, const Performance& song, std::int32_t waitMs) {
     const double stepMicros = waitMs * 1000.0;
-    AudibleList list(steps, note.pans, panStep, note.pan);
+    AudibleList list(steps, panStep, note.pan);
     const std::int32_t first = firstControlled(note);
     if (first > 0) list.add(note.pan);
     const double last = stepMiddle(note, note.length - 1, stepMicros);
@@ -249,7 +248,7 @@ void setPans(std::vector<std::int32_t>& steps, Placed& note, const Performance& 
         list.add(organyaPan(pans.at(stepMiddle(note, s, stepMicros))));
         if (pans.holdsUntil(last)) break;
     }
-    list.finish();
+    note.setPans(list.finish());
 }
 
 // The lists a thinning set: those of the first notes of a track, whose values lie in steps.
@@ -283,16 +282,16 @@ std::int64_t setLists(TrackState& track, const std::vector<HeldLevel>& levels, c
     for (; n < track.notes.size() && events + notes - static_cast<std::int64_t>(n) <= most; ++n) {
         Placed& note = track.notes[n];
         if (thin.volumeStep == 0) {
-            note.volumes = {};
-            note.pans = {};
+            note.setVolumes({});
+            note.setPans({});
         } else if (listStays(note, n, levels[n], waitMs, thin, earlier)) {
-            const auto values = valuesOf(earlier.steps, note.volumes);
-            note.volumes.first = static_cast<std::uint32_t>(track.volumeSteps.size());
+            const auto values = valuesOf(earlier.steps, note.volumes());
+            note.volumesFirst = static_cast<std::uint32_t>(track.volumeSteps.size());
             track.volumeSteps.insert(track.volumeSteps.end(), values.begin(), values.end());
         } else {
             setVolumes(track.volumeSteps, note, levels[n], song, waitMs, thin, decibels);
         }
-        events += std::max({std::uint32_t{1}, note.volumes.size, note.pans.size});
+        events += std::max<std::int32_t>({1, note.volumesSize, note.pansSize});
     }
     earlier.thin = &thin;
     earlier.notes = n;
@@ -326,7 +325,7 @@ void addExpression(MelodyTracks& tracks, const Performance& song, std::int32_t w
         for (std::size_t n = 0; n < track.notes.size(); ++n) {
             const Placed& note = track.notes[n];
             report.stepEntries += std::max<std::int32_t>(
-                0, static_cast<std::int32_t>(std::max(note.volumes.size, note.pans.size)) - 1);
+                0, std::max<std::int32_t>(note.volumesSize, note.pansSize) - 1);
             if (thinnings[level].fallDepth > 0 && note.sinceStart == 0 && levels[n].fall.dies()) ++report.envelopes;
         }
     }

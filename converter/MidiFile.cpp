@@ -199,7 +199,7 @@ bool readChannelData(ByteReader& chunk, SmfEvent& event, std::string& reason) {
 }
 
 // The rest of a meta event (type, length, data) or a system-exclusive event (length, data).
-bool readMetaOrSysex(ByteReader& chunk, SmfEvent& event, std::string& reason) {
+bool readMetaOrSysex(ByteReader& chunk, SmfEvent& event, std::string_view& payload, std::string& reason) {
     if (event.status == metaStatus && !chunk.readU8(event.metaType)) return false;
     const std::size_t lengthOffset = chunk.offset();
     std::uint32_t length = 0;
@@ -208,10 +208,7 @@ bool readMetaOrSysex(ByteReader& chunk, SmfEvent& event, std::string& reason) {
         reason = "length at byte " + num(lengthOffset) + " is longer than 4 bytes";
         return false;
     }
-    std::string_view payload;
-    if (lengthResult == VlqResult::truncated || !chunk.takeView(length, payload)) return false;
-    event.payload = payload;
-    return true;
+    return lengthResult == VlqResult::ok && chunk.takeView(length, payload);
 }
 
 // The delta time before an event, added to tick.
@@ -248,11 +245,12 @@ bool readStatus(ByteReader& chunk, std::uint8_t runningStatus, std::uint8_t& sta
     return true;
 }
 
-// One event: delta time, status (or running status) and the bytes that follow. endOfTrack
-// tells whether it is the end-of-track meta event: known here, it is not read back from the
-// event, whose bytes were just written one at a time.
+// One event: delta time, status (or running status) and the bytes that follow; the data bytes
+// of a meta or system-exclusive event go to payloads. endOfTrack tells whether it is the
+// end-of-track meta event: known here, it is not read back from the event, whose bytes were just
+// written one at a time.
 bool readEvent(ByteReader& chunk, std::uint32_t& tick, std::uint8_t& runningStatus, SmfEvent& event,
-               bool& endOfTrack, std::string& reason) {
+               std::vector<std::string_view>& payloads, bool& endOfTrack, std::string& reason) {
     if (!readDelta(chunk, tick, reason)) return false;
     event.tick = tick;
     const std::size_t statusOffset = chunk.offset();
@@ -262,7 +260,9 @@ bool readEvent(ByteReader& chunk, std::uint32_t& tick, std::uint8_t& runningStat
         return readChannelData(chunk, event, reason);
     }
     if (event.status == metaStatus || event.status == sysexStatus || event.status == sysexEscapeStatus) {
-        if (!readMetaOrSysex(chunk, event, reason)) return false;
+        std::string_view payload;
+        if (!readMetaOrSysex(chunk, event, payload, reason)) return false;
+        payloads.push_back(payload);
         endOfTrack = event.status == metaStatus && event.metaType == endOfTrackType;
         return true;
     }
@@ -283,7 +283,7 @@ bool readTrack(ByteReader chunk, std::size_t number, SmfTrack& track, std::strin
         // Read in place: an event is moved nowhere.
         SmfEvent& event = track.events.emplace_back();
         bool endOfTrack = false;
-        if (!readEvent(chunk, tick, runningStatus, event, endOfTrack, reason)) {
+        if (!readEvent(chunk, tick, runningStatus, event, track.payloads, endOfTrack, reason)) {
             track.events.pop_back();
             if (reason.empty()) reason = "event at byte " + num(eventOffset) + " runs past the end of the chunk";
             reason = "track chunk " + num(number) + ": " + reason;

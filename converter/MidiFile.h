@@ -9,7 +9,7 @@
 
 namespace converter {
 
-// One event of a track, in file order.
+// One event of a track, in file order. Eight bytes: a large file holds tens of thousands.
 struct SmfEvent {
     std::uint32_t tick = 0;     // absolute time in ticks from the start of the track
     std::uint8_t status = 0;    // channel events: status byte with channel (0x80..0xEF);
@@ -17,11 +17,16 @@ struct SmfEvent {
     std::uint8_t data1 = 0;     // channel events: first data byte (key, controller, program)
     std::uint8_t data2 = 0;     // channel events: second data byte (velocity, value); 0 if none
     std::uint8_t metaType = 0;  // meta events: the type byte (0x51 tempo, 0x58 time signature, ...)
-    std::string_view payload;   // meta and system-exclusive events: their data bytes, in the file's
 };
+
+// Whether event is a meta or system-exclusive event, which has data bytes of its own.
+constexpr bool hasPayload(const SmfEvent& event) { return event.status >= 0xF0; }
 
 struct SmfTrack {
     std::vector<SmfEvent> events;
+    // The data bytes of its events that have them (hasPayload), in their order, in the file's
+    // bytes: kept apart, as few events have any.
+    std::vector<std::string_view> payloads;
 };
 
 struct SmfFile {

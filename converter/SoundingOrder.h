@@ -8,14 +8,17 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string_view>
 #include <vector>
 
 namespace converter {
 
-// An event with the tick it sounds at, counted from the start of the song.
+// An event with the tick it sounds at, counted from the start of the song, and the track it
+// comes from.
 struct TimedEvent {
     std::uint64_t tick;
     const SmfEvent* event;
+    std::size_t track;  // among the tracks with events
 };
 
 // All events of all tracks in the order they sound; at one tick, in track order and then file
@@ -29,11 +32,21 @@ public:
     // Takes the next event into timed; false when every event has been taken. Inline: it is called
     // once per event of the song.
     bool next(TimedEvent& timed);
+    // The data bytes of the event just taken from track, one that has them (hasPayload): asked
+    // for each such event in turn. A track put together without its payloads gives none.
+    std::string_view payload(std::size_t track) {
+        std::span<const std::string_view>& payloads = tracks_[track].payloads;
+        if (payloads.empty()) return {};
+        const std::string_view taken = payloads.front();
+        payloads = payloads.subspan(1);
+        return taken;
+    }
 
 private:
     struct Track {
         std::uint64_t offset;  // added to the track's ticks
         std::span<const SmfEvent> events;  // those not yet taken
+        std::span<const std::string_view> payloads;  // of those not yet taken
     };
     // A track with events left, by the tick of its next one.
     struct Next {
@@ -57,7 +70,7 @@ inline bool SoundingOrder::next(TimedEvent& timed) {
     if (heap_.empty()) return false;
     Next& first = heap_.front();
     Track& track = tracks_[first.track];
-    timed = {first.tick, track.events.data()};
+    timed = {first.tick, track.events.data(), first.track};
     track.events = track.events.subspan(1);
     if (track.events.empty()) {
         std::pop_heap(heap_.begin(), heap_.end(), After{});

@@ -163,14 +163,20 @@ public:
         song_.microsPerTick = clock_.microsPerTick();
     }
 
-    void play(const TimedEvent& timed) {
+    // Plays an event just taken from order, which holds its data bytes when it has them.
+    void play(const TimedEvent& timed, SoundingOrder& order) {
         const double now = clock_.micros(timed.tick);
         lastMicros_ = std::max(lastMicros_, now);
         lastTick_ = std::max(lastTick_, timed.tick);
-        if (timed.event->status == metaStatus) meta(*timed.event, timed.tick, now);
-        else if (timed.event->status == sysexStatus) drumPartMessage(timed.event->payload);
-        else channelEvent(*timed.event, timed.tick, now);
-        if (timed.event->status == metaStatus) loopText(*timed.event, timed.tick, inFirstTrack(timed.event));
+        if (!hasPayload(*timed.event)) {
+            channelEvent(*timed.event, timed.tick, now);
+            return;
+        }
+        const std::string_view payload = order.payload(timed.track);
+        if (timed.event->status == sysexStatus) drumPartMessage(payload);
+        if (timed.event->status != metaStatus) return;
+        meta(*timed.event, payload, timed.tick, now);
+        loopText(timed.event->metaType, payload, timed.tick, inFirstTrack(timed.event));
     }
 
     // The notes still sounding end with the last event.
@@ -185,23 +191,23 @@ public:
     }
 
 private:
-    void meta(const SmfEvent& event, std::uint64_t tick, double now) {
-        if (event.metaType == tempoType && event.payload.size() >= 3 && song_.timed) setTempo(event, tick, now);
-        if (event.metaType == timeSignatureType && event.payload.size() >= 2) setSignature(event, tick);
+    void meta(const SmfEvent& event, std::string_view payload, std::uint64_t tick, double now) {
+        if (event.metaType == tempoType && payload.size() >= 3 && song_.timed) setTempo(payload, tick, now);
+        if (event.metaType == timeSignatureType && payload.size() >= 2) setSignature(payload, tick);
         if (event.metaType == endOfTrackType) song_.endTick = std::max(song_.endTick, tick);
     }
 
     // Markers and cue points "loopStart" and "loopEnd" in any case; "[" and "]" in the first track.
-    void loopText(const SmfEvent& event, std::uint64_t tick, bool firstTrack) {
-        if (event.metaType == markerType || event.metaType == cuePointType) {
+    void loopText(std::uint8_t metaType, std::string_view payload, std::uint64_t tick, bool firstTrack) {
+        if (metaType == markerType || metaType == cuePointType) {
             std::string text;
-            for (const char c : event.payload) text += c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+            for (const char c : payload) text += c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
             if (text == "loopstart") song_.loopMarks.push_back({tick, LoopMarkKind::markerStart});
             if (text == "loopend") song_.loopMarks.push_back({tick, LoopMarkKind::markerEnd});
         }
-        if (event.metaType == textType && firstTrack && event.payload == "[")
+        if (metaType == textType && firstTrack && payload == "[")
             song_.loopMarks.push_back({tick, LoopMarkKind::bracketStart});
-        if (event.metaType == textType && firstTrack && event.payload == "]")
+        if (metaType == textType && firstTrack && payload == "]")
             song_.loopMarks.push_back({tick, LoopMarkKind::bracketEnd});
     }
 
@@ -233,8 +239,8 @@ private:
     }
 
     // A tempo of 0 is ignored; a tempo at the time of the previous one replaces it.
-    void setTempo(const SmfEvent& event, std::uint64_t tick, double now) {
-        const auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(event.payload[i]); };
+    void setTempo(std::string_view payload, std::uint64_t tick, double now) {
+        const auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(payload[i]); };
         const std::uint32_t quarter = (std::uint32_t{byte(0)} << 16) | (std::uint32_t{byte(1)} << 8) | byte(2);
         if (quarter == 0) return;
         clock_.setTempo(tick, quarter);
@@ -244,9 +250,9 @@ private:
 
     // The first time signature is the song text's; one the grid cannot use leaves 4/4. Every one
     // counts for the bars of the music.
-    void setSignature(const SmfEvent& event, std::uint64_t tick) {
-        const std::int32_t beats = static_cast<std::uint8_t>(event.payload[0]);
-        const std::int32_t unitPower = static_cast<std::uint8_t>(event.payload[1]);
+    void setSignature(std::string_view payload, std::uint64_t tick) {
+        const std::int32_t beats = static_cast<std::uint8_t>(payload[0]);
+        const std::int32_t unitPower = static_cast<std::uint8_t>(payload[1]);
         const bool first = !sawSignature_;
         sawSignature_ = true;
         if (beats <= 0 || unitPower > 6) return;
@@ -366,7 +372,7 @@ private:
 Performance perform(const SmfFile& smf, ChannelSet channels, std::optional<ChannelSet> drums) {
     Performer performer(smf, channels, drums);
     SoundingOrder order(smf);
-    for (TimedEvent timed{}; order.next(timed);) performer.play(timed);
+    for (TimedEvent timed{}; order.next(timed);) performer.play(timed, order);
     return std::move(performer).finish();
 }
 

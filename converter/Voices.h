@@ -58,21 +58,37 @@ struct StepList {
     std::uint32_t size = 0;
 };
 
-// A note as its track plays it.
+// A note as its track plays it. Small fields keep the notes of a large song in fewer pages: a
+// note is at most 255 steps long, and so are its lists.
 struct Placed {
     std::int32_t start;
-    std::int32_t length;
+    std::int32_t index;          // the note's order in the file
+    std::uint32_t volumesFirst;  // where its volume list begins in its track's volumeSteps
+    std::uint32_t pansFirst;     // and its pan list in panSteps
+    std::uint8_t length;         // steps, 1..255
+    std::uint8_t sinceStart;     // steps since the note began: above 0 on the later notes of a bend
     std::uint8_t key;
     std::uint8_t volume;
     std::uint8_t pan;
     std::uint8_t program;
-    std::int32_t index;       // the note's order in the file
-    std::int32_t sinceStart;  // steps since the note began: above 0 on the later notes of a bend
     std::uint8_t channel;
     std::uint8_t midiKey;
     std::uint8_t wave;  // melody: the wave its part plays
-    StepList volumes;  // per step from start, unchangedStep = as before; empty = volume
-    StepList pans;     // the same for the panning; empty = pan
+    std::uint8_t volumesSize;  // values of its volume list, one per step from start; 0: volume
+    std::uint8_t pansSize;     // the same for the panning; 0: pan
+
+    // Its volume values per step (unchangedStep = as before); empty = volume.
+    StepList volumes() const { return {volumesFirst, volumesSize}; }
+    // The same for the panning; empty = pan.
+    StepList pans() const { return {pansFirst, pansSize}; }
+    void setVolumes(StepList list) {
+        volumesFirst = list.first;
+        volumesSize = static_cast<std::uint8_t>(list.size);
+    }
+    void setPans(StepList list) {
+        pansFirst = list.first;
+        pansSize = static_cast<std::uint8_t>(list.size);
+    }
 };
 
 struct TrackState {
@@ -98,8 +114,8 @@ inline bool moreImportant(const GridNote* a, const GridNote* b) {
 
 // Adds note at the end of track. Inline, as cutAt: both are called for every note placed.
 inline void place(TrackState& track, const GridNote& note) {
-    track.notes.push_back({note.start, note.length, note.key, note.volume, note.pan, note.program, note.index, 0,
-                           note.channel, note.midiKey, note.wave, {}, {}});
+    track.notes.push_back({note.start, note.index, 0, 0, static_cast<std::uint8_t>(note.length), 0, note.key,
+                           note.volume, note.pan, note.program, note.channel, note.midiKey, note.wave, 0, 0});
     track.lastStart = note.start;
     track.lastEnd = note.start + note.length;
 }
@@ -108,7 +124,7 @@ inline void place(TrackState& track, const GridNote& note) {
 inline bool cutAt(TrackState& track, std::int32_t step) {
     if (track.notes.empty() || track.lastEnd <= step) return false;
     Placed& last = track.notes.back();
-    last.length = step - last.start;
+    last.length = static_cast<std::uint8_t>(step - last.start);
     track.lastEnd = step;
     return true;
 }

@@ -38,14 +38,25 @@ SmfEvent control(std::uint32_t tick, int channel, int number, int value) {
 SmfEvent program(std::uint32_t tick, int channel, int number) { return channelEvent(tick, 0xC0, channel, number, 0); }
 constexpr int organ = 16;  // a program whose notes sound their whole length
 
-SmfEvent meta(std::uint32_t tick, int type, std::string payload) {
-    // A payload lies in the file's bytes; these are kept for the rest of the tests.
+// The payloads of the meta events made, kept for the rest of the tests: a payload lies in the
+// file's bytes.
+std::deque<std::string>& metaPayloads() {
     static std::deque<std::string> payloads;
+    return payloads;
+}
+
+// A meta event, whose data bytes (unused by a meta event) hold the number of its payload until
+// file() gives the track its payloads.
+SmfEvent meta(std::uint32_t tick, int type, std::string payload) {
+    const std::size_t number = metaPayloads().size();
+    EXPECT_LT(number, 0x4000U);
+    metaPayloads().push_back(std::move(payload));
     SmfEvent e;
     e.tick = tick;
     e.status = 0xFF;
+    e.data1 = static_cast<std::uint8_t>(number & 0x7F);
+    e.data2 = static_cast<std::uint8_t>(number >> 7);
     e.metaType = static_cast<std::uint8_t>(type);
-    e.payload = payloads.emplace_back(std::move(payload));
     return e;
 }
 SmfEvent tempo(std::uint32_t tick, std::uint32_t quarterMicros) {
@@ -67,7 +78,14 @@ SmfFile file(std::vector<std::vector<SmfEvent>> tracks, std::uint16_t division =
     smf.division = division;
     for (auto& events : tracks) {
         std::stable_sort(events.begin(), events.end(), [](const SmfEvent& a, const SmfEvent& b) { return a.tick < b.tick; });
-        smf.tracks.push_back({std::move(events)});
+        std::vector<std::string_view> payloads;
+        for (SmfEvent& e : events) {
+            if (!hasPayload(e)) continue;
+            payloads.push_back(metaPayloads()[static_cast<std::size_t>(e.data1 | e.data2 << 7)]);
+            e.data1 = 0;
+            e.data2 = 0;
+        }
+        smf.tracks.push_back({std::move(events), std::move(payloads)});
     }
     return smf;
 }

@@ -56,7 +56,7 @@ Arranged arrangeEvents(std::vector<SmfEvent> events) {
     std::stable_sort(events.begin(), events.end(), [](const SmfEvent& a, const SmfEvent& b) { return a.tick < b.tick; });
     SmfFile smf;
     smf.division = 96;
-    smf.tracks.push_back({std::move(events)});
+    smf.tracks.push_back({std::move(events), {}});
     ArrangeOptions options;
     options.stepsPerBeat = 4;
     Arranged out;

@@ -35,7 +35,7 @@ void expectChannelEvent(const SmfEvent& e, std::uint32_t tick, int status, int d
     EXPECT_EQ(e.status, status);
     EXPECT_EQ(e.data1, data1);
     EXPECT_EQ(e.data2, data2);
-    EXPECT_EQ(e.payload, "");
+    EXPECT_FALSE(hasPayload(e));
 }
 
 TEST(ReadSmf, FormatZeroOneTrackEveryEventKind) {
@@ -69,7 +69,9 @@ TEST(ReadSmf, FormatsOneAndTwoKeepTracksInFileOrder) {
         EXPECT_EQ(smf.format, format);
         ASSERT_EQ(smf.tracks.size(), 3u);
         EXPECT_EQ(smf.tracks[0].events[0].metaType, 0x51);
-        EXPECT_EQ(smf.tracks[0].events[0].payload, bytes({0x07, 0xA1, 0x20}));
+        ASSERT_EQ(smf.tracks[0].payloads.size(), 2u);  // the tempo's, and the end of the track's
+        EXPECT_EQ(smf.tracks[0].payloads[0], bytes({0x07, 0xA1, 0x20}));
+        EXPECT_EQ(smf.tracks[1].payloads.size(), 1u);
         expectChannelEvent(smf.tracks[1].events[0], 7, 0x91, 1, 2);
         expectChannelEvent(smf.tracks[2].events[0], 9, 0x92, 3, 4);
         EXPECT_EQ(smf.tracks[2].events[1].tick, 11u);  // ticks count from each track's own start
@@ -112,14 +114,17 @@ TEST(ReadSmf, MetaAndSysexPayloadsOfAnyLength) {
         for (std::size_t i = 0; i < length; ++i) data[i] = static_cast<char>(i * 7 + 1);
         const std::string body = meta(0, 0x7F, data) + sysex(1, 0xF0, data) + sysex(2, 0xF7, data) +
                                  event(0, {0x90, 1, 1}) + endOfTrack();
-        const auto ev = decode(file(0, 96, {body})).tracks[0].events;
+        const SmfTrack track = decode(file(0, 96, {body})).tracks[0];
+        const auto& ev = track.events;
         ASSERT_EQ(ev.size(), 5u);
         EXPECT_EQ(ev[0].status, 0xFF);
         EXPECT_EQ(ev[0].metaType, 0x7F);
         EXPECT_EQ(ev[1].status, 0xF0);
         EXPECT_EQ(ev[2].status, 0xF7);
         EXPECT_EQ(ev[2].tick, 3u);
-        for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(ev[i].payload, data);
+        ASSERT_EQ(track.payloads.size(), 4u);
+        for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(track.payloads[i], data);
+        EXPECT_EQ(track.payloads[3], "");  // the end of the track's
         expectChannelEvent(ev[3], 3, 0x90, 1, 1);
     }
 }
