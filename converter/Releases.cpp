@@ -34,7 +34,7 @@ void holdReleases(MelodyTracks& melody, const DrumTracks& drums, double stepMicr
             const std::int32_t room = std::min(next - (note.start + note.length), support::songformat::maxLength - note.length);
             const std::int32_t added = std::min(room, stepOf(ms * 1000.0, stepMicros));
             if (added <= 0) continue;
-            note.length += added;
+            note.length = static_cast<std::uint8_t>(note.length + added);  // room keeps it within maxLength
             ++report.heldOn;
         }
         if (!track.notes.empty()) track.lastEnd = track.notes.back().start + track.notes.back().length;
