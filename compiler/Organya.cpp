@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 
 namespace compiler {
 
@@ -66,20 +67,31 @@ void Organya::setEndingMeasure(std::int32_t e) { endingMeasure = e; }
 void Organya::setStartingBeat(std::int32_t s) { startingBeat = s; }
 void Organya::setEndingBeat(std::int32_t e) { endingBeat = e; }
 
+// Most songs have no note line whose reading depends on StepLists: the whole text is searched
+// for its line only when one does.
+struct Organya::StepListsSwitch {
+    std::string_view text;  // the song text, when `on` is not known yet
+    std::optional<bool> on;
+    bool isOn() {
+        if (!on) on = toTruth(stepListsValue(text));
+        return *on;
+    }
+};
+
 void Organya::fromString(std::string_view str, SongReading* reading) {
     ReadingNotes* const notes = reading != nullptr ? &reading->notes : nullptr;
     std::vector<std::string_view> blocks = blockTexts(str, notes);
-    // The settings are read in the same pass over the lines as the blocks; only StepLists is
+    // The settings are read in the same pass over the lines as the blocks; only StepLists may be
     // needed before.
-    stepLists = toTruth(stepListsValue(str));
+    StepListsSwitch stepListsSwitch{str, {}};
     HeaderLines header(str, notes, reading != nullptr ? &reading->keyLines : nullptr);
     tracks.reserve(std::max(blocks.size(), trackSlots));
     std::size_t from = 0;
     for (const std::string_view block : blocks) {
         const auto start = static_cast<std::size_t>(block.data() - str.data());
         header.linesIn(from, start);
-        addTrack(notes != nullptr ? readLines<true>(block, Track(0), stepLists, notes, &header)
-                                  : readLines<false>(block, Track(0), stepLists, nullptr, &header));
+        addTrack(notes != nullptr ? readLines<true>(block, Track(0), stepListsSwitch, notes, &header)
+                                  : readLines<false>(block, Track(0), stepListsSwitch, nullptr, &header));
         from = start + block.size();
     }
     header.linesIn(from, str.size());
@@ -138,7 +150,8 @@ void stepListOf(const BlockLines& lines, std::size_t n, std::int32_t missing, st
 }  // namespace
 
 template <bool noting>
-Track Organya::readLines(std::string_view s, Track t, bool stepLists, ReadingNotes* notes, HeaderLines* header) {
+Track Organya::readLines(std::string_view s, Track t, StepListsSwitch& stepLists, ReadingNotes* notes,
+                         HeaderLines* header) {
     t.reserve(s.size() / shortestUsualLine);
     [[maybe_unused]] LineCheck check(notes);
     // Read again for each note: most notes keep one value of each, and leave the room to the next.
@@ -155,7 +168,7 @@ Track Organya::readLines(std::string_view s, Track t, bool stepLists, ReadingNot
         const std::int32_t pitch = toPitch(lines.symbol());
         // Single plain values read alike with step lists or without.
         const auto single = [&lines, fieldCount](std::size_t n) { return fieldCount <= n || lines.isShortNumber(n); };
-        if (!stepLists || (single(2) && single(3))) {
+        if ((single(2) && single(3)) || !stepLists.isOn()) {
             t.addNote(pitch, length, fieldCount >= 3 ? lines.number(2) : format::defaultVolume,
                       fieldCount >= 4 ? lines.number(3) : format::defaultPanning);
             if constexpr (noting) check.noteLine(lines, pitch);
@@ -174,7 +187,8 @@ Track Organya::readLines(std::string_view s, Track t, bool stepLists, ReadingNot
 }
 
 Track Organya::readTrack(std::string_view s, Track t, bool stepLists) {
-    return readLines<false>(s, std::move(t), stepLists, nullptr, nullptr);
+    StepListsSwitch known{{}, stepLists};
+    return readLines<false>(s, std::move(t), known, nullptr, nullptr);
 }
 
 std::int32_t Organya::countSemitones(std::string_view sharpsAndFlats) {
