@@ -152,9 +152,11 @@ namespace {
 // inside the keys: what a check finds nothing in.
 bool isPlainSymbol(std::string_view symbol, std::int32_t pitch) {
     if (symbol.size() < 2 || symbol[0] < 'a' || symbol[0] > 'g' || !support::isDigit(symbol.back())) return false;
-    for (std::size_t i = 1; i + 1 < symbol.size(); ++i)
-        if (symbol[i] != '#' && symbol[i] != 'b') return false;
-    return pitch >= 0 && pitch < format::keyCount;
+    const auto isAccidental = [](char c) { return c == '#' || c == 'b'; };
+    // Most symbols have one sharp or flat or none: that one is looked at without a loop.
+    bool plain = symbol.size() == 2 || isAccidental(symbol[1]);
+    for (std::size_t i = 2; i + 1 < symbol.size(); ++i) plain = plain && isAccidental(symbol[i]);
+    return plain && pitch >= 0 && pitch < format::keyCount;
 }
 
 }  // namespace

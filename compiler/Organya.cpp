@@ -34,18 +34,26 @@ std::int32_t loopPoint(std::int32_t measure, std::int32_t beat, std::int32_t bar
     return measure == useBeat ? beat : wrapMul(wrapMul(measure, bar), beatsPerBar);
 }
 
-// Semitones from the octave's C to the note letter; 0 for anything that is not a note letter.
-std::int32_t distanceFromOctaveLine(char letter) {
-    switch (letter) {
-        case 'd': return 2;
-        case 'e': return 4;
-        case 'f': return 5;
-        case 'g': return 7;
-        case 'a': return 9;
-        case 'b': return 11;
-        default: return 0;
-    }
-}
+// Semitones from the octave's C to each note letter (lower case); 0 for anything that is not a
+// note letter. Looked up: a switch would go another way for every other note.
+constexpr std::array<std::int8_t, 256> distancesFromOctaveLine = [] {
+    std::array<std::int8_t, 256> distances{};
+    distances['d'] = 2;
+    distances['e'] = 4;
+    distances['f'] = 5;
+    distances['g'] = 7;
+    distances['a'] = 9;
+    distances['b'] = 11;
+    return distances;
+}();
+
+// The semitone that a character between a note letter and its octave adds: 1 for "#", -1 for "b".
+constexpr std::array<std::int8_t, 256> accidentals = [] {
+    std::array<std::int8_t, 256> semitones{};
+    semitones['#'] = 1;
+    semitones['b'] = -1;
+    return semitones;
+}();
 
 }  // namespace
 
@@ -204,8 +212,13 @@ std::int32_t Organya::toPitch(std::string_view symbol) {
     // The octave is the last character's signed code less that of "0": one digit only.
     const std::size_t last = symbol.size() - 1;
     const std::int32_t octave = static_cast<std::int8_t>(symbol[last]) - '0';
-    const auto base = static_cast<std::uint32_t>(octave * 12 + distanceFromOctaveLine(symbol[0]));
-    if (last <= 1) return static_cast<std::int32_t>(base);
+    const std::int32_t letter = distancesFromOctaveLine[static_cast<unsigned char>(symbol[0])];
+    const auto base = static_cast<std::uint32_t>(octave * 12 + letter);
+    // Most symbols have one sharp or flat or none: that one is added without a loop.
+    if (last <= 2) {
+        const std::int32_t accidental = last == 2 ? accidentals[static_cast<unsigned char>(symbol[1])] : 0;
+        return static_cast<std::int32_t>(base + static_cast<std::uint32_t>(accidental));
+    }
     const std::string_view sharpsAndFlats(symbol.data() + 1, last - 1);
     return static_cast<std::int32_t>(base + static_cast<std::uint32_t>(countSemitones(sharpsAndFlats)));
 }
