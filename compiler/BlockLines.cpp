@@ -99,8 +99,13 @@ BlockLines::LineRead BlockLines::scan() {
     // The line end, and the empty lines after it, as between the "\r" and "\n" of every line
     // end of a written song.
     const char* next = end;
-    if (next != stop) ++next;
-    while (next != stop && charKinds[static_cast<unsigned char>(*next)] == lineEndKind) ++next;
+    if (read == LineRead::written) {
+        // Such a line ends at a line end, and the "}" after the block ends the run of them.
+        for (++next; charKinds[static_cast<unsigned char>(*next)] == lineEndKind;) ++next;
+    } else {
+        if (next != stop) ++next;
+        while (next != stop && charKinds[static_cast<unsigned char>(*next)] == lineEndKind) ++next;
+    }
     begin = static_cast<std::size_t>(next - text.data());
     return read;
 }
