@@ -136,8 +136,8 @@ void checkNumberField(const BlockLines& line, std::size_t n, std::string_view wh
 
 }  // namespace
 
-void LineCheck::restLine(const BlockLines& line) {
-    if (line.fieldCount() >= 2) checkNumberField(line, 1, "rest length", *notes);
+void LineCheck::otherRestLine(const BlockLines& line) {
+    checkNumberField(line, 1, "rest length", *notes);
 }
 
 bool LineCheck::symbolAndLength(const BlockLines& line, std::int32_t pitch) {

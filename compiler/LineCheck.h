@@ -49,8 +49,10 @@ public:
     // Findings go to notes (null when the reading checks nothing).
     explicit LineCheck(ReadingNotes* sink) : notes(sink) {}
 
-    // A rest line.
-    void restLine(const BlockLines& line);
+    // A rest line; one whose length is digits alone is passed in place.
+    void restLine(const BlockLines& line) {
+        if (line.fieldCount() >= 2 && !line.isShortNumber(1)) otherRestLine(line);
+    }
     // A note line read with single values, which gave a note of the given pitch. Nearly every
     // line of a written song is of a plain symbol and a length, a volume and a pan of digits that
     // their checks pass: such a line is passed in place.
@@ -69,6 +71,8 @@ public:
     std::vector<std::string_view> unreadable;  // filled by the reader, per line
 
 private:
+    // restLine for a rest whose length is not digits alone.
+    void otherRestLine(const BlockLines& line);
     // noteLine for any other line.
     void otherNoteLine(const BlockLines& line, std::int32_t pitch);
     // The pitch symbol and the length field; false when the line is not read as a note at all.
