@@ -42,7 +42,8 @@ private:
 inline constexpr std::array<std::uint32_t, 256> letterBits = [] {
     std::array<std::uint32_t, 256> bits{};
     for (std::size_t c = 0; c < bits.size(); ++c) {
-        const auto index = static_cast<std::uint32_t>(static_cast<unsigned char>(lowerChar(static_cast<char>(c)))) - 'a';
+        const auto lower = static_cast<unsigned char>(lowerChar(static_cast<char>(c)));
+        const auto index = static_cast<std::uint32_t>(lower) - 'a';
         bits[c] = index < 26 ? std::uint32_t{1} << index : 0;
     }
     return bits;
