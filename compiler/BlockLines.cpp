@@ -55,12 +55,17 @@ bool mentionsTrack(std::string_view line) {
 }  // namespace
 
 BlockLines::BlockLines(std::string_view block, ReadingNotes* sink, HeaderLines* settings)
-    : text(block), notes(sink), header(settings), line(std::make_unique_for_overwrite<char[]>(block.size() + 1)) {}
+    : text(block),
+      notes(sink),
+      header(settings),
+      closed(settings != nullptr),
+      line(std::make_unique_for_overwrite<char[]>(block.size() + 1)) {}
 
 bool BlockLines::next() {
     while (begin < text.size()) {
-        if (!scan()) return false;
-        if (isNoteLine()) return true;
+        const LineRead read = scan();
+        if (read == LineRead::blockEnd) return false;
+        if (read == LineRead::written || isNoteLine()) return true;
         if (notes != nullptr) noteSkipped();
     }
     return false;
@@ -81,14 +86,83 @@ void BlockLines::noteSkipped() const {
     }
 }
 
-bool BlockLines::scan() {
-    // One pass over the line's characters keeps them and finds its end. What the line holds is
-    // followed in locals: every store into the kept characters could otherwise change any
-    // member, as far as the compiler knows, and make it read them again.
+BlockLines::LineRead BlockLines::scan() {
     const char* const start = text.data() + begin;
     // The block's first line starts after its "{"; every other one starts a line of the song.
     if (header != nullptr && begin > 0) header->lineAt(start);
     const char* const stop = text.data() + text.size();
+    const char* end = closed ? scanWritten(start) : nullptr;
+    const LineRead read = end != nullptr ? LineRead::written : LineRead::other;
+    if (end == nullptr) end = scanAny(start, stop);
+    if (end == nullptr) return LineRead::blockEnd;
+    original = std::string_view(start, static_cast<std::size_t>(end - start));
+    // The line end, and the empty lines after it, as between the "\r" and "\n" of every line
+    // end of a written song.
+    const char* next = end;
+    if (read == LineRead::written) {
+        // Such a line ends at a line end, and the "}" after the block ends the run of them.
+        for (++next; charKinds[static_cast<unsigned char>(*next)] == lineEndKind;) ++next;
+    } else {
+        if (next != stop) ++next;
+        while (next != stop && charKinds[static_cast<unsigned char>(*next)] == lineEndKind) ++next;
+    }
+    begin = static_cast<std::size_t>(next - text.data());
+    return read;
+}
+
+const char* BlockLines::scanWritten(const char* start) {
+    // The "}" after the block stops every loop below at the block's end.
+    char* const kept = line.get();
+    const char* p = start;
+    std::size_t n = 0;
+    std::size_t slot = 0;
+    // Characters kept but "{" and "t", until a space or the line end; false at any other.
+    const auto takeOthers = [&]() {
+        std::uint32_t value = digitValue[slot];
+        for (; *p != ' '; ++p) {
+            const auto c = static_cast<unsigned char>(*p);
+            const std::uint8_t kind = charKinds[c];
+            if (kind == lineEndKind) break;
+            if (kind != otherBit && kind != digitKind) return false;
+            kept[n++] = lowerCase[c];
+            value = value * 10 + (static_cast<std::uint32_t>(c) - '0');
+        }
+        digitValue[slot] = value;
+        numberKinds[slot] = slowField;
+        return true;
+    };
+    for (;; ++slot) {
+        // A field: the digits that most fields are; the symbol, a list, anything else after them.
+        const std::size_t from = n;
+        std::uint32_t value = 0;
+        for (; support::isDigit(*p); ++p) {
+            kept[n++] = *p;
+            value = value * 10 + (static_cast<std::uint32_t>(static_cast<unsigned char>(*p)) - '0');
+        }
+        digitValue[slot] = value;
+        if (*p != ' ' && charKinds[static_cast<unsigned char>(*p)] != lineEndKind) {
+            if (!takeOthers()) return nullptr;
+        } else {
+            if (n == from || n - from > mostQuickDigits) return nullptr;
+            numberKinds[slot] = shortNumber;
+        }
+        if (*p != ' ') break;
+        if (slot + 1 == maxFields || p[1] != ':' || p[2] != ' ') return nullptr;
+        ends[slot] = n;
+        kept[n++] = ':';
+        p += 3;
+    }
+    size = n;
+    colonCount = slot;
+    hasOpenBrace = false;
+    mayMentionTrack = false;
+    return p;
+}
+
+const char* BlockLines::scanAny(const char* const start, const char* const stop) {
+    // One pass over the line's characters keeps them and finds its end. What the line holds is
+    // followed in locals: every store into the kept characters could otherwise change any
+    // member, as far as the compiler knows, and make it read them again.
     char* const kept = line.get();
     const char* p = start;
     std::size_t n = 0;
@@ -139,7 +213,7 @@ bool BlockLines::scan() {
             continue;
         }
         if (kind == lineEndKind) break;
-        if (kind == closeBraceKind) return false;
+        if (kind == closeBraceKind) return nullptr;
         takeColon();
     }
     closeField(n);
@@ -147,13 +221,7 @@ bool BlockLines::scan() {
     colonCount = colons;
     hasOpenBrace = (lineKinds & openBraceBit) != 0;
     mayMentionTrack = (lineKinds & letterTBit) != 0;
-    original = std::string_view(start, static_cast<std::size_t>(p - start));
-    // The line end, and the empty lines after it, as between the "\r" and "\n" of every line
-    // end of a written song.
-    if (p != stop) ++p;
-    while (p != stop && (*p == '\n' || *p == '\r')) ++p;
-    begin = static_cast<std::size_t>(p - text.data());
-    return true;
+    return p;
 }
 
 bool BlockLines::isNoteLine() const {

@@ -23,7 +23,9 @@ constexpr char lowerChar(char c) {
 // its spaces are gone, holds "{" or "track" (spaces breaking the word), has five or more fields
 // or none before its first colon. A line holding "}" ends the block. With notes, every skipped
 // line that is not blank is noted with the reason. A block of a whole song text shows header
-// (when given) each line that starts inside it, before it notes anything about the line.
+// (when given) each line that starts inside it, before it notes anything about the line; such a
+// block must be followed in the text by its "}" (as blockTexts gives it), which the reading may
+// look at.
 class BlockLines {
 public:
     static constexpr std::size_t maxFields = 4;  // pitch symbol : length : volume : panning
@@ -49,8 +51,16 @@ public:
 private:
     static constexpr std::uint32_t mostQuickDigits = 9;  // such a number cannot leave 32 bits
 
-    // Reads the line from `begin` on; false when it holds "}".
-    bool scan();
+    enum class LineRead { blockEnd, written, other };
+    // Reads the line from `begin` on: blockEnd when it holds "}", written when scanWritten read it.
+    LineRead scan();
+    // Reads the line at start as scanAny does, when it is as a written song has it: one to
+    // maxFields fields joined by " : ", holding no other space, no "{" and no "t", each a number
+    // of one to nine digits or holding a character that is none. Answers where the line ends;
+    // nullptr for any other line, which scanAny then reads. Only for a closed block.
+    const char* scanWritten(const char* start);
+    // Reads any line at start; answers where it ends, or nullptr when it holds "}".
+    const char* scanAny(const char* start, const char* stop);
     bool isNoteLine() const;
     void noteSkipped() const;
     // Digits only, at most nine of them (none reads as 0, as toInt has it).
@@ -65,6 +75,9 @@ private:
     std::string_view text;
     ReadingNotes* notes;
     HeaderLines* header;
+    // The block is followed by its "}", as every block of a song text that is read with its
+    // header: a loop over a line's characters stops there without looking for the block's end.
+    bool closed;
     std::size_t begin = 0;  // start of the next line
     std::string_view original;  // the current line as it stands in the block
     // It lower-cased without spaces, in line[0, size): room for the longest line, the block.

@@ -78,12 +78,6 @@ void noteOddPan(std::int32_t pan, const char* at, ReadingNotes& notes) {
     }
 }
 
-// The values of a length, a volume and a pan that their checks pass, as most notes' do: the test
-// stands apart, so that it is made in place.
-bool isPlainLength(std::int32_t length) { return length >= 1 && length <= format::maxLength; }
-bool isPlainVolume(std::int32_t volume) { return volume >= 0 && volume < format::unchangedValue; }
-bool isPlainPan(std::int32_t pan) { return pan >= 0 && pan <= format::maxPanning; }
-
 void checkLength(std::int32_t length, const char* at, ReadingNotes& notes) {
     if (!isPlainLength(length)) noteOddLength(length, at, notes);
 }
@@ -142,22 +136,9 @@ void checkNumberField(const BlockLines& line, std::size_t n, std::string_view wh
 
 }  // namespace
 
-void LineCheck::restLine(const BlockLines& line) {
-    if (line.fieldCount() >= 2) checkNumberField(line, 1, "rest length", *notes);
+void LineCheck::otherRestLine(const BlockLines& line) {
+    checkNumberField(line, 1, "rest length", *notes);
 }
-
-namespace {
-
-// Whether symbol, lower-cased, is a note letter, sharps and flats and an octave digit, of a pitch
-// inside the keys: what a check finds nothing in.
-bool isPlainSymbol(std::string_view symbol, std::int32_t pitch) {
-    if (symbol.size() < 2 || symbol[0] < 'a' || symbol[0] > 'g' || !support::isDigit(symbol.back())) return false;
-    for (std::size_t i = 1; i + 1 < symbol.size(); ++i)
-        if (symbol[i] != '#' && symbol[i] != 'b') return false;
-    return pitch >= 0 && pitch < format::keyCount;
-}
-
-}  // namespace
 
 bool LineCheck::symbolAndLength(const BlockLines& line, std::int32_t pitch) {
     const char* const at = line.lineText().data();
@@ -190,20 +171,7 @@ bool LineCheck::symbolRead(const BlockLines& line, std::int32_t pitch) {
     return true;
 }
 
-namespace {
-
-// A line of a plain symbol and a length, a volume and a pan of digits that their checks pass:
-// nearly every line of a written song, in which noteLine finds nothing, looked at as a whole.
-bool isPlainNoteLine(const BlockLines& line, std::int32_t pitch) {
-    if (line.fieldCount() != 4 || !line.isShortNumber(1) || !line.isShortNumber(2) || !line.isShortNumber(3)) return false;
-    return isPlainLength(line.number(1)) && isPlainVolume(line.number(2)) && isPlainPan(line.number(3)) &&
-           isPlainSymbol(line.symbol(), pitch);
-}
-
-}  // namespace
-
-void LineCheck::noteLine(const BlockLines& line, std::int32_t pitch) {
-    if (isPlainNoteLine(line, pitch)) return;
+void LineCheck::otherNoteLine(const BlockLines& line, std::int32_t pitch) {
     if (!symbolAndLength(line, pitch)) return;
     const char* const at = line.lineText().data();
     const std::size_t fields = line.fieldCount();

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 
 namespace compiler {
 
@@ -33,18 +34,26 @@ std::int32_t loopPoint(std::int32_t measure, std::int32_t beat, std::int32_t bar
     return measure == useBeat ? beat : wrapMul(wrapMul(measure, bar), beatsPerBar);
 }
 
-// Semitones from the octave's C to the note letter; 0 for anything that is not a note letter.
-std::int32_t distanceFromOctaveLine(char letter) {
-    switch (letter) {
-        case 'd': return 2;
-        case 'e': return 4;
-        case 'f': return 5;
-        case 'g': return 7;
-        case 'a': return 9;
-        case 'b': return 11;
-        default: return 0;
-    }
-}
+// Semitones from the octave's C to each note letter (lower case); 0 for anything that is not a
+// note letter. Looked up: a switch would go another way for every other note.
+constexpr std::array<std::int8_t, 256> distancesFromOctaveLine = [] {
+    std::array<std::int8_t, 256> distances{};
+    distances['d'] = 2;
+    distances['e'] = 4;
+    distances['f'] = 5;
+    distances['g'] = 7;
+    distances['a'] = 9;
+    distances['b'] = 11;
+    return distances;
+}();
+
+// The semitone that a character between a note letter and its octave adds: 1 for "#", -1 for "b".
+constexpr std::array<std::int8_t, 256> accidentals = [] {
+    std::array<std::int8_t, 256> semitones{};
+    semitones['#'] = 1;
+    semitones['b'] = -1;
+    return semitones;
+}();
 
 }  // namespace
 
@@ -66,20 +75,31 @@ void Organya::setEndingMeasure(std::int32_t e) { endingMeasure = e; }
 void Organya::setStartingBeat(std::int32_t s) { startingBeat = s; }
 void Organya::setEndingBeat(std::int32_t e) { endingBeat = e; }
 
+// Most songs have no note line whose reading depends on StepLists: the whole text is searched
+// for its line only when one does.
+struct Organya::StepListsSwitch {
+    std::string_view text;  // the song text, when `on` is not known yet
+    std::optional<bool> on;
+    bool isOn() {
+        if (!on) on = toTruth(stepListsValue(text));
+        return *on;
+    }
+};
+
 void Organya::fromString(std::string_view str, SongReading* reading) {
     ReadingNotes* const notes = reading != nullptr ? &reading->notes : nullptr;
     std::vector<std::string_view> blocks = blockTexts(str, notes);
-    // The settings are read in the same pass over the lines as the blocks; only StepLists is
+    // The settings are read in the same pass over the lines as the blocks; only StepLists may be
     // needed before.
-    stepLists = toTruth(stepListsValue(str));
+    StepListsSwitch stepListsSwitch{str, {}};
     HeaderLines header(str, notes, reading != nullptr ? &reading->keyLines : nullptr);
     tracks.reserve(std::max(blocks.size(), trackSlots));
     std::size_t from = 0;
     for (const std::string_view block : blocks) {
         const auto start = static_cast<std::size_t>(block.data() - str.data());
         header.linesIn(from, start);
-        addTrack(notes != nullptr ? readLines<true>(block, Track(0), stepLists, notes, &header)
-                                  : readLines<false>(block, Track(0), stepLists, nullptr, &header));
+        addTrack(notes != nullptr ? readLines<true>(block, Track(0), stepListsSwitch, notes, &header)
+                                  : readLines<false>(block, Track(0), stepListsSwitch, nullptr, &header));
         from = start + block.size();
     }
     header.linesIn(from, str.size());
@@ -138,7 +158,8 @@ void stepListOf(const BlockLines& lines, std::size_t n, std::int32_t missing, st
 }  // namespace
 
 template <bool noting>
-Track Organya::readLines(std::string_view s, Track t, bool stepLists, ReadingNotes* notes, HeaderLines* header) {
+Track Organya::readLines(std::string_view s, Track t, StepListsSwitch& stepLists, ReadingNotes* notes,
+                         HeaderLines* header) {
     t.reserve(s.size() / shortestUsualLine);
     [[maybe_unused]] LineCheck check(notes);
     // Read again for each note: most notes keep one value of each, and leave the room to the next.
@@ -155,7 +176,7 @@ Track Organya::readLines(std::string_view s, Track t, bool stepLists, ReadingNot
         const std::int32_t pitch = toPitch(lines.symbol());
         // Single plain values read alike with step lists or without.
         const auto single = [&lines, fieldCount](std::size_t n) { return fieldCount <= n || lines.isShortNumber(n); };
-        if (!stepLists || (single(2) && single(3))) {
+        if ((single(2) && single(3)) || !stepLists.isOn()) {
             t.addNote(pitch, length, fieldCount >= 3 ? lines.number(2) : format::defaultVolume,
                       fieldCount >= 4 ? lines.number(3) : format::defaultPanning);
             if constexpr (noting) check.noteLine(lines, pitch);
@@ -174,7 +195,8 @@ Track Organya::readLines(std::string_view s, Track t, bool stepLists, ReadingNot
 }
 
 Track Organya::readTrack(std::string_view s, Track t, bool stepLists) {
-    return readLines<false>(s, std::move(t), stepLists, nullptr, nullptr);
+    StepListsSwitch known{{}, stepLists};
+    return readLines<false>(s, std::move(t), known, nullptr, nullptr);
 }
 
 std::int32_t Organya::countSemitones(std::string_view sharpsAndFlats) {
@@ -190,8 +212,13 @@ std::int32_t Organya::toPitch(std::string_view symbol) {
     // The octave is the last character's signed code less that of "0": one digit only.
     const std::size_t last = symbol.size() - 1;
     const std::int32_t octave = static_cast<std::int8_t>(symbol[last]) - '0';
-    const auto base = static_cast<std::uint32_t>(octave * 12 + distanceFromOctaveLine(symbol[0]));
-    if (last <= 1) return static_cast<std::int32_t>(base);
+    const std::int32_t letter = distancesFromOctaveLine[static_cast<unsigned char>(symbol[0])];
+    const auto base = static_cast<std::uint32_t>(octave * 12 + letter);
+    // Most symbols have one sharp or flat or none: that one is added without a loop.
+    if (last <= 2) {
+        const std::int32_t accidental = last == 2 ? accidentals[static_cast<unsigned char>(symbol[1])] : 0;
+        return static_cast<std::int32_t>(base + static_cast<std::uint32_t>(accidental));
+    }
     const std::string_view sharpsAndFlats(symbol.data() + 1, last - 1);
     return static_cast<std::int32_t>(base + static_cast<std::uint32_t>(countSemitones(sharpsAndFlats)));
 }

@@ -72,11 +72,14 @@ private:
     // Sets the header settings from the values of the header keys (defaults for missing ones); a
     // reading receives the values.
     void readSettings(std::array<std::string, headerKeyCount> values, SongReading* reading);
+    // Whether step lists are on: known, or looked up in a song text when first asked.
+    struct StepListsSwitch;
     // readTrack, noting what it skips or reads otherwise than written when `noting` (then notes is
     // not null); compiled apart, so that reading without notes judges nothing per line. The lines
     // of a block of a whole song are shown to its header (when given).
     template <bool noting>
-    static Track readLines(std::string_view s, Track t, bool stepLists, ReadingNotes* notes, HeaderLines* header);
+    static Track readLines(std::string_view s, Track t, StepListsSwitch& stepLists, ReadingNotes* notes,
+                           HeaderLines* header);
     // Pitch of a lower-case, space-free, non-empty pitch symbol such as "c#5".
     static std::int32_t toPitch(std::string_view symbol);
     // Number of "#" minus number of "b".

@@ -61,11 +61,17 @@ void noteCutText(TextCut cut, std::string_view text, std::vector<ReadingNotes::F
 
 // Reads the song from the file's bytes into org, and hands what a check finds in them to use (the
 // reading, the text and its cut), whose answer is returned. bytes is left holding the text read.
+// The reader takes CR LF as one line end, as it takes the LF that text-mode reading makes of it:
+// the text-mode text is made only for the line numbers of findings, when they are wanted.
 template <typename Use>
-auto readSong(std::string& bytes, Organya& org, Use use) {
+auto readSong(std::string& bytes, bool lineNumbers, Organya& org, Use use) {
     const std::size_t endMark = bytes.find('\x1A');
     const TextCut cut = textCutOf(bytes, endMark);
-    bytes = support::textModeText(std::move(bytes), endMark);
+    if (lineNumbers) {
+        bytes = support::textModeText(std::move(bytes), endMark);
+    } else if (endMark != std::string::npos) {
+        bytes.resize(endMark);
+    }
     SongReading reading(bytes);
     checkSongText(bytes, org, reading);
     return use(reading.notes, bytes, cut);
@@ -96,7 +102,7 @@ SongFileOutcome compileSongFile(const std::string& songFile, const std::string& 
         if (cut.found) ++counted.findings;
         return counted;
     };
-    SongFileOutcome outcome = readSong(bytes, org, count);
+    SongFileOutcome outcome = readSong(bytes, false, org, count);
     // The text is read: its memory takes the Organya file.
     outcome.problem = org.toBinaryFile(orgFile, std::move(bytes));
     return outcome;
@@ -106,7 +112,7 @@ SongFileOutcome checkSongFile(const std::string& songFile, std::ostream& out) {
     std::string bytes;
     if (support::Problem problem = readSongBytes(songFile, bytes)) return {std::move(problem)};
     Organya org;
-    return readSong(bytes, org, [&](const ReadingNotes& notes, std::string_view text, TextCut cut) {
+    return readSong(bytes, true, org, [&](const ReadingNotes& notes, std::string_view text, TextCut cut) {
         std::vector<ReadingNotes::Finding> findings = notes.findings();
         noteCutText(cut, text, findings);
         for (const ReadingNotes::Finding& finding : findings) {

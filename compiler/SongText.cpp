@@ -206,7 +206,7 @@ HeaderLines::HeaderLines(std::string_view read, ReadingNotes* sink, KeyLines* ke
     for (std::size_t i = 0; i < missingByInitial.size(); ++i) missingByInitial[i] = keys.byInitial[i].size();
     for (std::size_t c = 0; c < comparedSeconds.size(); ++c) {
         for (const char second : keys.seconds[static_cast<unsigned char>(lowerChar(static_cast<char>(c)))]) {
-            comparedSeconds[c] |= letterBit(second);
+            comparedSeconds[c] |= letterBits[static_cast<unsigned char>(second)];
         }
     }
 }

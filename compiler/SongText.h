@@ -38,6 +38,17 @@ private:
     std::size_t carriageReturn = std::string_view::npos;  // the same for '\r'
 };
 
+// By character: the bit of a letter of either case ('a' bit 0 ... 'z' bit 25); 0 for any other.
+inline constexpr std::array<std::uint32_t, 256> letterBits = [] {
+    std::array<std::uint32_t, 256> bits{};
+    for (std::size_t c = 0; c < bits.size(); ++c) {
+        const auto lower = static_cast<unsigned char>(lowerChar(static_cast<char>(c)));
+        const auto index = static_cast<std::uint32_t>(lower) - 'a';
+        bits[c] = index < 26 ? std::uint32_t{1} << index : 0;
+    }
+    return bits;
+}();
+
 // Reads the header keys from the lines of a song text, shown each line start in text order.
 // The value of each key, in the order above, is what follows the first "=" of the first line
 // that starts with the key (the whole line when it has no "="), lower-cased, without spaces;
@@ -53,9 +64,13 @@ public:
     // A line of the text starts at `at` (a character of it), an empty one too; lines are shown in
     // text order. Every key is longer than two letters, and most lines (as most note lines)
     // begin with two characters that begin no key compared: those are passed at once.
+    // The two characters are tested together: a test of the first alone would go either way
+    // from one note line to the next (many begin with "E" or "F", as keys do).
     void lineAt(const char* at) {
         const std::uint32_t seconds = comparedSeconds[static_cast<unsigned char>(*at)];
-        if (seconds != 0 && at + 1 != text.data() + text.size() && (seconds & letterBit(at[1])) != 0) readLine(at);
+        if (at + 1 != text.data() + text.size() && (seconds & letterBits[static_cast<unsigned char>(at[1])]) != 0) {
+            readLine(at);
+        }
     }
     // Every line that starts in text[from, to), in order.
     void linesIn(std::size_t from, std::size_t to);
@@ -68,13 +83,8 @@ private:
     std::string_view text;
     ReadingNotes* notes;
     KeyLines* lines;
-    // The bit of a letter of either case ('a' bit 0 ... 'z' bit 25); 0 for any other character.
-    static std::uint32_t letterBit(char c) {
-        const auto index = static_cast<std::uint32_t>(static_cast<unsigned char>(lowerChar(c))) - 'a';
-        return index < 26 ? std::uint32_t{1} << index : 0;
-    }
 
-    // By first character as written: the letterBit of the second letters of the keys a line
+    // By first character as written: the letterBits of the second letters of the keys a line
     // beginning with it is compared with; 0 for none.
     std::array<std::uint32_t, 256> comparedSeconds{};
     LineEnds lineEnds;

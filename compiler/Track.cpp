@@ -41,10 +41,6 @@ void Track::addNote(std::int32_t pitch, std::int32_t length, std::span<const std
     addNote(pitch, length, valueAt(volume, 0), valueAt(panning, 0));
 }
 
-void Track::addRest(std::int32_t l) {
-    startingBeat = wrapAdd(startingBeat, l);
-}
-
 void Track::setStartingBeat(std::int32_t s) {
     startingBeat = s;
 }

@@ -34,7 +34,7 @@ public:
     // Makes room for n more notes, so that adding them copies no notes.
     void reserve(std::size_t n) { notes.reserve(notes.size() + n); }
     // Moves the beat on by l (back when l is negative); stores nothing.
-    void addRest(std::int32_t l);
+    void addRest(std::int32_t l) { startingBeat = wrapAdd(startingBeat, l); }
     void setStartingBeat(std::int32_t s);
     std::int32_t getStartingBeat() const { return startingBeat; }
     std::int32_t getLastNotePitch() const { return lastNotePitch; }
