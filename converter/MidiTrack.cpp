@@ -226,13 +226,20 @@ MidiTrack TrackBuilder::take() {
 MidiTrack TrackBuilder::takeNormalised() {
     // The gcd and the shortest length, and the division by their divisor, while the entries are
     // at hand, instead of four passes over the complete track.
+    // A length already folded into the gcd leaves it as it is, so the few lengths a track repeats
+    // are remembered, by their low bits, and fold only once: each fold waits for a division.
     std::int32_t lengthGcd = -1;
     std::int32_t shortest = std::numeric_limits<std::int32_t>::max();
+    std::array<std::int32_t, 256> folded{};  // 0 = none, as no folded length is 0
     for (std::size_t i = 0; i < used; ++i) {
         for (const Note& note : pool[i]) {
-            if (!isNormalised(note.getLength())) continue;
-            shortest = std::min(shortest, note.getLength());
-            if (lengthGcd != 1) lengthGcd = MidiTrack::g(note.getLength(), lengthGcd);
+            const std::int32_t length = note.getLength();
+            if (!isNormalised(length)) continue;
+            shortest = std::min(shortest, length);
+            std::int32_t& seen = folded[static_cast<std::uint32_t>(length) % folded.size()];
+            if (seen == length) continue;
+            seen = length;
+            if (lengthGcd != 1) lengthGcd = MidiTrack::g(length, lengthGcd);
         }
     }
     const std::int32_t divisor = MidiTrack::normalisingDivisor(lengthGcd, shortest);
