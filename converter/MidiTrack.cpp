@@ -57,6 +57,41 @@ std::string_view symbolOf(const Note& note, const std::vector<std::string>& symb
     return other;
 }
 
+// The entries of each channel, 0 to 15 in order; null for a channel without entries.
+using ChannelLists = std::array<const std::vector<Note>*, MidiTrack::channelCount>;
+
+// Appends the block of the entries in lists to song (see MidiTrack::toText) when every character
+// it puts stays before limit, a position in the song's memory; false otherwise, with the song
+// left as it was. The limit lets a listing's song text be written where the listing was read
+// without reaching the text still to be read.
+bool writeBlockOf(const ChannelLists& lists, SongText& song, std::size_t limit) {
+    const std::size_t start = song.size();
+    std::string other;
+    const std::vector<std::string>& symbols = pitchSymbols();
+    const SongText::NoteEnd end = song.noteEnd(volume, panning);
+    if (start + SongText::blockLineRoom() > limit) return false;
+    song.openBlock();
+    for (const std::vector<Note>* list : lists) {
+        if (!list) continue;
+        for (const Note& note : *list) {
+            if (!isWritten(note.getLength())) continue;
+            const std::string_view symbol = symbolOf(note, symbols, other);
+            if (song.size() + SongText::noteRoom(symbol.size()) > limit) {
+                song.cut(start);
+                return false;
+            }
+            // A note whose note-off never came lasts one unit.
+            song.note(symbol, note.getLength() == -1 ? 1 : note.getLength(), end);
+        }
+    }
+    if (song.size() + SongText::blockLineRoom() > limit) {
+        song.cut(start);
+        return false;
+    }
+    song.closeBlock();
+    return true;
+}
+
 // Divides every length of list that takes part in normalisation by divisor (positive divisors
 // only); dividing by 1 changes nothing.
 void divideLengths(std::vector<Note>& list, std::int32_t divisor) {
@@ -173,19 +208,9 @@ void MidiTrack::changeNoteLengthsAgain() {
 }
 
 void MidiTrack::toText(SongText& song) const {
-    std::string other;
-    const std::vector<std::string>& symbols = pitchSymbols();
-    const SongText::NoteEnd end = song.noteEnd(volume, panning);
-    song.openBlock();
-    for (const auto& list : channels) {
-        for (const Note& note : list) {
-            if (!isWritten(note.getLength())) continue;
-            // A note whose note-off never came lasts one unit.
-            const std::int32_t length = note.getLength() == -1 ? 1 : note.getLength();
-            song.note(symbolOf(note, symbols, other), length, end);
-        }
-    }
-    song.closeBlock();
+    ChannelLists lists{};
+    for (std::size_t chan = 0; chan < lists.size(); ++chan) lists[chan] = &channels[chan];
+    writeBlockOf(lists, song, std::numeric_limits<std::size_t>::max());
 }
 
 const std::vector<Note>& MidiTrack::getChannel(std::int32_t chan) const {
@@ -205,25 +230,41 @@ std::int32_t TrackBuilder::latestOther(std::int32_t chan, std::int32_t value) co
 MidiTrack TrackBuilder::take() {
     MidiTrack made;
     for (std::size_t chan = 0; chan < lists.size(); ++chan) {
-        if (!lists[chan]) continue;
-        made.channels[chan] = *lists[chan];
-        lists[chan]->clear();
-        lists[chan] = nullptr;
+        if (lists[chan]) made.channels[chan] = *lists[chan];
     }
-    used = 0;
-    count = 0;
     for (std::size_t slot = 0; slot < latestPitch.size(); ++slot) {
         const std::int32_t place = latestPitch[slot];
         if (place < 0) continue;
         made.rememberLatest(static_cast<std::int32_t>(slot / pitchValues), static_cast<std::int32_t>(slot % pitchValues), place);
     }
-    latestPitch.fill(-1);
     made.latestOther = std::move(latestOthers);
-    latestOthers.clear();
+    clear();
     return made;
 }
 
+void TrackBuilder::clear() {
+    for (std::vector<Note>*& list : lists) {
+        if (list) list->clear();
+        list = nullptr;
+    }
+    used = 0;
+    count = 0;
+    latestPitch.fill(-1);
+    latestOthers.clear();
+}
+
+bool TrackBuilder::writeBlock(SongText& song, std::size_t limit) const {
+    ChannelLists channelLists{};
+    std::copy(lists.begin(), lists.end(), channelLists.begin());
+    return writeBlockOf(channelLists, song, limit);
+}
+
 MidiTrack TrackBuilder::takeNormalised() {
+    normalise();
+    return take();
+}
+
+void TrackBuilder::normalise() {
     // The gcd and the shortest length, and the division by their divisor, while the entries are
     // at hand, instead of four passes over the complete track.
     // A length already folded into the gcd leaves it as it is, so the few lengths a track repeats
@@ -244,7 +285,6 @@ MidiTrack TrackBuilder::takeNormalised() {
     }
     const std::int32_t divisor = MidiTrack::normalisingDivisor(lengthGcd, shortest);
     for (std::size_t i = 0; i < used; ++i) divideLengths(pool[i], divisor);
-    return take();
 }
 
 }  // namespace converter

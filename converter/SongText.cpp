@@ -80,10 +80,17 @@ std::size_t rampAt(std::span<const std::int32_t> values, std::size_t from) {
 
 SongText::SongText(const SongSettings& settings) : SongText(settings, std::string()) {}
 
-SongText::SongText(const SongSettings& s, std::string storage, LineEnds ends)
+SongText::SongText(const SongSettings& s, std::string storage, LineEnds ends) : SongText(std::move(storage), ends) {
+    header(s);
+}
+
+SongText::SongText(std::string storage, LineEnds ends)
     : lineEnd(ends == LineEnds::stored ? storedLineEnd : textLineEnd), out(std::move(storage)) {
     // The old text is not cleared: its bytes are the room the lines are written over, so that the
     // text grows without filling new room with zeros first.
+}
+
+void SongText::header(const SongSettings& s) {
     appendKey(format::orgVersionKey, 0);
     line("2");
     const auto numberLine = [this](std::string_view key, std::int32_t track, std::int32_t value) {
@@ -193,6 +200,7 @@ void SongText::closeBlock() { line("}"); }
 
 char* SongText::putField(char* at, std::int32_t number) {
     static_assert(longestField == fieldSeparator.size() + maxDecimal);
+    static_assert(longestLineEnd == storedLineEnd.size());
     return converter::putField(at, number);
 }
 

@@ -55,6 +55,25 @@ public:
     // buffer that is no longer needed takes the song text without new memory. Its lines end as
     // ends says.
     SongText(const SongSettings& settings, std::string storage, LineEnds ends = LineEnds::text);
+    // A writer over the memory of storage that has written nothing yet: the old text stays, to be
+    // read in leftover(), until lines are written over it. The header comes first (header()).
+    SongText(std::string storage, LineEnds ends);
+
+    // The header lines of settings, at the start of a text that holds nothing yet.
+    void header(const SongSettings& settings);
+
+    // Characters written so far.
+    std::size_t size() const { return used; }
+    // Drops the characters written after the first size.
+    void cut(std::size_t size) { used = std::min(used, size); }
+    // The old text of the storage past the characters written, as it stays until written over.
+    std::string_view leftover() const { return std::string_view(out).substr(used); }
+    // The most characters that note(symbol, length, end) puts after the text (some may be room
+    // that it writes over again), and that openBlock() or closeBlock() puts.
+    static constexpr std::size_t noteRoom(std::size_t symbolSize) {
+        return symbolSize + longestName + longestField + std::tuple_size_v<decltype(NoteEnd::text)>;
+    }
+    static constexpr std::size_t blockLineRoom() { return 7 + longestLineEnd; }  // "track {" and its end
 
     // "# text": a comment line, to stand outside the blocks, where no reader takes it for a note. text
     // holds no line end and no brace, and so cannot open or close a block.
@@ -115,6 +134,7 @@ private:
     char* putLineEnd(char* at) const;
     static constexpr std::size_t longestName = 8;   // the names of the MIDI pitches ("C#-1") and the rest fit
     static constexpr std::size_t longestField = 14;  // " : -2147483648"
+    static constexpr std::size_t longestLineEnd = 3;  // "\r\r\n"
     // Writes a note's symbol at at, the start of its line, and answers the position after it; a
     // symbol longer than a note name is written ahead of the line by the caller instead.
     static char* putName(std::string_view symbol, char* at) {
