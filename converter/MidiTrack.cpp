@@ -96,8 +96,19 @@ bool writeBlockOf(const ChannelLists& lists, SongText& song, std::size_t limit) 
 // only); dividing by 1 changes nothing.
 void divideLengths(std::vector<Note>& list, std::int32_t divisor) {
     if (divisor <= 1) return;
+    // The quotients of the few lengths a list repeats are remembered, by the lengths' low bits:
+    // a division takes several times as long as the look-up.
+    struct Quotient {
+        std::int32_t length = 0;  // 0 = none, as no normalised length is 0
+        std::int32_t quotient = 0;
+    };
+    std::array<Quotient, 256> known{};
     for (Note& note : list) {
-        if (isNormalised(note.getLength())) note.changeLength(note.getLength() / divisor);
+        const std::int32_t length = note.getLength();
+        if (!isNormalised(length)) continue;
+        Quotient& entry = known[static_cast<std::uint32_t>(length) % known.size()];
+        if (entry.length != length) entry = {length, length / divisor};
+        note.changeLength(entry.quotient);
     }
 }
 
