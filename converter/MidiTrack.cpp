@@ -37,24 +37,27 @@ std::int64_t otherValueKey(std::int32_t chan, std::int32_t value) {
     return std::int64_t{chan} << 32 | std::int64_t{static_cast<std::uint32_t>(value)};
 }
 
-// The song-text symbols of the MIDI pitches, made once for the whole run.
-const std::vector<std::string>& pitchSymbols() {
-    static const std::vector<std::string> names = [] {
-        std::vector<std::string> made;
-        made.reserve(pitchValues);
-        for (std::int32_t pitch = 0; pitch < pitchValues; ++pitch) made.push_back(Note(pitch, 0, 0, false).getSymbol());
+// The song-text names of the MIDI pitches, by value, and last of the rest, made once for the
+// whole run.
+const std::vector<SongText::Name>& noteNames() {
+    static const std::vector<SongText::Name> names = [] {
+        std::vector<SongText::Name> made;
+        made.reserve(pitchValues + 1);
+        for (std::int32_t pitch = 0; pitch < pitchValues; ++pitch) {
+            made.push_back(SongText::name(Note(pitch, 0, 0, false).getSymbol()));
+        }
+        made.push_back(SongText::name(support::songformat::restSymbol));
         return made;
     }();
     return names;
 }
 
-// A note's song-text symbol. The symbols of the MIDI pitches are taken from symbols, the table of
-// pitchSymbols(); others are made into other.
-std::string_view symbolOf(const Note& note, const std::vector<std::string>& symbols, std::string& other) {
-    if (note.getIsRest()) return support::songformat::restSymbol;
-    if (note.getValue() >= 0 && note.getValue() < pitchValues) return symbols[static_cast<std::size_t>(note.getValue())];
-    other = note.getSymbol();
-    return other;
+// A note's name in names, the table of noteNames(); null for a value outside the MIDI pitches,
+// whose symbol is longer.
+const SongText::Name* nameOf(const Note& note, const std::vector<SongText::Name>& names) {
+    if (note.getIsRest()) return &names.back();
+    if (note.getValue() >= 0 && note.getValue() < pitchValues) return &names[static_cast<std::size_t>(note.getValue())];
+    return nullptr;
 }
 
 // The entries of each channel, 0 to 15 in order; null for a channel without entries.
@@ -66,8 +69,8 @@ using ChannelLists = std::array<const std::vector<Note>*, MidiTrack::channelCoun
 // without reaching the text still to be read.
 bool writeBlockOf(const ChannelLists& lists, SongText& song, std::size_t limit) {
     const std::size_t start = song.size();
-    std::string other;
-    const std::vector<std::string>& symbols = pitchSymbols();
+    std::string other;  // the symbol of a value outside the MIDI pitches
+    const std::vector<SongText::Name>& names = noteNames();
     const SongText::NoteEnd end = song.noteEnd(volume, panning);
     if (start + SongText::blockLineRoom() > limit) return false;
     song.openBlock();
@@ -75,13 +78,19 @@ bool writeBlockOf(const ChannelLists& lists, SongText& song, std::size_t limit) 
         if (!list) continue;
         for (const Note& note : *list) {
             if (!isWritten(note.getLength())) continue;
-            const std::string_view symbol = symbolOf(note, symbols, other);
-            if (song.size() + SongText::noteRoom(symbol.size()) > limit) {
+            const SongText::Name* const name = nameOf(note, names);
+            if (!name) other = note.getSymbol();
+            if (song.size() + SongText::noteRoom(name ? name->size : other.size()) > limit) {
                 song.cut(start);
                 return false;
             }
             // A note whose note-off never came lasts one unit.
-            song.note(symbol, note.getLength() == -1 ? 1 : note.getLength(), end);
+            const std::int32_t length = note.getLength() == -1 ? 1 : note.getLength();
+            if (name) {
+                song.note(*name, length, end);
+            } else {
+                song.note(other, length, end);
+            }
         }
     }
     if (song.size() + SongText::blockLineRoom() > limit) {

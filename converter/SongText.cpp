@@ -198,6 +198,14 @@ void SongText::rest(std::int32_t length) {
 
 void SongText::closeBlock() { line("}"); }
 
+SongText::Name SongText::name(std::string_view symbol) {
+    static_assert(std::tuple_size_v<decltype(Name::text)> == longestName);
+    Name made;
+    made.size = std::min(symbol.size(), made.text.size());
+    std::copy_n(symbol.begin(), made.size, made.text.begin());
+    return made;
+}
+
 char* SongText::putField(char* at, std::int32_t number) {
     static_assert(longestField == fieldSeparator.size() + maxDecimal);
     static_assert(longestLineEnd == storedLineEnd.size());

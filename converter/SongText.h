@@ -98,6 +98,20 @@ public:
         char* const last = std::copy(end.text.begin(), end.text.end(), putField(putName(symbol, at), length));
         keep(last - (end.text.size() - end.size));
     }
+    // A note's symbol of at most eight characters, padded, so that it is copied whole.
+    struct Name {
+        std::array<char, 8> text{};
+        std::size_t size = 0;
+    };
+    // The Name of symbol, of at most eight characters.
+    static Name name(std::string_view symbol);
+    // The same note line for a symbol made by name().
+    void note(const Name& name, std::int32_t length, const NoteEnd& end) {
+        char* const at = room(longestName + longestField + end.text.size());
+        char* const named = std::copy(name.text.begin(), name.text.end(), at) - (name.text.size() - name.size);
+        char* const last = std::copy(end.text.begin(), end.text.end(), putField(named, length));
+        keep(last - (end.text.size() - end.size));
+    }
     // The same with step lists (see stepListText); the song needs settings.stepLists.
     void note(std::string_view symbol, std::int32_t length, std::span<const std::int32_t> volume,
               std::span<const std::int32_t> panning);
