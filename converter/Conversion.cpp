@@ -78,11 +78,8 @@ support::Problem convertListing(const CommandLine& line, const std::string& inpu
     const std::string output = outputFor(line, input, isMidiFile(input, bytes));
     std::string listing;
     if (support::Problem problem = listingOf(std::move(bytes), input, line.rewrite, listing)) return problem;
-    Midi midi;
-    midi.fromString(listing);
-    // The memory of the listing, read by now, takes the song text, already in the form the file
-    // stores; the tracks go before it is written.
-    const std::string song = songText(std::move(midi).getTracks(), std::move(listing), LineEnds::stored);
+    // The memory of the listing takes the song text, already in the form the file stores.
+    const std::string song = listingSongText(std::move(listing), LineEnds::stored);
     return writeSong(song, input, output);
 }
 

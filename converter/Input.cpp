@@ -5,6 +5,8 @@
 #include "support/fileio.h"
 
 #include <array>
+#include <cstddef>
+#include <string_view>
 #include <utility>
 
 namespace converter {
@@ -44,11 +46,41 @@ bool isMidiFile(std::string_view fileName, std::string_view bytes) {
     return hasMidiName(fileName) || looksLikeSmf(bytes);
 }
 
-std::string whyNotAListing(const std::string& bytes) {
+namespace {
+
+// The first NUL byte and the first end-of-text mark (0x1A) of a file's bytes; npos for none.
+struct Marks {
+    std::size_t nul = std::string_view::npos;
+    std::size_t endOfText = std::string_view::npos;
+};
+
+// Both marks in one pass, a block at a time: each block is searched for the second mark while it
+// is still in the cache from the search for the first, instead of reading a large file twice.
+Marks marksOf(std::string_view bytes) {
+    constexpr std::size_t block = std::size_t{1} << 16;
+    Marks found;
+    for (std::size_t from = 0; from < bytes.size() && found.nul == std::string_view::npos; from += block) {
+        const std::string_view part = bytes.substr(from, block);
+        const std::size_t mark = found.endOfText == std::string_view::npos ? part.find('\x1A') : std::string_view::npos;
+        if (mark != std::string_view::npos) found.endOfText = from + mark;
+        const std::size_t nul = part.find('\0');
+        if (nul != std::string_view::npos) found.nul = from + nul;
+    }
+    return found;
+}
+
+// As whyNotAListing, told whether the bytes hold a NUL byte.
+std::string refusal(std::string_view bytes, bool holdsNul) {
     // Such a file given by mistake must never replace a song text with an empty song.
     if (bytes.starts_with("Org-")) return "an Organya file: Tonepress writes these from song texts";
-    if (bytes.find('\0') != std::string::npos) return "holds NUL bytes: binary data, not text";
+    if (holdsNul) return "holds NUL bytes: binary data, not text";
     return {};
+}
+
+}  // namespace
+
+std::string whyNotAListing(const std::string& bytes) {
+    return refusal(bytes, bytes.find('\0') != std::string::npos);
 }
 
 support::Problem readInput(const std::string& fileName, std::string& bytes) {
@@ -69,9 +101,10 @@ support::Problem listingOf(std::string bytes, const std::string& fileName, bool 
     // A file named as a MIDI file is never read as a listing: an empty or text .mid file would
     // silently become an empty song.
     if (hasMidiName(fileName)) return notMidi(fileName, bytes, true);
-    const std::string reason = whyNotAListing(bytes);
+    const Marks marks = marksOf(bytes);
+    const std::string reason = refusal(bytes, marks.nul != std::string_view::npos);
     if (!reason.empty()) return {"Not an event listing: " + fileName + " (" + reason + ")", {}};
-    listing = support::textModeText(std::move(bytes));
+    listing = support::textModeText(std::move(bytes), marks.endOfText);
     if (rewrite) {
         // Reading the rewritten file back in text mode would give exactly this text again.
         listing = support::replaceAll(listing, "\r\r", "\r");

@@ -38,11 +38,15 @@ std::int32_t wrappingSub(std::int32_t a, std::int32_t b) {
 
 // The event scan over the tokens, the cells that are not dropped. An event word reads the token
 // before it and the first and third tokens after it, so token i is examined once token i + 3 has
-// arrived, and the last three tokens, which have fewer after them, at the end.
+// arrived, and the last three tokens, which have fewer after them, at the end. Each channel track
+// goes to the sink's complete(track, readFrom) as soon as it is complete; the listing is not read
+// again before position readFrom of its text.
+template <class Sink>
 class EventScan {
 public:
 
-    explicit EventScan(std::vector<MidiTrack>& t) : tracks(t) {}
+    // text: the listing, whose cells the scan is given in order.
+    EventScan(Sink& t, std::string_view text) : tracks(t), textStart(text.data()), textSize(text.size()) {}
 
     // The next cell of the listing; a dropped cell is no token.
     void push(std::string_view text) {
@@ -79,7 +83,7 @@ public:
     // The current track is then complete.
     void finish() {
         for (std::size_t i = count > lookAhead ? count - lookAhead : 0; i < count; ++i) examine(i, false);
-        tracks.push_back(current.takeNormalised());
+        tracks.complete(current, textSize);
     }
 
 private:
@@ -95,8 +99,10 @@ private:
             const std::int32_t delta = i == 0 ? 0 : number(i - 1);
             event(kind == Cell::noteOn, delta, number(i + 1), number(i + 3));
         } else if (kind == Cell::end && current.length() > 5) {
-            // Each track is normalised as it is taken (changeNoteLengths, changeNoteLengthsAgain).
-            tracks.push_back(current.takeNormalised());
+            // Later events read this "end" token and those after it, never the text before it.
+            // The "end" was pushed as a cell, and texts holds it.
+            const char* const token = texts[i % windowSize].data();
+            tracks.complete(current, hasThreeAfter ? static_cast<std::size_t>(token - textStart) : textSize);
         }
     }
 
@@ -115,8 +121,10 @@ private:
         current.addToChannel(channel, Note(pitch, -1, time, false));
     }
 
-    std::vector<MidiTrack>& tracks;  // the complete channel tracks
-    TrackBuilder current;            // the channel track being read
+    Sink& tracks;           // takes the complete channel tracks
+    const char* textStart;  // the listing text
+    std::size_t textSize;   // its size
+    TrackBuilder current;  // the channel track being read
     // The latest tokens, token i at i % windowSize, their kinds apart: a note line stores kinds
     // alone, as single bytes.
     std::array<std::string_view, windowSize> texts{};
@@ -150,7 +158,8 @@ const char* plainNumberEnd(const char* p, std::int32_t& value) {
 // Taking such a line whole, while no event waits for tokens after it, acts exactly as reading its
 // cells one by one would, and saves most of the reading time of a large listing. At p, with at
 // least longestUsualLine bytes from p; true with p moved past the line.
-bool usualNoteLine(const char*& p, EventScan& scan) {
+template <class Scan>
+bool usualNoteLine(const char*& p, Scan& scan) {
     // The six cells: cumTime, delTime, event word, pitch, vel, chan.
     std::array<std::int32_t, 6> values{};
     const char* const timeEnd = plainNumberEnd(p, values[0]);
@@ -169,7 +178,8 @@ bool usualNoteLine(const char*& p, EventScan& scan) {
 }
 
 // Line feeds separate cells just as tabs do: the lines run together into one sequence of cells.
-void readCells(std::string_view text, EventScan& scan) {
+template <class Scan>
+void readCells(std::string_view text, Scan& scan) {
     const char* p = text.data();
     const char* const end = p + text.size();
     while (p < end) {
@@ -186,12 +196,79 @@ void readCells(std::string_view text, EventScan& scan) {
     }
 }
 
+// Reads the whole listing text, giving its channel tracks to tracks.
+template <class Sink>
+void scanListing(std::string_view text, Sink& tracks) {
+    EventScan<Sink> scan(tracks, text);
+    readCells(text, scan);
+    scan.finish();
+}
+
+// Keeps the tracks, each normalised as it is taken (changeNoteLengths, changeNoteLengthsAgain).
+class KeptTracks {
+public:
+    explicit KeptTracks(std::vector<MidiTrack>& t) : tracks(t) {}
+    void complete(TrackBuilder& track, std::size_t) { tracks.push_back(track.takeNormalised()); }
+
+private:
+    std::vector<MidiTrack>& tracks;
+};
+
+// Writes the song text of a listing into the listing's own memory, behind the reading: each
+// track's block as soon as the track is complete, in the text already read, so that the tracks
+// need no memory of their own. A block (or the header before the first) that would reach the
+// text still to be read is not written then; that track and every one after it are kept and
+// written, in order, once the reading is done.
+class BlocksBehindReading {
+public:
+    explicit BlocksBehindReading(SongText& s) : song(s) {}
+
+    void complete(TrackBuilder& track, std::size_t readFrom) {
+        track.normalise();
+        if (kept.empty() && writeBehind(track, readFrom)) {
+            track.clear();
+        } else {
+            kept.push_back(track.take());
+        }
+    }
+
+    // The kept tracks, after the header if it is not written yet.
+    void finish() {
+        if (song.size() == 0) song.header(SongSettings{});
+        for (const MidiTrack& track : kept) track.toText(song);
+    }
+
+private:
+    // Room the header of the listing's song text always fits in.
+    static constexpr std::size_t headerRoom = 4096;
+
+    bool writeBehind(const TrackBuilder& track, std::size_t readFrom) {
+        if (song.size() == 0) {
+            if (readFrom < headerRoom) return false;
+            song.header(SongSettings{});
+        }
+        return track.writeBlock(song, readFrom);
+    }
+
+    SongText& song;
+    std::vector<MidiTrack> kept;  // the tracks not written yet
+};
+
 }  // namespace
 
 void Midi::fromString(std::string_view text) {
-    EventScan scan(tracks);
-    readCells(text, scan);
-    scan.finish();
+    KeptTracks kept(tracks);
+    scanListing(text, kept);
+}
+
+std::string listingSongText(std::string listing, LineEnds ends) {
+    SongText song(std::move(listing), ends);
+    // The listing, as the writer keeps it until its lines are written over it.
+    const std::string_view text = song.leftover();
+    BlocksBehindReading blocks(song);
+    scanListing(text, blocks);
+    blocks.finish();
+    return std::move(song).text();
 }
 
 std::string songHeader() {

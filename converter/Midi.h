@@ -28,6 +28,10 @@ private:
     std::vector<MidiTrack> tracks;  // in the order of the listing
 };
 
+// The song text of the listing, as songText of the tracks that Midi::fromString reads from it would
+// be, its lines ended as ends says; written into the listing's memory.
+std::string listingSongText(std::string listing, LineEnds ends);
+
 // The fixed 55-line song header, each line ended by "\r\n".
 std::string songHeader();
 

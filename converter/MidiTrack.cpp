@@ -37,32 +37,87 @@ std::int64_t otherValueKey(std::int32_t chan, std::int32_t value) {
     return std::int64_t{chan} << 32 | std::int64_t{static_cast<std::uint32_t>(value)};
 }
 
-// The song-text symbols of the MIDI pitches, made once for the whole run.
-const std::vector<std::string>& pitchSymbols() {
-    static const std::vector<std::string> names = [] {
-        std::vector<std::string> made;
-        made.reserve(pitchValues);
-        for (std::int32_t pitch = 0; pitch < pitchValues; ++pitch) made.push_back(Note(pitch, 0, 0, false).getSymbol());
+// The song-text names of the MIDI pitches, by value, and last of the rest, made once for the
+// whole run.
+const std::vector<SongText::Name>& noteNames() {
+    static const std::vector<SongText::Name> names = [] {
+        std::vector<SongText::Name> made;
+        made.reserve(pitchValues + 1);
+        for (std::int32_t pitch = 0; pitch < pitchValues; ++pitch) {
+            made.push_back(SongText::name(Note(pitch, 0, 0, false).getSymbol()));
+        }
+        made.push_back(SongText::name(support::songformat::restSymbol));
         return made;
     }();
     return names;
 }
 
-// A note's song-text symbol. The symbols of the MIDI pitches are taken from symbols, the table of
-// pitchSymbols(); others are made into other.
-std::string_view symbolOf(const Note& note, const std::vector<std::string>& symbols, std::string& other) {
-    if (note.getIsRest()) return support::songformat::restSymbol;
-    if (note.getValue() >= 0 && note.getValue() < pitchValues) return symbols[static_cast<std::size_t>(note.getValue())];
-    other = note.getSymbol();
-    return other;
+// A note's name in names, the table of noteNames(); null for a value outside the MIDI pitches,
+// whose symbol is longer.
+const SongText::Name* nameOf(const Note& note, const std::vector<SongText::Name>& names) {
+    if (note.getIsRest()) return &names.back();
+    if (note.getValue() >= 0 && note.getValue() < pitchValues) return &names[static_cast<std::size_t>(note.getValue())];
+    return nullptr;
+}
+
+// The entries of each channel, 0 to 15 in order; null for a channel without entries.
+using ChannelLists = std::array<const std::vector<Note>*, MidiTrack::channelCount>;
+
+// Appends the block of the entries in lists to song (see MidiTrack::toText) when every character
+// it puts stays before limit, a position in the song's memory; false otherwise, with the song
+// left as it was. The limit lets a listing's song text be written where the listing was read
+// without reaching the text still to be read.
+bool writeBlockOf(const ChannelLists& lists, SongText& song, std::size_t limit) {
+    const std::size_t start = song.size();
+    std::string other;  // the symbol of a value outside the MIDI pitches
+    const std::vector<SongText::Name>& names = noteNames();
+    const SongText::NoteEnd end = song.noteEnd(volume, panning);
+    if (start + SongText::blockLineRoom() > limit) return false;
+    song.openBlock();
+    for (const std::vector<Note>* list : lists) {
+        if (!list) continue;
+        for (const Note& note : *list) {
+            if (!isWritten(note.getLength())) continue;
+            const SongText::Name* const name = nameOf(note, names);
+            if (!name) other = note.getSymbol();
+            if (song.size() + SongText::noteRoom(name ? name->size : other.size()) > limit) {
+                song.cut(start);
+                return false;
+            }
+            // A note whose note-off never came lasts one unit.
+            const std::int32_t length = note.getLength() == -1 ? 1 : note.getLength();
+            if (name) {
+                song.note(*name, length, end);
+            } else {
+                song.note(other, length, end);
+            }
+        }
+    }
+    if (song.size() + SongText::blockLineRoom() > limit) {
+        song.cut(start);
+        return false;
+    }
+    song.closeBlock();
+    return true;
 }
 
 // Divides every length of list that takes part in normalisation by divisor (positive divisors
 // only); dividing by 1 changes nothing.
 void divideLengths(std::vector<Note>& list, std::int32_t divisor) {
     if (divisor <= 1) return;
+    // The quotients of the few lengths a list repeats are remembered, by the lengths' low bits:
+    // a division takes several times as long as the look-up.
+    struct Quotient {
+        std::int32_t length = 0;  // 0 = none, as no normalised length is 0
+        std::int32_t quotient = 0;
+    };
+    std::array<Quotient, 256> known{};
     for (Note& note : list) {
-        if (isNormalised(note.getLength())) note.changeLength(note.getLength() / divisor);
+        const std::int32_t length = note.getLength();
+        if (!isNormalised(length)) continue;
+        Quotient& entry = known[static_cast<std::uint32_t>(length) % known.size()];
+        if (entry.length != length) entry = {length, length / divisor};
+        note.changeLength(entry.quotient);
     }
 }
 
@@ -173,19 +228,9 @@ void MidiTrack::changeNoteLengthsAgain() {
 }
 
 void MidiTrack::toText(SongText& song) const {
-    std::string other;
-    const std::vector<std::string>& symbols = pitchSymbols();
-    const SongText::NoteEnd end = song.noteEnd(volume, panning);
-    song.openBlock();
-    for (const auto& list : channels) {
-        for (const Note& note : list) {
-            if (!isWritten(note.getLength())) continue;
-            // A note whose note-off never came lasts one unit.
-            const std::int32_t length = note.getLength() == -1 ? 1 : note.getLength();
-            song.note(symbolOf(note, symbols, other), length, end);
-        }
-    }
-    song.closeBlock();
+    ChannelLists lists{};
+    for (std::size_t chan = 0; chan < lists.size(); ++chan) lists[chan] = &channels[chan];
+    writeBlockOf(lists, song, std::numeric_limits<std::size_t>::max());
 }
 
 const std::vector<Note>& MidiTrack::getChannel(std::int32_t chan) const {
@@ -205,39 +250,61 @@ std::int32_t TrackBuilder::latestOther(std::int32_t chan, std::int32_t value) co
 MidiTrack TrackBuilder::take() {
     MidiTrack made;
     for (std::size_t chan = 0; chan < lists.size(); ++chan) {
-        if (!lists[chan]) continue;
-        made.channels[chan] = *lists[chan];
-        lists[chan]->clear();
-        lists[chan] = nullptr;
+        if (lists[chan]) made.channels[chan] = *lists[chan];
     }
-    used = 0;
-    count = 0;
     for (std::size_t slot = 0; slot < latestPitch.size(); ++slot) {
         const std::int32_t place = latestPitch[slot];
         if (place < 0) continue;
         made.rememberLatest(static_cast<std::int32_t>(slot / pitchValues), static_cast<std::int32_t>(slot % pitchValues), place);
     }
-    latestPitch.fill(-1);
     made.latestOther = std::move(latestOthers);
-    latestOthers.clear();
+    clear();
     return made;
 }
 
+void TrackBuilder::clear() {
+    for (std::vector<Note>*& list : lists) {
+        if (list) list->clear();
+        list = nullptr;
+    }
+    used = 0;
+    count = 0;
+    latestPitch.fill(-1);
+    latestOthers.clear();
+}
+
+bool TrackBuilder::writeBlock(SongText& song, std::size_t limit) const {
+    ChannelLists channelLists{};
+    std::copy(lists.begin(), lists.end(), channelLists.begin());
+    return writeBlockOf(channelLists, song, limit);
+}
+
 MidiTrack TrackBuilder::takeNormalised() {
+    normalise();
+    return take();
+}
+
+void TrackBuilder::normalise() {
     // The gcd and the shortest length, and the division by their divisor, while the entries are
     // at hand, instead of four passes over the complete track.
+    // A length already folded into the gcd leaves it as it is, so the few lengths a track repeats
+    // are remembered, by their low bits, and fold only once: each fold waits for a division.
     std::int32_t lengthGcd = -1;
     std::int32_t shortest = std::numeric_limits<std::int32_t>::max();
+    std::array<std::int32_t, 256> folded{};  // 0 = none, as no folded length is 0
     for (std::size_t i = 0; i < used; ++i) {
         for (const Note& note : pool[i]) {
-            if (!isNormalised(note.getLength())) continue;
-            shortest = std::min(shortest, note.getLength());
-            if (lengthGcd != 1) lengthGcd = MidiTrack::g(note.getLength(), lengthGcd);
+            const std::int32_t length = note.getLength();
+            if (!isNormalised(length)) continue;
+            shortest = std::min(shortest, length);
+            std::int32_t& seen = folded[static_cast<std::uint32_t>(length) % folded.size()];
+            if (seen == length) continue;
+            seen = length;
+            if (lengthGcd != 1) lengthGcd = MidiTrack::g(length, lengthGcd);
         }
     }
     const std::int32_t divisor = MidiTrack::normalisingDivisor(lengthGcd, shortest);
     for (std::size_t i = 0; i < used; ++i) divideLengths(pool[i], divisor);
-    return take();
 }
 
 }  // namespace converter

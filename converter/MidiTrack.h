@@ -121,6 +121,17 @@ public:
     // The same track after MidiTrack::changeNoteLengths and changeNoteLengthsAgain.
     MidiTrack takeNormalised();
 
+    // Those two passes on the entries so far, which take() then gives as they are.
+    void normalise();
+
+    // Appends the block of the track to song as MidiTrack::toText would, when every character it
+    // puts stays before limit, a position in the song's memory; otherwise the song is left as it
+    // was, and false.
+    bool writeBlock(SongText& song, std::size_t limit) const;
+
+    // Starts again empty, as take() does, without making the track.
+    void clear();
+
 private:
     static constexpr std::size_t pitchValues = 128;
     static constexpr std::size_t channelPitches = MidiTrack::channelCount * pitchValues;

@@ -15,7 +15,6 @@ constexpr std::string_view storedLineEnd = "\r\r\n";
 constexpr std::string_view fieldSeparator = format::fieldSeparator;
 
 constexpr std::size_t maxDecimal = 11;  // "-2147483648"
-constexpr std::size_t longestName = 8;  // the names of the MIDI pitches ("C#-1") and the rest fit
 constexpr std::size_t endSize = std::tuple_size_v<decltype(SongText::NoteEnd::text)>;
 
 constexpr std::size_t roomStep = 4096;  // room is added about a page at a time
@@ -81,9 +80,17 @@ std::size_t rampAt(std::span<const std::int32_t> values, std::size_t from) {
 
 SongText::SongText(const SongSettings& settings) : SongText(settings, std::string()) {}
 
-SongText::SongText(const SongSettings& s, std::string storage, LineEnds ends)
+SongText::SongText(const SongSettings& s, std::string storage, LineEnds ends) : SongText(std::move(storage), ends) {
+    header(s);
+}
+
+SongText::SongText(std::string storage, LineEnds ends)
     : lineEnd(ends == LineEnds::stored ? storedLineEnd : textLineEnd), out(std::move(storage)) {
-    out.clear();
+    // The old text is not cleared: its bytes are the room the lines are written over, so that the
+    // text grows without filling new room with zeros first.
+}
+
+void SongText::header(const SongSettings& s) {
     appendKey(format::orgVersionKey, 0);
     line("2");
     const auto numberLine = [this](std::string_view key, std::int32_t track, std::int32_t value) {
@@ -175,14 +182,6 @@ SongText::NoteEnd SongText::noteEnd(std::int32_t volume, std::int32_t panning) c
     return made;
 }
 
-void SongText::note(std::string_view symbol, std::int32_t length, const NoteEnd& end) {
-    // As above; the end is copied whole, a copy of fixed length, and counted by its size.
-    if (symbol.size() > longestName) append(symbol);
-    char* const at = room(longestName + fieldSeparator.size() + maxDecimal + endSize);
-    char* const last = std::copy(end.text.begin(), end.text.end(), putField(putName(symbol, at), length));
-    keep(last - (endSize - end.size));
-}
-
 void SongText::note(std::string_view symbol, std::int32_t length, std::span<const std::int32_t> volume,
                     std::span<const std::int32_t> panning) {
     const std::size_t lists = (volume.size() + panning.size()) * longestListEntry;
@@ -199,11 +198,18 @@ void SongText::rest(std::int32_t length) {
 
 void SongText::closeBlock() { line("}"); }
 
-char* SongText::putName(std::string_view symbol, char* at) {
-    if (symbol.size() > longestName) return at;  // already written ahead of the line
-    // Byte by byte: the names are a few characters, fewer than a call to copy them takes.
-    for (const char c : symbol) *at++ = c;
-    return at;
+SongText::Name SongText::name(std::string_view symbol) {
+    static_assert(std::tuple_size_v<decltype(Name::text)> == longestName);
+    Name made;
+    made.size = std::min(symbol.size(), made.text.size());
+    std::copy_n(symbol.begin(), made.size, made.text.begin());
+    return made;
+}
+
+char* SongText::putField(char* at, std::int32_t number) {
+    static_assert(longestField == fieldSeparator.size() + maxDecimal);
+    static_assert(longestLineEnd == storedLineEnd.size());
+    return converter::putField(at, number);
 }
 
 char* SongText::putLineEnd(char* at) const {

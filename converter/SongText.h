@@ -5,6 +5,7 @@
 
 #include "support/SongFormat.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <span>
@@ -50,9 +51,29 @@ class SongText {
 public:
     // A text holding the header lines of settings.
     explicit SongText(const SongSettings& settings);
-    // The same, written into the memory of storage, whose text is dropped: a large buffer that is
-    // no longer needed takes the song text without new memory. Its lines end as ends says.
+    // The same, written into the memory of storage, whose text is dropped (written over): a large
+    // buffer that is no longer needed takes the song text without new memory. Its lines end as
+    // ends says.
     SongText(const SongSettings& settings, std::string storage, LineEnds ends = LineEnds::text);
+    // A writer over the memory of storage that has written nothing yet: the old text stays, to be
+    // read in leftover(), until lines are written over it. The header comes first (header()).
+    SongText(std::string storage, LineEnds ends);
+
+    // The header lines of settings, at the start of a text that holds nothing yet.
+    void header(const SongSettings& settings);
+
+    // Characters written so far.
+    std::size_t size() const { return used; }
+    // Drops the characters written after the first size.
+    void cut(std::size_t size) { used = std::min(used, size); }
+    // The old text of the storage past the characters written, as it stays until written over.
+    std::string_view leftover() const { return std::string_view(out).substr(used); }
+    // The most characters that note(symbol, length, end) puts after the text (some may be room
+    // that it writes over again), and that openBlock() or closeBlock() puts.
+    static constexpr std::size_t noteRoom(std::size_t symbolSize) {
+        return symbolSize + longestName + longestField + std::tuple_size_v<decltype(NoteEnd::text)>;
+    }
+    static constexpr std::size_t blockLineRoom() { return 7 + longestLineEnd; }  // "track {" and its end
 
     // "# text": a comment line, to stand outside the blocks, where no reader takes it for a note. text
     // holds no line end and no brace, and so cannot open or close a block.
@@ -68,8 +89,29 @@ public:
         std::size_t size = 0;
     };
     NoteEnd noteEnd(std::int32_t volume, std::int32_t panning) const;
-    // The same note line, its end made by noteEnd.
-    void note(std::string_view symbol, std::int32_t length, const NoteEnd& end);
+    // The same note line, its end made by noteEnd. Defined here, so that a track's loop over its
+    // many notes makes no call for each but the one that writes the length.
+    void note(std::string_view symbol, std::int32_t length, const NoteEnd& end) {
+        // As above; the end is copied whole, a copy of fixed length, and counted by its size.
+        if (symbol.size() > longestName) append(symbol);
+        char* const at = room(longestName + longestField + end.text.size());
+        char* const last = std::copy(end.text.begin(), end.text.end(), putField(putName(symbol, at), length));
+        keep(last - (end.text.size() - end.size));
+    }
+    // A note's symbol of at most eight characters, padded, so that it is copied whole.
+    struct Name {
+        std::array<char, 8> text{};
+        std::size_t size = 0;
+    };
+    // The Name of symbol, of at most eight characters.
+    static Name name(std::string_view symbol);
+    // The same note line for a symbol made by name().
+    void note(const Name& name, std::int32_t length, const NoteEnd& end) {
+        char* const at = room(longestName + longestField + end.text.size());
+        char* const named = std::copy(name.text.begin(), name.text.end(), at) - (name.text.size() - name.size);
+        char* const last = std::copy(end.text.begin(), end.text.end(), putField(named, length));
+        keep(last - (end.text.size() - end.size));
+    }
     // The same with step lists (see stepListText); the song needs settings.stepLists.
     void note(std::string_view symbol, std::int32_t length, std::span<const std::int32_t> volume,
               std::span<const std::int32_t> panning);
@@ -104,9 +146,19 @@ private:
     void line(std::string_view text);
     // Writes the line end at at; answers the position after it.
     char* putLineEnd(char* at) const;
+    static constexpr std::size_t longestName = 8;   // the names of the MIDI pitches ("C#-1") and the rest fit
+    static constexpr std::size_t longestField = 14;  // " : -2147483648"
+    static constexpr std::size_t longestLineEnd = 3;  // "\r\r\n"
     // Writes a note's symbol at at, the start of its line, and answers the position after it; a
     // symbol longer than a note name is written ahead of the line by the caller instead.
-    static char* putName(std::string_view symbol, char* at);
+    static char* putName(std::string_view symbol, char* at) {
+        if (symbol.size() > longestName) return at;  // already written ahead of the line
+        // Byte by byte: the names are a few characters, fewer than a call to copy them takes.
+        for (const char c : symbol) *at++ = c;
+        return at;
+    }
+    // Writes a field of a note or rest line, the separator and the number, at at; answers its end.
+    static char* putField(char* at, std::int32_t number);
 
     std::string_view lineEnd;  // "\r\n", or "\r\r\n" in the stored form
     std::string out;           // the text, then room for more (given back by text() &&)

@@ -1,4 +1,5 @@
-// Listing -> song text: Midi::fromString on any text, then the blocks of every channel track.
+// Listing -> song text: Midi::fromString on any text, then the blocks of every channel track, and
+// the same text from listingSongText.
 #include "converter/Midi.h"
 #include "fuzz/block_format.h"
 #include "fuzz/check.h"
@@ -11,6 +12,10 @@ std::string check(std::string_view input) {
     const std::vector<converter::MidiTrack> tracks = std::move(midi).getTracks();
     std::string text;
     if (std::string failure = checkSongText(tracks, text); !failure.empty()) return failure;
+    // The program writes the song text where it reads the listing, track by track: the same text.
+    if (converter::listingSongText(std::string(input), converter::LineEnds::text) != text) {
+        return "the song text written behind the reading differs from the text of the tracks";
+    }
 
     // The song text is written from the tracks alone: a second read that gives the same tracks
     // writes the same text, without writing it again.

@@ -568,4 +568,31 @@ TEST(Midi, ScanMatchesTheListDefinitionOnNoteLines) {
     }
 }
 
+// Note pairs of one channel, each note after a rest, and the end of the track: with long cells
+// the song text takes less room than the listing, with short ones more.
+std::string notePairs(std::size_t pairs, const char* time) {
+    std::string text;
+    for (std::size_t i = 0; i < pairs; ++i) {
+        text += line({time, "1", "non", "1", "1", "0", "na"}) + line({time, "1", "noff", "1", "0", "0", "na"});
+    }
+    return text + line({"0", "0", "end", "na", "na", "na", "na"});
+}
+
+TEST(Midi, SongTextWrittenWhereTheListingWasRead) {
+    // Blocks written behind the reading, blocks that would reach it and are kept, and texts too
+    // small for the header: the same song text as the tracks read first give.
+    const std::string longCells = notePairs(300, "123456789");
+    const std::string shortCells = notePairs(300, "1");
+    const std::vector<std::string> texts = {"", exampleListing, headerLine + longCells + longCells,
+                                            headerLine + shortCells + shortCells,
+                                            headerLine + longCells + shortCells + longCells,
+                                            mixedListing(7, 3000), mixedListing(8, 3000)};
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text.size());
+        for (const converter::LineEnds ends : {converter::LineEnds::text, converter::LineEnds::stored}) {
+            EXPECT_EQ(converter::listingSongText(text, ends), converter::songText(read(text), {}, ends));
+        }
+    }
+}
+
 }  // namespace
