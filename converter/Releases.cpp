@@ -13,10 +13,9 @@ namespace {
 
 // The last step any note of the tracks sounds.
 template <typename Tracks>
-std::int32_t lastSounding(const Tracks& tracks) {
+std::int32_t lastEnd(const Tracks& tracks) {
     std::int32_t last = 0;
-    for (const TrackState& track : tracks)
-        if (!track.notes.empty()) last = std::max(last, track.notes.back().start + track.notes.back().length);
+    for (const TrackState& track : tracks) last = std::max(last, track.lastEnd);
     return last;
 }
 
@@ -24,7 +23,7 @@ std::int32_t lastSounding(const Tracks& tracks) {
 
 void holdReleases(MelodyTracks& melody, const DrumTracks& drums, double stepMicros, std::int32_t end,
                   ArrangeReport& report) {
-    if (end < 0) end = std::max(lastSounding(melody), lastSounding(drums));
+    if (end < 0) end = std::max(lastEnd(melody), lastEnd(drums));
     for (TrackState& track : melody) {
         for (std::size_t n = 0; n < track.notes.size(); ++n) {
             Placed& note = track.notes[n];
