@@ -43,6 +43,8 @@ struct ArrangeReport {
     std::int32_t startErrorMicros = 0;   // mean distance of the notes' starts from their steps
     std::int32_t heldByPedal = 0;        // released while the sustain pedal was down: sounded on
     std::int32_t endedEarly = 0;         // melody notes of a decaying family cut to its sounding time
+    std::int32_t carried = 0;            // melody notes over 255 steps carried on by further notes at their key
+    std::int32_t carryNotes = 0;         // notes that carrying added
     std::int32_t heldOn = 0;             // melody notes held on after their end, as their instrument sounds on
     std::int32_t piTracks = 0;           // melody tracks with the pi flag
     std::int32_t stepEntries = 0;        // events that change a sounding note's volume or panning

@@ -123,6 +123,7 @@ Arrangement placeOnGrid(const Performance& song, double quarterMicros, std::int3
     arrangeDrums(drums, result.drums, result.counts);
     drums = std::vector<GridNote>();
     capEvents(result, options.target);
+    carryLongNotes(result.melody, song, stepMicros, steps.end, maxTrackEvents, result.counts);
     holdReleases(result.melody, result.drums, stepMicros, steps.end, result.counts);
     // Bends and entries take what room the notes leave on their tracks, once the notes are placed.
     followBends(result.melody, song, stepMicros, maxTrackEvents, result.counts);

@@ -41,7 +41,8 @@ bool appendBent(std::vector<Placed>& out, const Placed& note, const std::vector<
         piece.key = static_cast<std::uint8_t>(key >= 0 && key < keyCount ? key : note.key);
         piece.start = note.start + static_cast<std::int32_t>(first);
         piece.length = static_cast<std::uint8_t>(s - first);
-        piece.sinceStart = static_cast<std::uint8_t>(note.sinceStart + first);
+        // A carried-on note is already as far from its start as the byte holds.
+        piece.sinceStart = static_cast<std::uint8_t>(std::min<std::size_t>(note.sinceStart + first, 255));
         out.push_back(piece);
         first = s;
     }

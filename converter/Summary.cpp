@@ -86,6 +86,8 @@ std::string reportText(const ArrangeReport& r) {
               " dropped: a second sound of one drum group at one step");
     countLine(text, r.movedByOctaves, "note", "notes", " moved by octaves into keys 0 to 95");
     countLine(text, r.capped, "note", "notes", " capped at 255 steps");
+    countLine(text, r.carried, "melody note", "melody notes", " over 255 steps carried on to their end by further notes at their key");
+    countLine(text, r.carryNotes, "note", "notes", " added to carry them on");
     countLine(text, r.cutShort, "note", "notes", " cut short by a later note on their track");
     countLine(text, r.zeroLength, "zero-length note", "zero-length notes", " given one step");
     countLine(text, r.neverEnded, "never-ended note", "never-ended notes", " ended at the end of the file");

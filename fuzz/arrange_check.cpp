@@ -150,7 +150,7 @@ std::string check(std::string_view input) {
     const std::int64_t dropped = std::int64_t{report.droppedDoublings} + report.droppedCrowded + report.droppedDrums +
                                  report.afterLoop + report.thinned;
     // A melody note sounding across the loop start is placed twice: cut there, and struck again.
-    const std::int64_t lines = placed + report.struckAgain + report.bendNotes;
+    const std::int64_t lines = placed + report.struckAgain + report.bendNotes + report.carryNotes;
     if (placed + dropped != report.notesRead) {
         return std::to_string(report.notesRead) + " notes read, " + std::to_string(placed) + " placed, " +
                std::to_string(dropped) + " dropped";
@@ -161,8 +161,8 @@ std::string check(std::string_view input) {
     for (const BlockCounts& block : blocks) notes += block.notes;
     if (notes != lines)
         return std::to_string(notes) + " note lines for " + std::to_string(placed) + " placed notes, " +
-               std::to_string(report.struckAgain) + " struck again and " + std::to_string(report.bendNotes) +
-               " added by bends";
+               std::to_string(report.struckAgain) + " struck again, " + std::to_string(report.bendNotes) +
+               " added by bends and " + std::to_string(report.carryNotes) + " carrying long notes on";
     return checkLines(text);
 }
 

@@ -285,4 +285,34 @@ TEST(Parts, ARingingProgramsNotesHoldOnIntoTheSilenceAfterThem) {
     }
 }
 
+TEST(Parts, ANoteLongerThanTheFileHoldsIsCarriedOnWhereItsInstrumentHolds) {
+    // A note of 100 quarters, 400 steps: an organ (program 19) holds, so a second note at its key
+    // carries it on from step 255 to its end, or to a note of the track that comes before; a
+    // nylon guitar (program 24) dies away, and its note stays cut at 255 steps.
+    struct Case { int program; int laterQuarters; std::vector<std::string> notes; int carried; };
+    const Case cases[] = {
+        {19, 0, {"C3 : 255 : ", "C3 : 145 : "}, 1},
+        {19, 70, {"C3 : 255 : ", "C3 : 25 : ", "E3 : 4 : "}, 1},
+        {24, 0, {"C3 : 255 : "}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.program) + " " + std::to_string(c.laterQuarters));
+        std::string events = tempo120() + programChange(1, c.program) + event(0, {0x90, 60, 100});
+        if (c.laterQuarters > 0)
+            events += noteOn(static_cast<std::uint32_t>(c.laterQuarters * quarter), 1, 64) +
+                      event(static_cast<std::uint32_t>((100 - c.laterQuarters - 1) * quarter), {0x80, 60, 0});
+        else
+            events += event(100 * quarter, {0x80, 60, 0});
+        const Arranged a = arrangeBytes(file(0, quarter, {events + endOfTrack()}));
+        const Blocks blocks = blocksOf(a.text);
+        std::vector<std::string> notes;
+        for (const std::string& line : blocks.notes[0])
+            if (!line.starts_with("R ")) notes.push_back(line);
+        ASSERT_EQ(notes.size(), c.notes.size()) << a.text;
+        for (std::size_t n = 0; n < notes.size(); ++n) EXPECT_EQ(notes[n].rfind(c.notes[n], 0), 0U) << notes[n];
+        EXPECT_EQ(a.report.carried, c.carried);
+        EXPECT_EQ(a.report.capped, 1);
+    }
+}
+
 }  // namespace

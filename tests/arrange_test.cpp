@@ -200,6 +200,7 @@ Song arrangeAndRead(const SmfFile& smf, ArrangeReport& report, ArrangeOptions op
             ++placed;
         }
     }
+    placed -= report.bendNotes + report.carryNotes;  // pieces of notes placed
     EXPECT_EQ(placed, report.melodyPlaced + report.drumsPlaced);
     EXPECT_EQ(report.notesRead, placed - report.struckAgain + report.droppedDoublings + report.droppedCrowded +
                                     report.droppedDrums + report.afterLoop + report.thinned);
@@ -460,14 +461,16 @@ TEST(Arrange, OneDrumStruckTwiceWithinAStepKeepsTheLouderHit) {
     EXPECT_EQ(song.tracks[10], expected);
 }
 
-TEST(Arrange, LongNoteIsCappedAt255Steps) {
+TEST(Arrange, LongNoteIsCappedAt255StepsAndCarriedOn) {
     std::vector<SmfEvent> events{program(0, 0, organ)};
     note(events, 0, 96 * 100, 0, 60);  // 400 steps
     note(events, 96 * 100, 96 * 101, 0, 62);
     ArrangeReport report;
     const Song song = arrangeAndRead(file({events}), report);
     EXPECT_EQ(report.capped, 1);
-    const std::vector<SongNote> expected = {{0, 36, 255, organVolume, 6}, {400, 38, 4, organVolume, 6}};
+    EXPECT_EQ(report.carryNotes, 1);
+    const std::vector<SongNote> expected = {
+        {0, 36, 255, organVolume, 6}, {255, 36, 145, organVolume, 6}, {400, 38, 4, organVolume, 6}};
     EXPECT_EQ(song.tracks[0], expected);
     EXPECT_EQ(song.settings.at("EndingBeat"), "416");
 }
