@@ -58,6 +58,24 @@ constexpr std::array<std::int32_t, 128> songWaves = [] {
 
 }  // namespace
 
+// Measured with bench/fidelity.sh on its songs and on 84 songs held aside, as shares of the
+// ceiling: melody notes at the volume of their velocity left the quiet parts and the low notes too
+// soft beside the drums and the loud parts (the loud ones stay at the top of the range). 3 dB more
+// gained, over the songs held aside, chroma +0.003, onset +0.002 and timbre +0.001; 1 dB more per
+// octave below F#4 then chroma +0.002 and timbre +0.0025, and over the fidelity songs onset +0.004
+// and timbre +0.003. A slope around C5, or of 1.5 dB, or notes above the key made quieter, gave
+// more timbre but took one song's chroma under 0.80 of its ceiling; the drums 3 dB quieter
+// instead lost on every figure.
+std::int32_t keyGainSteps(std::int32_t midiKey) {
+    constexpr std::int32_t fullFrom = 66;  // F#4
+    constexpr std::int32_t gainSteps = 38;
+    return gainSteps + std::max(0, fullFrom - midiKey) * 25 / 24;
+}
+
+std::int32_t keyedVolume(std::int32_t volume, std::int32_t midiKey) {
+    return volume <= 0 ? 0 : std::clamp(volume + keyGainSteps(midiKey), 0, maxVolume);
+}
+
 std::int32_t waveForProgram(std::int32_t program) { return at(songWaves, program); }
 
 std::int32_t waveFor(std::int32_t program, std::int32_t chosen) {

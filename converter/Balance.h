@@ -24,6 +24,14 @@ constexpr ChannelWaves byProgram() {
 // The wave of a note of program on a channel whose part plays chosen (byPrograms: none chosen).
 std::int32_t waveFor(std::int32_t program, std::int32_t chosen);
 
+// The volume steps (0.08 dB each) a melody note at midiKey plays above the level of its velocity
+// and controllers, before it is balanced: 38 (3 dB), and 12.5 more per octave below F#4 (key 66).
+std::int32_t keyGainSteps(std::int32_t midiKey);
+
+// The volume (0..254) of a melody note of the given volume at midiKey, keyGainSteps louder; a
+// silent note stays silent.
+std::int32_t keyedVolume(std::int32_t volume, std::int32_t midiKey);
+
 // The volume (0..254) of a melody note of the given volume and General MIDI program (0..127),
 // played on the program's wave.
 std::int32_t melodyVolume(std::int32_t volume, std::int32_t program);

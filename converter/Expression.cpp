@@ -95,7 +95,7 @@ public:
         : volume_(controls.volume, from, fullController),
           expression_(controls.expression, from, fullController),
           decibels_(decibels),
-          velocityDb_(decibels.velocity(source.velocity)),
+          velocityDb_(decibels.velocity(source.velocity) + keyGainSteps(source.midiKey) * controllerStepDb),
           program_(note.program),
           wave_(note.wave) {}
     std::int32_t at(double micros) {

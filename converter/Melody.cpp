@@ -235,7 +235,7 @@ void voiceMelodyNote(GridNote& note, double stepMicros, const MelodyChoices& cho
     const std::int32_t sounding = note.midiKey + choices.transpose;
     note.wave = static_cast<std::uint8_t>(wave);
     note.key = static_cast<std::uint8_t>(melodyKey(sounding));
-    note.volume = static_cast<std::uint8_t>(melodyVolume(note.volume, note.program, wave));
+    note.volume = static_cast<std::uint8_t>(melodyVolume(keyedVolume(note.volume, note.midiKey), note.program, wave));
     note.moved = note.key != sounding - keyBelowMidi;
     if (note.moved) ++report.movedByOctaves;
 }

@@ -153,7 +153,7 @@ TEST(Parts, AChannelsWaveReplacesThatOfItsProgram) {
     const Blocks blocks = blocksOf(arranged.text);
     ASSERT_EQ(blocks.notes[1].size(), 2U);  // a rest while channel 1 plays, then its note
     // The part is balanced for the wave it plays.
-    EXPECT_EQ(blocks.notes[1][1], "E3 : 4 : " + support::toString(converter::melodyVolume(203, 16, 5)) + " : 6");
+    EXPECT_EQ(blocks.notes[1][1], "E3 : 4 : " + support::toString(converter::melodyVolume(converter::keyedVolume(203, 64), 16, 5)) + " : 6");
     EXPECT_EQ(blocks.signposts[1], "Track 2: channel 2 Drawbar Organ; wave 5 (dull clear)");
     EXPECT_EQ(arranged.report.otherInstrument, 0);
 }

@@ -114,10 +114,11 @@ TEST(ScorewrightArrange, ChordBecomesASongTextThatTonepressCompiles) {
     for (std::size_t t = 0; t < 3; ++t) EXPECT_EQ(testkit::hex(org.substr(18 + 6 * t, 6)), "E8 03 54 00 04 00");
     // Percussion track 10: the game's snare (sample 2), no notes.
     EXPECT_EQ(testkit::hex(org.substr(18 + 6 * 9, 6)), "E8 03 02 00 00 00");
-    // Track 1: steps 0 to 3; key 36 then "unchanged"; length 4 then 1; volume 159 (velocity 100's
-    // 203, the piano's balance on its wave) falling; panning 6 then "unchanged".
+    // Track 1: steps 0 to 3; key 36 then "unchanged"; length 4 then 1; volume 203 (velocity 100's
+    // 203, 44 steps louder at middle C, the piano's balance on its wave) falling; panning 6 then
+    // "unchanged".
     EXPECT_EQ(testkit::hex(org.substr(114, 32)),
-              "00 00 00 00 01 00 00 00 02 00 00 00 03 00 00 00 24 FF FF FF 04 01 01 01 9F 92 7B 65 06 FF FF FF");
+              "00 00 00 00 01 00 00 00 02 00 00 00 03 00 00 00 24 FF FF FF 04 01 01 01 CB BE A7 91 06 FF FF FF");
     EXPECT_EQ(testkit::hex(org.substr(146 + 16, 1)), "28");
     EXPECT_EQ(testkit::hex(org.substr(178 + 16, 1)), "2B");
 }

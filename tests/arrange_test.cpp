@@ -14,6 +14,7 @@
 #include <map>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace converter;
@@ -90,11 +91,11 @@ SmfFile file(std::vector<std::vector<SmfEvent>> tracks, std::uint16_t division =
     return smf;
 }
 
-// A note of velocity 100 on program 0 (piano): the velocity curve's 203, balanced against the
-// other parts by the measured levels.
-const std::int32_t piano = melodyVolume(203, 0);
+// A note of velocity 100 on program 0 (piano) at Organya key (MIDI key + 24): the velocity
+// curve's 203, as loud as its key plays, balanced against the other parts by the measured levels.
+std::int32_t piano(std::int32_t key) { return melodyVolume(keyedVolume(203, key + 24), 0); }
 // The same note on the organ, and a closed hi-hat (key 42, sample 5) struck as hard.
-const std::int32_t organVolume = melodyVolume(203, organ);
+std::int32_t organVolume(std::int32_t key) { return melodyVolume(keyedVolume(203, key + 24), organ); }
 const std::int32_t hiHat = drumVolume(203, 42, 5);
 
 // The song text read back the way the compiler reads it.
@@ -229,9 +230,10 @@ TEST(Arrange, ChordOfThreeGoesToThreeTracksAtOneStep) {
     for (int n = 1; n <= 16; ++n) expected += "Pi" + std::to_string(n) + " = false\r\n";
     // Each block has a signpost above it: what it holds, and the sound it plays.
     int track = 0;
-    for (const char* key : {"C3", "E3", "G3"})
+    for (const auto& [key, name] : {std::pair{36, "C3"}, std::pair{40, "E3"}, std::pair{43, "G3"}})
         expected += "# Track " + std::to_string(++track) + ": channel 1 Drawbar Organ; wave " + std::to_string(wave) +
-                    " (dull clear, pure)\r\ntrack {\r\n" + key + " : 4 : " + std::to_string(organVolume) + " : 6\r\n}\r\n";
+                    " (dull clear, pure)\r\ntrack {\r\n" + name + " : 4 : " + std::to_string(organVolume(key)) +
+                    " : 6\r\n}\r\n";
     while (track < 8)
         expected += "# Track " + std::to_string(++track) + ": empty; wave " + std::to_string(empty) +
                     " (mellow clear)\r\ntrack {\r\n}\r\n";
@@ -288,7 +290,7 @@ TEST(Arrange, SameKeyTwiceOnOneChannelAtOneStepIsOneNote) {
     const Song again = arrangeAndRead(file({events}), report);
     EXPECT_EQ(report.zeroLength, 0);
     EXPECT_EQ(report.droppedDoublings, 1);
-    const std::vector<SongNote> expected = {{0, 36, 4, piano, 6}};
+    const std::vector<SongNote> expected = {{0, 36, 4, piano(36), 6}};
     EXPECT_EQ(again.tracks[0], expected);
 }
 
@@ -299,7 +301,7 @@ TEST(Arrange, TracksWithDifferentShortestNotesStayAligned) {
     for (std::uint32_t e = 0; e < 8; ++e) note(eighths, e * 48, e * 48 + 48, 1, 72);
     ArrangeReport report;
     const Song song = arrangeAndRead(file({{tempo(0, 500000)}, quarters, eighths}), report);
-    const std::vector<SongNote> expectedLow = {{0, 24, 4, piano, 6}, {4, 24, 4, piano, 6}, {8, 24, 4, piano, 6}, {12, 24, 4, piano, 6}};
+    const std::vector<SongNote> expectedLow = {{0, 24, 4, piano(24), 6}, {4, 24, 4, piano(24), 6}, {8, 24, 4, piano(24), 6}, {12, 24, 4, piano(24), 6}};
     EXPECT_EQ(song.tracks[0], expectedLow);
     ASSERT_EQ(song.tracks[1].size(), 8U);
     for (std::size_t i = 0; i < 8; ++i) {
@@ -336,7 +338,7 @@ TEST(Arrange, TempoChangeKeepsLaterNotesAtTheirRealTime) {
     EXPECT_EQ(report.waitMs, 250);
     EXPECT_EQ(report.quarterMicros, 1000000);
     EXPECT_EQ(report.tempoSharePermille, 857);  // 12 s of 14 s
-    const std::vector<SongNote> expected = {{0, 36, 2, organVolume, 6}, {4, 38, 2, organVolume, 6}, {8, 40, 4, organVolume, 6}, {16, 41, 40, organVolume, 6}};
+    const std::vector<SongNote> expected = {{0, 36, 2, organVolume(36), 6}, {4, 38, 2, organVolume(38), 6}, {8, 40, 4, organVolume(40), 6}, {16, 41, 40, organVolume(41), 6}};
     EXPECT_EQ(song.tracks[0], expected);
     EXPECT_EQ(song.settings.at("EndingBeat"), "64");
 }
@@ -470,7 +472,7 @@ TEST(Arrange, LongNoteIsCappedAt255StepsAndCarriedOn) {
     EXPECT_EQ(report.capped, 1);
     EXPECT_EQ(report.carryNotes, 1);
     const std::vector<SongNote> expected = {
-        {0, 36, 255, organVolume, 6}, {255, 36, 145, organVolume, 6}, {400, 38, 4, organVolume, 6}};
+        {0, 36, 255, organVolume(36), 6}, {255, 36, 145, organVolume(36), 6}, {400, 38, 4, organVolume(38), 6}};
     EXPECT_EQ(song.tracks[0], expected);
     EXPECT_EQ(song.settings.at("EndingBeat"), "416");
 }
@@ -501,7 +503,7 @@ TEST(Arrange, ZeroLengthAndNeverEndedNotesArePlacedAndReported) {
     const Song song = arrangeAndRead(file({events}), report);
     EXPECT_EQ(report.zeroLength, 1);
     EXPECT_EQ(report.neverEnded, 1);
-    const std::vector<SongNote> expected = {{0, 36, 1, organVolume, 6}, {4, 38, 12, organVolume, 6}};
+    const std::vector<SongNote> expected = {{0, 36, 1, organVolume(36), 6}, {4, 38, 12, organVolume(38), 6}};
     EXPECT_EQ(song.tracks[0], expected);
     const std::string text = reportText(report);
     EXPECT_NE(text.find("\n1 zero-length note given one step\n1 never-ended note ended at the end of the file\n"),
@@ -525,7 +527,7 @@ TEST(Arrange, VolumeAndPanningFollowVelocityAndControllers) {
         ArrangeReport report;
         const Song song = arrangeAndRead(file({events}), report);
         ASSERT_EQ(song.tracks[0].size(), 1U);
-        EXPECT_EQ(song.tracks[0][0].volume, c.songVolume);
+        EXPECT_EQ(song.tracks[0][0].volume, keyedVolume(c.songVolume, 60));  // as loud as middle C plays
         EXPECT_EQ(song.tracks[0][0].pan, c.songPan);
     }
 }
@@ -540,7 +542,7 @@ TEST(Arrange, PartsAreBalancedByTheirMeasuredLevels) {
     const Song song = arrangeAndRead(file({events}), report);
     std::map<std::int32_t, std::int32_t> volumeOfKey;
     for (const SongNote& n : melodyNotes(song)) volumeOfKey[n.key] = n.volume;
-    EXPECT_EQ(volumeOfKey, (std::map<std::int32_t, std::int32_t>{{36, melodyVolume(203, 0)}, {16, melodyVolume(203, 33)}}));
+    EXPECT_EQ(volumeOfKey, (std::map<std::int32_t, std::int32_t>{{36, melodyVolume(keyedVolume(203, 60), 0)}, {16, melodyVolume(keyedVolume(203, 40), 33)}}));
     ASSERT_EQ(song.tracks[8].size(), 1U);
     EXPECT_EQ(song.tracks[8][0].volume, drumVolume(203, 36, 0));  // bass drum 1 on the game's bass drum
 }
@@ -576,7 +578,7 @@ TEST(Arrange, ANewNoteOnAFullSongCutsTheOldestNoteNeverMovesIt) {
     EXPECT_EQ(report.melodyPlaced, 9);
     EXPECT_EQ(report.cutShort, 1);
     // The note begun first (step 0) ends at step 16, where the new note takes its track.
-    const std::vector<SongNote> expected = {{0, 24, 16, organVolume, 6}, {16, 48, 4, organVolume, 6}};
+    const std::vector<SongNote> expected = {{0, 24, 16, organVolume(24), 6}, {16, 48, 4, organVolume(48), 6}};
     EXPECT_EQ(song.tracks[0], expected);
 }
 
@@ -586,18 +588,18 @@ TEST(Arrange, SustainPedalHoldsReleasedNotesUntilItGoesUp) {
     struct Case { const char* what; std::vector<SmfEvent> events; std::size_t track; std::vector<SongNote> expected; };
     const Case cases[] = {
         {"held to the pedal's release", {control(0, 0, 64, 127), on(0, 0, 60), off(96, 0, 60), control(192, 0, 64, 0)},
-         0, {{0, 36, 8, organVolume, 6}}},
+         0, {{0, 36, 8, organVolume(36), 6}}},
         {"pedal up before the key", {control(0, 0, 64, 64), on(0, 0, 60), control(48, 0, 64, 10), off(96, 0, 60)},
-         0, {{0, 36, 4, organVolume, 6}}},
+         0, {{0, 36, 4, organVolume(36), 6}}},
         {"value 63 is up", {control(0, 0, 64, 63), on(0, 0, 60), off(96, 0, 60), control(192, 0, 64, 0)},
-         0, {{0, 36, 4, organVolume, 6}}},
+         0, {{0, 36, 4, organVolume(36), 6}}},
         {"struck again while held", {control(0, 0, 64, 127), on(0, 0, 60), off(48, 0, 60), on(144, 0, 60),
                                      off(168, 0, 60), control(384, 0, 64, 0)},
-         0, {{0, 36, 6, organVolume, 6}, {6, 36, 10, organVolume, 6}}},
+         0, {{0, 36, 6, organVolume(36), 6}, {6, 36, 10, organVolume(36), 6}}},
         {"another channel's pedal", {control(0, 1, 64, 127), on(0, 0, 60), off(96, 0, 60), control(192, 1, 64, 0)},
-         0, {{0, 36, 4, organVolume, 6}}},
+         0, {{0, 36, 4, organVolume(36), 6}}},
         {"reset of the controllers", {control(0, 0, 64, 127), on(0, 0, 60), off(48, 0, 60), control(120, 0, 121, 0)},
-         0, {{0, 36, 5, organVolume, 6}}},
+         0, {{0, 36, 5, organVolume(36), 6}}},
         {"drums are not held", {control(0, 9, 64, 127), on(0, 9, 42), off(24, 9, 42), control(192, 9, 64, 0)},
          10, {{0, 27, 1, hiHat, 6}}},
     };
@@ -818,7 +820,7 @@ TEST(Arrange, FramesPerSecondDivisionUsesRealTime) {
     ArrangeReport report;
     const Song song = arrangeAndRead(file({events}, static_cast<std::uint16_t>(0xE728)), report);
     EXPECT_EQ(report.waitMs, 125);
-    const std::vector<SongNote> expected = {{0, 36, 2, piano, 6}, {8, 38, 1, piano, 6}};
+    const std::vector<SongNote> expected = {{0, 36, 2, piano(36), 6}, {8, 38, 1, piano(38), 6}};
     EXPECT_EQ(song.tracks[0], expected);
 }
 
@@ -879,7 +881,7 @@ TEST(ArrangeMidiFile, ChordFromATempoTrackAndANoteTrackWithRunningStatus) {
     EXPECT_EQ(song.settings.at("EndingBeat"), "12");
     const std::int32_t keys[3] = {36, 40, 43};
     for (std::size_t t = 0; t < 3; ++t) {
-        const std::vector<SongNote> expected = {{0, keys[t], 4, piano, 6}};
+        const std::vector<SongNote> expected = {{0, keys[t], 4, piano(keys[t]), 6}};
         EXPECT_EQ(song.tracks[t], expected);
     }
     EXPECT_EQ(report.melodyPlaced, 3);

@@ -75,4 +75,16 @@ TEST(Balance, DrumsAreBalancedByKeyAndSample) {
         }
 }
 
+TEST(Balance, MelodyNotesPlayLouderTheLowerTheirKey) {
+    // 38 steps (3 dB) from F#4 up, 12.5 steps more per octave below it; silence stays silent and
+    // the loudest notes stay at the top of the range.
+    struct Case { std::int32_t midiKey, volume, keyed; };
+    const Case cases[] = {{127, 100, 138}, {66, 100, 138}, {60, 100, 144}, {54, 100, 150}, {42, 100, 163},
+                          {0, 100, 206}, {60, 0, 0}, {60, 1, 45}, {60, 230, 254}, {127, 254, 254}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.midiKey);
+        EXPECT_EQ(keyedVolume(c.volume, c.midiKey), c.keyed);
+    }
+}
+
 }  // namespace

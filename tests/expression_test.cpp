@@ -108,8 +108,8 @@ std::vector<std::int32_t> stepValues(const std::string& list) {
     return values;
 }
 
-// The volume of the organ note's start: velocity 100 at channel volume 100, balanced.
-std::int32_t organAt100() { return melodyVolume(255 - 104, organ); }
+// The volume of the organ note's start: velocity 100 at channel volume 100, at middle C, balanced.
+std::int32_t organAt100() { return melodyVolume(keyedVolume(255 - 104, 60), organ); }
 
 TEST(Expression, ControlWalkGivesTheLastValueSetBeforeEachTime) {
     const std::vector<ControlPoint> points = {{100, 10}, {200, 20}, {300, 30}, {400, 40}};
@@ -163,7 +163,7 @@ TEST(Expression, PanSweepGivesAnEntryAtEveryNewPan) {
     ASSERT_EQ(lines.size(), 1U);
     EXPECT_EQ(stepValues(field(lines[0], 3)), (std::vector<std::int32_t>{0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11}));
     EXPECT_EQ(field(lines[0], 3), "0>2*3,.,3>5*3,.,6>8*3,.,9>11*3");
-    EXPECT_EQ(field(lines[0], 2), support::toString(melodyVolume(203, organ)));
+    EXPECT_EQ(field(lines[0], 2), support::toString(melodyVolume(keyedVolume(203, 60), organ)));
 }
 
 TEST(Expression, PianoFallsOrganAndBassHold) {
@@ -172,7 +172,7 @@ TEST(Expression, PianoFallsOrganAndBassHold) {
     ASSERT_EQ(lines.size(), 1U);
     const std::vector<std::int32_t> volumes = stepValues(field(lines[0], 2));
     ASSERT_GE(volumes.size(), 3U);
-    EXPECT_EQ(volumes[0], melodyVolume(203, piano));
+    EXPECT_EQ(volumes[0], melodyVolume(keyedVolume(203, 60), piano));
     std::int32_t last = volumes[0];
     for (std::size_t i = 1; i < volumes.size(); ++i) {
         SCOPED_TRACE(i);
@@ -187,7 +187,7 @@ TEST(Expression, PianoFallsOrganAndBassHold) {
         const Arranged held = arrangeEvents(noteOf(holding, 60, 0, 16));
         EXPECT_FALSE(listsOn(held.text));
         EXPECT_EQ(firstBlock(held.text),
-                  std::vector<std::string>{"C3 : 16 : " + support::toString(melodyVolume(203, holding)) + " : 6"});
+                  std::vector<std::string>{"C3 : 16 : " + support::toString(melodyVolume(keyedVolume(203, 60), holding)) + " : 6"});
         EXPECT_EQ(held.report.envelopes, 0);
         EXPECT_EQ(held.report.stepEntries, 0);
     }
