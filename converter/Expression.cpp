@@ -7,6 +7,7 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <span>
 #include <utility>
 
 namespace converter {
@@ -258,13 +259,31 @@ struct Lists {
     std::vector<std::int32_t> steps;
 };
 
-// Whether the volume list of note, set by earlier.thin, is the one thin sets: the same least
-// change, and a fall the same at either depth over the whole note.
+// Whether every value written after the first of list moved at least least from the one before
+// (or reached silence): then a list of that least change writes the same values, and skips the
+// same steps, as one of a smaller least change skips every step it skips.
+bool movesAtLeast(std::span<const std::int32_t> list, std::int32_t least) {
+    if (list.empty()) return true;
+    std::int32_t last = list.front();
+    for (const std::int32_t value : list.subspan(1)) {
+        if (value == unchangedStep) continue;
+        if (std::abs(value - last) < least && (value != 0 || last == 0)) return false;
+        last = value;
+    }
+    return true;
+}
+
+// Whether the volume list of note, set by earlier.thin, is the one thin sets: a fall the same at
+// either depth over the whole note, and the same least change or values that move as far as
+// thin's least change asks.
 bool listStays(const Placed& note, std::size_t n, const HeldLevel& held, std::int32_t waitMs, const Thinning& thin,
                const Lists& earlier) {
-    if (earlier.thin == nullptr || n >= earlier.notes || earlier.thin->volumeStep != thin.volumeStep) return false;
+    if (earlier.thin == nullptr || n >= earlier.notes || earlier.thin->volumeStep > thin.volumeStep) return false;
     const std::int64_t lastMs = std::int64_t{note.sinceStart + note.length - 1} * waitMs;
-    return held.fall.sameUntil(lastMs, held.fall.limit(earlier.thin->fallDepth), held.fall.limit(thin.fallDepth));
+    if (!held.fall.sameUntil(lastMs, held.fall.limit(earlier.thin->fallDepth), held.fall.limit(thin.fallDepth)))
+        return false;
+    return earlier.thin->volumeStep == thin.volumeStep ||
+           movesAtLeast(valuesOf(earlier.steps, note.volumes()), thin.volumeStep);
 }
 
 // Sets the volume lists of every note of track, whose held levels are levels, as thin says (none
