@@ -201,12 +201,82 @@ HeldLevel heldLevel(const Placed& note, const Performance& song, double stepMicr
     return {level, levels.holdsUntil(stepMiddle(note, note.length - 1, stepMicros)), fall};
 }
 
+// The first step from from on at which the predicate, false up to some step and true from there
+// on, holds; it must hold at last. The first few steps are tried one by one, as a note's next
+// audible change mostly lies near; then one, two, four... steps on, and the span found halved.
+template <typename Holds>
+std::int32_t firstHolding(std::int32_t from, std::int32_t last, Holds holds) {
+    constexpr std::int32_t near = 4;
+    for (const std::int32_t end = std::min(last, from + near - 1); from <= end; ++from)
+        if (holds(from)) return from;
+    std::int32_t below = from - 1;  // the predicate is false here
+    std::int32_t above = last;      // and true here
+    for (std::int32_t span = 1; below + span < last; span *= 2) {
+        if (holds(below + span)) {
+            above = below + span;
+            break;
+        }
+        below += span;
+    }
+    while (above - below > 1) {
+        const std::int32_t middle = below + (above - below) / 2;
+        if (holds(middle)) above = middle;
+        else below = middle;
+    }
+    return above;
+}
+
+// The volume list setVolumes writes for a note whose controllers hold: its level less the fall,
+// which never rises. So the value after one written is the first that lies least below it (or
+// silent), found without trying every step; past the end of the fall, no value changes. Step s
+// is entry s of the list, whose entry 0 is the note's own volume where it begins.
+StepList heldVolumes(std::vector<std::int32_t>& steps, const Placed& note, const HeldLevel& held,
+                     std::int32_t waitMs, const Thinning& thin) {
+    const std::int32_t limit = held.fall.limit(thin.fallDepth);
+    const std::int32_t least = thin.volumeStep;
+    const auto level = [&](std::int32_t s) {
+        return std::clamp(held.level - held.fall.steps(std::int64_t{note.sinceStart + s} * waitMs, limit), 0, maxVolume);
+    };
+    const std::int32_t last = note.length - 1;
+    const bool ownFirst = firstControlled(note) > 0;  // entry 0 is the note's own volume
+    const std::int32_t opening = ownFirst ? std::clamp<std::int32_t>(note.volume, 0, maxVolume) : level(0);
+    const auto first = static_cast<std::uint32_t>(steps.size());
+    std::int32_t written = opening;
+    std::int32_t at = 0;  // the step of the value written last
+    const auto write = [&](std::int32_t s, std::int32_t value) {
+        if (steps.size() == first) steps.push_back(opening);
+        if (s > at + 1) steps.insert(steps.end(), static_cast<std::size_t>(s - at - 1), unchangedStep);
+        steps.push_back(value);
+        written = value;
+        at = s;
+    };
+    if (last >= 1) {
+        // The last step's value is the lowest: no later value is written once it lies above the next.
+        const std::int32_t lowest = level(last);
+        // Only the first controlled step can lie above the note's own volume, being the highest.
+        const std::int32_t highest = last == 1 ? lowest : level(1);
+        if (ownFirst && highest - opening >= least) write(1, highest);
+        while (at < last && written > 0) {
+            const std::int32_t next = written >= least ? written - least : 0;  // the highest value written next
+            if (lowest > next) break;
+            const std::int32_t s = firstHolding(at + 1, last, [&](std::int32_t step) { return level(step) <= next; });
+            write(s, s == last ? lowest : level(s));
+        }
+    }
+    if (steps.size() == first && opening != note.volume) steps.push_back(opening);
+    return {first, static_cast<std::uint32_t>(steps.size() - first)};
+}
+
 // Sets the volume list of note, which it writes into steps: the volume its channel's controllers
 // give it on each step (its own volume at its start), less the fall of its instrument. The
 // steps end where the fall is complete and the level holds: every later step repeats that one.
 // A list of a held level and no fall takes no entry after the first controlled step.
 void setVolumes(std::vector<std::int32_t>& steps, Placed& note, const HeldLevel& held, const Performance& song,
                 std::int32_t waitMs, const Thinning& thin, Decibels& decibels) {
+    if (held.holds) {
+        note.setVolumes(heldVolumes(steps, note, held, waitMs, thin));
+        return;
+    }
     const Fall& fall = held.fall;
     const std::int32_t limit = fall.limit(thin.fallDepth);
     const std::int32_t deepest = fall.deepest(limit);
@@ -214,16 +284,6 @@ void setVolumes(std::vector<std::int32_t>& steps, Placed& note, const HeldLevel&
     const std::int32_t first = firstControlled(note);
     // A note's own first step has not begun to fall.
     if (first > 0) list.add(std::clamp<std::int32_t>(note.volume, 0, maxVolume));
-    if (held.holds) {
-        const std::int32_t end = limit > 0 ? note.length : std::min<std::int32_t>(note.length, first + 1);
-        for (std::int32_t s = first; s < end; ++s) {
-            const std::int32_t fallen = fall.steps(std::int64_t{note.sinceStart + s} * waitMs, limit);
-            list.add(std::clamp(held.level - fallen, 0, maxVolume));
-            if (fallen == deepest) break;
-        }
-        note.setVolumes(list.finish());
-        return;
-    }
     const SourceNote& source = song.notes[static_cast<std::size_t>(note.index)];
     const double stepMicros = waitMs * 1000.0;
     LevelWalk levels(note, source, song.controls.channel(source.channel), stepMiddle(note, first, stepMicros), decibels);
