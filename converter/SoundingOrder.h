@@ -28,6 +28,8 @@ struct TimedEvent {
 // tracks (a file may hold 65,535 of them), without a merged copy of every event.
 class SoundingOrder {
 public:
+    // The order of smf's events; smf holds at most 65,536 tracks, as a file does (its header
+    // counts them in 16 bits).
     explicit SoundingOrder(const SmfFile& smf);
     // Takes the next event into timed; false when every event has been taken. Inline: it is called
     // once per event of the song.
@@ -49,8 +51,8 @@ private:
         std::span<const std::string_view> payloads;  // of those not yet taken
     };
     // A track with events left, by the tick of its next one: the tick above the track's number,
-    // in one number that orders them both at once. A file holds at most 65,535 tracks of at most
-    // 2^31 ticks each, so that even format 2 tracks played one after another stay below 2^48 ticks.
+    // in one number that orders them both at once. At most 65,536 tracks of fewer than 2^32
+    // ticks each keep even format 2 tracks, played one after another, below 2^48 ticks.
     struct Next {
         static constexpr std::uint32_t trackBits = 16;
         std::uint64_t key;
