@@ -300,12 +300,29 @@ void setVolumes(std::vector<std::int32_t>& steps, Placed& note, const HeldLevel&
 // panning at its start), walked only as far as the controller moves.
 void setPans(std::vector<std::int32_t>& steps, Placed& note, const Performance& song, std::int32_t waitMs) {
     const double stepMicros = waitMs * 1000.0;
-    AudibleList list(steps, panStep, note.pan);
     const std::int32_t first = firstControlled(note);
-    if (first > 0) list.add(note.pan);
+    const auto begin = static_cast<std::uint32_t>(steps.size());
+    if (first >= note.length) {
+        note.setPans({begin, 0});
+        return;
+    }
     const double last = stepMiddle(note, note.length - 1, stepMicros);
     ControlWalk pans(song.controls.channel(note.channel).pan, stepMiddle(note, first, stepMicros), centreController);
-    for (std::int32_t s = first; s < note.length; ++s) {
+    const std::int32_t opening = organyaPan(pans.at(stepMiddle(note, first, stepMicros)));
+    if (pans.holdsUntil(last)) {
+        // One panning over the whole note, as most notes have: a list only where it is not the
+        // note's own, after the note's own first step.
+        if (opening != note.pan) {
+            if (first > 0) steps.push_back(note.pan);
+            steps.push_back(opening);
+        }
+        note.setPans({begin, static_cast<std::uint32_t>(steps.size() - begin)});
+        return;
+    }
+    AudibleList list(steps, panStep, note.pan);
+    if (first > 0) list.add(note.pan);
+    list.add(opening);
+    for (std::int32_t s = first + 1; s < note.length; ++s) {
         list.add(organyaPan(pans.at(stepMiddle(note, s, stepMicros))));
         if (pans.holdsUntil(last)) break;
     }
