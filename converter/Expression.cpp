@@ -16,8 +16,6 @@ namespace {
 
 constexpr std::int32_t maxVolume = 254;
 constexpr std::int32_t fullController = 127;
-constexpr std::int32_t centreController = 64;
-constexpr std::int32_t panSteps = 12;
 constexpr double controllerStepDb = 0.08;  // the volume step notes are given their volume by
 constexpr double silent = -std::numeric_limits<double>::infinity();
 
@@ -42,9 +40,6 @@ double controllerDb(std::int32_t volume, std::int32_t expression) {
     return share > 0 ? 40.0 * std::log10(share) : silent;
 }
 
-std::int32_t organyaPan(std::int32_t controller) {
-    return (controller * panSteps + fullController / 2) / fullController;
-}
 
 // The volume a note gets at a channel level of db decibels, as its start gets it: the velocity's
 // velocityDb = 40 log10(velocity / 127) decibels added, one volume step a controllerStepDb below
@@ -307,8 +302,8 @@ void setPans(std::vector<std::int32_t>& steps, Placed& note, const Performance& 
         return;
     }
     const double last = stepMiddle(note, note.length - 1, stepMicros);
-    ControlWalk pans(song.controls.channel(note.channel).pan, stepMiddle(note, first, stepMicros), centreController);
-    const std::int32_t opening = organyaPan(pans.at(stepMiddle(note, first, stepMicros)));
+    ControlWalk pans(song.controls.channel(note.channel).pan, stepMiddle(note, first, stepMicros), centrePan);
+    const std::int32_t opening = pans.at(stepMiddle(note, first, stepMicros));
     if (pans.holdsUntil(last)) {
         // One panning over the whole note, as most notes have: a list only where it is not the
         // note's own, after the note's own first step.
@@ -323,7 +318,7 @@ void setPans(std::vector<std::int32_t>& steps, Placed& note, const Performance& 
     if (first > 0) list.add(note.pan);
     list.add(opening);
     for (std::int32_t s = first + 1; s < note.length; ++s) {
-        list.add(organyaPan(pans.at(stepMiddle(note, s, stepMicros))));
+        list.add(pans.at(stepMiddle(note, s, stepMicros)));
         if (pans.holdsUntil(last)) break;
     }
     note.setPans(list.finish());
