@@ -21,6 +21,12 @@ constexpr std::int32_t resetControllers = 121;
 constexpr std::int32_t bendRangeParameter = 0;
 constexpr std::int32_t centsPerSemitone = 100;
 
+// The Organya panning (0..12, 6 in the centre) of a pan controller's value (0..127).
+constexpr std::int32_t organyaPan(std::int32_t controller) {
+    constexpr std::int32_t panSteps = 12;
+    return (controller * panSteps + fullController / 2) / fullController;
+}
+
 // A value set again at the time of the one before replaces it.
 void record(std::vector<ControlPoint>& points, double micros, std::int32_t value) {
     if (!points.empty() && points.back().micros >= micros) points.back().value = value;
@@ -35,13 +41,16 @@ void selectHalf(ChannelControls& c, std::int32_t coarse, std::int32_t fine) {
     c.parameter = high == 0x7F && low == 0x7F ? -1 : (high << 7) | low;
 }
 
+constexpr std::int32_t centreController = 64;
+static_assert(organyaPan(centreController) == centrePan);
+
 }  // namespace
 
 void Controls::control(std::int32_t channel, std::int32_t number, std::int32_t value, double micros) {
     ChannelControls& c = channels_[static_cast<std::size_t>(channel & 0x0F)];
     if (number == volumeController) record(c.volume, micros, value);
     if (number == expressionController) record(c.expression, micros, value);
-    if (number == panController) record(c.pan, micros, value);
+    if (number == panController) record(c.pan, micros, organyaPan(value));
     if (number == parameterCoarse) selectHalf(c, value, -1);
     if (number == parameterFine) selectHalf(c, -1, value);
     if (number == nonRegisteredCoarse || number == nonRegisteredFine) c.parameter = -1;

@@ -10,16 +10,19 @@
 
 namespace converter {
 
+// The Organya panning of the pan controller's default, the centre.
+constexpr std::int32_t centrePan = 6;
+
 struct ControlPoint {
     double micros = 0;       // when the value was set
-    std::int32_t value = 0;  // controllers 0..127; bends in cents, + = up
+    std::int32_t value = 0;  // controllers 0..127, pan 0..12; bends in cents, + = up
 };
 
 // A channel's settings in time order; an empty list keeps the default value throughout.
 struct ChannelControls {
     std::vector<ControlPoint> volume;      // channel volume (controller 7), default 127
     std::vector<ControlPoint> expression;  // expression (controller 11), default 127
-    std::vector<ControlPoint> pan;         // pan (controller 10), default 64
+    std::vector<ControlPoint> pan;         // the Organya panning 0..12 of pan (controller 10), default centrePan
     std::vector<ControlPoint> bend;        // pitch bend in cents, default 0
     std::int32_t parameter = -1;           // the registered parameter selected, -1 none
     std::int32_t bendRangeCents = 200;     // set by registered parameter 0

@@ -7,6 +7,7 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <span>
 #include <utility>
 
 namespace converter {
@@ -15,8 +16,6 @@ namespace {
 
 constexpr std::int32_t maxVolume = 254;
 constexpr std::int32_t fullController = 127;
-constexpr std::int32_t centreController = 64;
-constexpr std::int32_t panSteps = 12;
 constexpr double controllerStepDb = 0.08;  // the volume step notes are given their volume by
 constexpr double silent = -std::numeric_limits<double>::infinity();
 
@@ -41,9 +40,6 @@ double controllerDb(std::int32_t volume, std::int32_t expression) {
     return share > 0 ? 40.0 * std::log10(share) : silent;
 }
 
-std::int32_t organyaPan(std::int32_t controller) {
-    return (controller * panSteps + fullController / 2) / fullController;
-}
 
 // The volume a note gets at a channel level of db decibels, as its start gets it: the velocity's
 // velocityDb = 40 log10(velocity / 127) decibels added, one volume step a controllerStepDb below
@@ -200,12 +196,82 @@ HeldLevel heldLevel(const Placed& note, const Performance& song, double stepMicr
     return {level, levels.holdsUntil(stepMiddle(note, note.length - 1, stepMicros)), fall};
 }
 
+// The first step from from on at which the predicate, false up to some step and true from there
+// on, holds; it must hold at last. The first few steps are tried one by one, as a note's next
+// audible change mostly lies near; then one, two, four... steps on, and the span found halved.
+template <typename Holds>
+std::int32_t firstHolding(std::int32_t from, std::int32_t last, Holds holds) {
+    constexpr std::int32_t near = 4;
+    for (const std::int32_t end = std::min(last, from + near - 1); from <= end; ++from)
+        if (holds(from)) return from;
+    std::int32_t below = from - 1;  // the predicate is false here
+    std::int32_t above = last;      // and true here
+    for (std::int32_t span = 1; below + span < last; span *= 2) {
+        if (holds(below + span)) {
+            above = below + span;
+            break;
+        }
+        below += span;
+    }
+    while (above - below > 1) {
+        const std::int32_t middle = below + (above - below) / 2;
+        if (holds(middle)) above = middle;
+        else below = middle;
+    }
+    return above;
+}
+
+// The volume list setVolumes writes for a note whose controllers hold: its level less the fall,
+// which never rises. So the value after one written is the first that lies least below it (or
+// silent), found without trying every step; past the end of the fall, no value changes. Step s
+// is entry s of the list, whose entry 0 is the note's own volume where it begins.
+StepList heldVolumes(std::vector<std::int32_t>& steps, const Placed& note, const HeldLevel& held,
+                     std::int32_t waitMs, const Thinning& thin) {
+    const std::int32_t limit = held.fall.limit(thin.fallDepth);
+    const std::int32_t least = thin.volumeStep;
+    const auto level = [&](std::int32_t s) {
+        return std::clamp(held.level - held.fall.steps(std::int64_t{note.sinceStart + s} * waitMs, limit), 0, maxVolume);
+    };
+    const std::int32_t last = note.length - 1;
+    const bool ownFirst = firstControlled(note) > 0;  // entry 0 is the note's own volume
+    const std::int32_t opening = ownFirst ? std::clamp<std::int32_t>(note.volume, 0, maxVolume) : level(0);
+    const auto first = static_cast<std::uint32_t>(steps.size());
+    std::int32_t written = opening;
+    std::int32_t at = 0;  // the step of the value written last
+    const auto write = [&](std::int32_t s, std::int32_t value) {
+        if (steps.size() == first) steps.push_back(opening);
+        if (s > at + 1) steps.insert(steps.end(), static_cast<std::size_t>(s - at - 1), unchangedStep);
+        steps.push_back(value);
+        written = value;
+        at = s;
+    };
+    if (last >= 1) {
+        // The last step's value is the lowest: no later value is written once it lies above the next.
+        const std::int32_t lowest = level(last);
+        // Only the first controlled step can lie above the note's own volume, being the highest.
+        const std::int32_t highest = last == 1 ? lowest : level(1);
+        if (ownFirst && highest - opening >= least) write(1, highest);
+        while (at < last && written > 0) {
+            const std::int32_t next = written >= least ? written - least : 0;  // the highest value written next
+            if (lowest > next) break;
+            const std::int32_t s = firstHolding(at + 1, last, [&](std::int32_t step) { return level(step) <= next; });
+            write(s, s == last ? lowest : level(s));
+        }
+    }
+    if (steps.size() == first && opening != note.volume) steps.push_back(opening);
+    return {first, static_cast<std::uint32_t>(steps.size() - first)};
+}
+
 // Sets the volume list of note, which it writes into steps: the volume its channel's controllers
 // give it on each step (its own volume at its start), less the fall of its instrument. The
 // steps end where the fall is complete and the level holds: every later step repeats that one.
 // A list of a held level and no fall takes no entry after the first controlled step.
 void setVolumes(std::vector<std::int32_t>& steps, Placed& note, const HeldLevel& held, const Performance& song,
                 std::int32_t waitMs, const Thinning& thin, Decibels& decibels) {
+    if (held.holds) {
+        note.setVolumes(heldVolumes(steps, note, held, waitMs, thin));
+        return;
+    }
     const Fall& fall = held.fall;
     const std::int32_t limit = fall.limit(thin.fallDepth);
     const std::int32_t deepest = fall.deepest(limit);
@@ -213,16 +279,6 @@ void setVolumes(std::vector<std::int32_t>& steps, Placed& note, const HeldLevel&
     const std::int32_t first = firstControlled(note);
     // A note's own first step has not begun to fall.
     if (first > 0) list.add(std::clamp<std::int32_t>(note.volume, 0, maxVolume));
-    if (held.holds) {
-        const std::int32_t end = limit > 0 ? note.length : std::min<std::int32_t>(note.length, first + 1);
-        for (std::int32_t s = first; s < end; ++s) {
-            const std::int32_t fallen = fall.steps(std::int64_t{note.sinceStart + s} * waitMs, limit);
-            list.add(std::clamp(held.level - fallen, 0, maxVolume));
-            if (fallen == deepest) break;
-        }
-        note.setVolumes(list.finish());
-        return;
-    }
     const SourceNote& source = song.notes[static_cast<std::size_t>(note.index)];
     const double stepMicros = waitMs * 1000.0;
     LevelWalk levels(note, source, song.controls.channel(source.channel), stepMiddle(note, first, stepMicros), decibels);
@@ -239,13 +295,30 @@ void setVolumes(std::vector<std::int32_t>& steps, Placed& note, const HeldLevel&
 // panning at its start), walked only as far as the controller moves.
 void setPans(std::vector<std::int32_t>& steps, Placed& note, const Performance& song, std::int32_t waitMs) {
     const double stepMicros = waitMs * 1000.0;
-    AudibleList list(steps, panStep, note.pan);
     const std::int32_t first = firstControlled(note);
-    if (first > 0) list.add(note.pan);
+    const auto begin = static_cast<std::uint32_t>(steps.size());
+    if (first >= note.length) {
+        note.setPans({begin, 0});
+        return;
+    }
     const double last = stepMiddle(note, note.length - 1, stepMicros);
-    ControlWalk pans(song.controls.channel(note.channel).pan, stepMiddle(note, first, stepMicros), centreController);
-    for (std::int32_t s = first; s < note.length; ++s) {
-        list.add(organyaPan(pans.at(stepMiddle(note, s, stepMicros))));
+    ControlWalk pans(song.controls.channel(note.channel).pan, stepMiddle(note, first, stepMicros), centrePan);
+    const std::int32_t opening = pans.at(stepMiddle(note, first, stepMicros));
+    if (pans.holdsUntil(last)) {
+        // One panning over the whole note, as most notes have: a list only where it is not the
+        // note's own, after the note's own first step.
+        if (opening != note.pan) {
+            if (first > 0) steps.push_back(note.pan);
+            steps.push_back(opening);
+        }
+        note.setPans({begin, static_cast<std::uint32_t>(steps.size() - begin)});
+        return;
+    }
+    AudibleList list(steps, panStep, note.pan);
+    if (first > 0) list.add(note.pan);
+    list.add(opening);
+    for (std::int32_t s = first + 1; s < note.length; ++s) {
+        list.add(pans.at(stepMiddle(note, s, stepMicros)));
         if (pans.holdsUntil(last)) break;
     }
     note.setPans(list.finish());
@@ -258,13 +331,31 @@ struct Lists {
     std::vector<std::int32_t> steps;
 };
 
-// Whether the volume list of note, set by earlier.thin, is the one thin sets: the same least
-// change, and a fall the same at either depth over the whole note.
+// Whether every value written after the first of list moved at least least from the one before
+// (or reached silence): then a list of that least change writes the same values, and skips the
+// same steps, as one of a smaller least change skips every step it skips.
+bool movesAtLeast(std::span<const std::int32_t> list, std::int32_t least) {
+    if (list.empty()) return true;
+    std::int32_t last = list.front();
+    for (const std::int32_t value : list.subspan(1)) {
+        if (value == unchangedStep) continue;
+        if (std::abs(value - last) < least && (value != 0 || last == 0)) return false;
+        last = value;
+    }
+    return true;
+}
+
+// Whether the volume list of note, set by earlier.thin, is the one thin sets: a fall the same at
+// either depth over the whole note, and the same least change or values that move as far as
+// thin's least change asks.
 bool listStays(const Placed& note, std::size_t n, const HeldLevel& held, std::int32_t waitMs, const Thinning& thin,
                const Lists& earlier) {
-    if (earlier.thin == nullptr || n >= earlier.notes || earlier.thin->volumeStep != thin.volumeStep) return false;
+    if (earlier.thin == nullptr || n >= earlier.notes || earlier.thin->volumeStep > thin.volumeStep) return false;
     const std::int64_t lastMs = std::int64_t{note.sinceStart + note.length - 1} * waitMs;
-    return held.fall.sameUntil(lastMs, held.fall.limit(earlier.thin->fallDepth), held.fall.limit(thin.fallDepth));
+    if (!held.fall.sameUntil(lastMs, held.fall.limit(earlier.thin->fallDepth), held.fall.limit(thin.fallDepth)))
+        return false;
+    return earlier.thin->volumeStep == thin.volumeStep ||
+           movesAtLeast(valuesOf(earlier.steps, note.volumes()), thin.volumeStep);
 }
 
 // Sets the volume lists of every note of track, whose held levels are levels, as thin says (none

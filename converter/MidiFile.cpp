@@ -82,6 +82,12 @@ public:
         return true;
     }
 
+    // The next count bytes (fewer at the end) without reading them.
+    std::string_view ahead(std::size_t count) const { return bytes_.substr(pos_, count); }
+
+    // Moves past count bytes that ahead() has shown: count is at most remaining().
+    void skip(std::size_t count) { pos_ += count; }
+
 private:
     std::uint32_t byteAt(std::size_t i) const { return static_cast<std::uint8_t>(bytes_[pos_ + i]); }
 
@@ -270,6 +276,38 @@ bool readEvent(ByteReader& chunk, std::uint32_t& tick, std::uint8_t& runningStat
     return false;
 }
 
+// Whether status is that of a channel event with two data bytes: note off and on, key pressure,
+// controller, pitch bend (kinds 8, 9, A, B and E).
+bool hasTwoDataBytes(std::uint8_t status) {
+    constexpr std::uint32_t twoDataKinds = 0x4F00;  // bit k set for the status bytes k0 to kF
+    return ((twoDataKinds >> (status >> 4)) & 1U) != 0;
+}
+
+// The event most of a large track is made of, read at once: a delta time of one byte and a
+// channel event of two data bytes, under running status or with its own status. False, with
+// nothing read, for any other event, one that readEvent refuses, and the last bytes of a chunk:
+// readEvent reads those.
+bool readShortEvent(ByteReader& chunk, std::uint32_t& tick, std::uint8_t& runningStatus, SmfEvent& event) {
+    constexpr std::size_t longest = 4;
+    const std::string_view next = chunk.ahead(longest);
+    if (next.size() < longest) return false;
+    const auto byte = [&next](std::size_t i) { return static_cast<std::uint32_t>(static_cast<std::uint8_t>(next[i])); };
+    const bool ownStatus = byte(1) >= 0x80;
+    const std::size_t data = ownStatus ? 2 : 1;
+    const auto status = static_cast<std::uint8_t>(ownStatus ? byte(1) : runningStatus);
+    if (((byte(0) | byte(data) | byte(data + 1)) & 0x80U) != 0 || !hasTwoDataBytes(status) ||
+        byte(0) > maxTrackTicks - tick)
+        return false;
+    tick += byte(0);
+    event.tick = tick;
+    event.status = status;
+    event.data1 = static_cast<std::uint8_t>(byte(data));
+    event.data2 = static_cast<std::uint8_t>(byte(data + 1));
+    runningStatus = status;
+    chunk.skip(data + 2);
+    return true;
+}
+
 // Reads the events of one track chunk, up to its end-of-track event or the end of the chunk. The
 // reader is a copy of its own, which no event written can change: its position stays in a
 // register instead of being stored and loaded again around every event.
@@ -282,6 +320,7 @@ bool readTrack(ByteReader chunk, std::size_t number, SmfTrack& track, std::strin
         const std::size_t eventOffset = chunk.offset();
         // Read in place: an event is moved nowhere.
         SmfEvent& event = track.events.emplace_back();
+        if (readShortEvent(chunk, tick, runningStatus, event)) continue;
         bool endOfTrack = false;
         if (!readEvent(chunk, tick, runningStatus, event, track.payloads, endOfTrack, reason)) {
             track.events.pop_back();

@@ -28,6 +28,8 @@ struct TimedEvent {
 // tracks (a file may hold 65,535 of them), without a merged copy of every event.
 class SoundingOrder {
 public:
+    // The order of smf's events; smf holds at most 65,536 tracks, as a file does (its header
+    // counts them in 16 bits).
     explicit SoundingOrder(const SmfFile& smf);
     // Takes the next event into timed; false when every event has been taken. Inline: it is called
     // once per event of the song.
@@ -48,18 +50,21 @@ private:
         std::span<const SmfEvent> events;  // those not yet taken
         std::span<const std::string_view> payloads;  // of those not yet taken
     };
-    // A track with events left, by the tick of its next one.
+    // A track with events left, by the tick of its next one: the tick above the track's number,
+    // in one number that orders them both at once. At most 65,536 tracks of fewer than 2^32
+    // ticks each keep even format 2 tracks, played one after another, below 2^48 ticks.
     struct Next {
-        std::uint64_t tick;
-        std::size_t track;
+        static constexpr std::uint32_t trackBits = 16;
+        std::uint64_t key;
+        Next(std::uint64_t tick, std::size_t track) : key(tick << trackBits | track) {}
+        std::uint64_t tick() const { return key >> trackBits; }
+        std::size_t track() const { return static_cast<std::size_t>(key & ((1U << trackBits) - 1)); }
     };
     // Whether a's next event sounds after b's: later, or at one tick in a later track. The heap
     // keeps the track that sounds first on top. A type, not a function, so that the heap's steps
-    // take it inline.
+    // take it inline; a comparison of one number, not a branch on the ticks' equality.
     struct After {
-        bool operator()(const Next& a, const Next& b) const {
-            return a.tick > b.tick || (a.tick == b.tick && a.track > b.track);
-        }
+        bool operator()(const Next& a, const Next& b) const { return a.key > b.key; }
     };
 
     std::vector<Track> tracks_;
@@ -69,8 +74,9 @@ private:
 inline bool SoundingOrder::next(TimedEvent& timed) {
     if (heap_.empty()) return false;
     Next& first = heap_.front();
-    Track& track = tracks_[first.track];
-    timed = {first.tick, track.events.data(), first.track};
+    const std::size_t number = first.track();
+    Track& track = tracks_[number];
+    timed = {first.tick(), track.events.data(), number};
     track.events = track.events.subspan(1);
     if (track.events.empty()) {
         std::pop_heap(heap_.begin(), heap_.end(), After{});
@@ -79,8 +85,7 @@ inline bool SoundingOrder::next(TimedEvent& timed) {
     }
     // The track's next event goes down the heap as far as the others sound before it: mostly
     // not at all, as a track's events tend to follow each other.
-    first.tick = track.offset + track.events.front().tick;
-    const Next moved = first;
+    const Next moved(track.offset + track.events.front().tick, number);
     std::size_t at = 0;
     for (std::size_t child = 1; child < heap_.size(); child = 2 * at + 1) {
         if (child + 1 < heap_.size() && After{}(heap_[child], heap_[child + 1])) ++child;

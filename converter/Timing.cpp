@@ -102,14 +102,14 @@ std::int32_t noteVolume(std::int32_t velocity, std::int32_t channelVolume, std::
     return static_cast<std::int32_t>(std::clamp(volume, 0.0, static_cast<double>(maxVolume)));
 }
 
-std::int32_t notePan(std::int32_t controller) {
+constexpr std::int32_t notePan(std::int32_t controller) {
     return (controller * panSteps + fullController / 2) / fullController;
 }
 
 struct ChannelState {
     std::int32_t volume = fullController;  // absent controllers scale nothing
     std::int32_t expression = fullController;
-    std::int32_t pan = centreController;
+    std::int32_t pan = notePan(centreController);  // the Organya panning the pan controller gives
     std::int32_t program = 0;
     bool drumPart = false;             // set as a drum part by the GS message (channel 10 from the start)
     bool drumBankChosen = false;       // bank 127 selected
@@ -133,7 +133,7 @@ struct ChannelState {
         if (number == bankSelect) drumBankChosen = value == drumBank;
         if (number == volumeController) volume = value;
         if (number == expressionController) expression = value;
-        if (number == panController) pan = value;
+        if (number == panController) pan = notePan(value);
         if (number == sustainController) pedal = value >= pedalDownFrom;
         if (number == resetControllers) {
             expression = fullController;
@@ -304,7 +304,7 @@ private:
         note.midiKey = static_cast<std::uint8_t>(key);
         note.volume = static_cast<std::uint8_t>(state.noteVolumeAt(velocity));
         note.velocity = static_cast<std::uint8_t>(velocity);
-        note.pan = static_cast<std::uint8_t>(notePan(state.pan));
+        note.pan = static_cast<std::uint8_t>(state.pan);
         note.program = static_cast<std::uint8_t>(state.program);
         note.drum = isDrum(state, channel);
         return static_cast<std::int32_t>(song_.notes.size()) - 1;
