@@ -88,10 +88,15 @@ void BlockLines::noteSkipped() const {
 
 BlockLines::LineRead BlockLines::scan() {
     const char* const start = text.data() + begin;
-    // The block's first line starts after its "{"; every other one starts a line of the song.
-    if (header != nullptr && begin > 0) header->lineAt(start);
     const char* const stop = text.data() + text.size();
-    const char* end = closed ? scanWritten(start) : nullptr;
+    // A plain line begins no header key: the keys that begin with a note letter or "r" go on
+    // with "n" or "r" ("EndingBeat", "Frequency3"), never with "#", "b", a digit or a space.
+    const char* end = closed ? scanPlain(start) : nullptr;
+    if (end == nullptr) {
+        // The block's first line starts after its "{"; every other one starts a line of the song.
+        if (header != nullptr && begin > 0) header->lineAt(start);
+        end = closed ? scanWritten(start) : nullptr;
+    }
     const LineRead read = end != nullptr ? LineRead::written : LineRead::other;
     if (end == nullptr) end = scanAny(start, stop);
     if (end == nullptr) return LineRead::blockEnd;
@@ -108,6 +113,49 @@ BlockLines::LineRead BlockLines::scan() {
     }
     begin = static_cast<std::size_t>(next - text.data());
     return read;
+}
+
+const char* BlockLines::scanPlain(const char* start) {
+    // The "}" after the block stops every test below at the block's end.
+    char* const kept = line.get();
+    const char* p = start;
+    std::size_t n = 0;
+    const char letter = lowerCase[static_cast<unsigned char>(*p++)];
+    kept[n++] = letter;
+    if (letter != 'r') {
+        if (letter < 'a' || letter > 'g') return nullptr;
+        const char accidental = lowerCase[static_cast<unsigned char>(*p)];
+        if (accidental == '#' || accidental == 'b') {
+            kept[n++] = accidental;
+            ++p;
+        }
+        if (!support::isDigit(*p)) return nullptr;
+        kept[n++] = *p++;
+    }
+    std::size_t slot = 0;
+    for (; *p == ' ' && slot + 1 < maxFields; ++slot) {
+        if (p[1] != ':' || p[2] != ' ') return nullptr;
+        ends[slot] = n;
+        kept[n++] = ':';
+        p += 3;
+        const std::size_t from = n;
+        std::uint32_t value = 0;
+        for (; support::isDigit(*p); ++p) {
+            kept[n++] = *p;
+            value = value * 10 + (static_cast<std::uint32_t>(static_cast<unsigned char>(*p)) - '0');
+        }
+        if (n == from || n - from > mostQuickDigits) return nullptr;
+        digitValue[slot + 1] = value;
+        numberKinds[slot + 1] = shortNumber;
+    }
+    if (charKinds[static_cast<unsigned char>(*p)] != lineEndKind) return nullptr;
+    numberKinds[0] = slowField;
+    size = n;
+    colonCount = slot;
+    hasOpenBrace = false;
+    mayMentionTrack = false;
+    plain = true;
+    return p;
 }
 
 const char* BlockLines::scanWritten(const char* start) {
@@ -156,6 +204,7 @@ const char* BlockLines::scanWritten(const char* start) {
     colonCount = slot;
     hasOpenBrace = false;
     mayMentionTrack = false;
+    plain = false;
     return p;
 }
 
@@ -221,6 +270,7 @@ const char* BlockLines::scanAny(const char* const start, const char* const stop)
     colonCount = colons;
     hasOpenBrace = (lineKinds & openBraceBit) != 0;
     mayMentionTrack = (lineKinds & letterTBit) != 0;
+    plain = false;
     return p;
 }
 

@@ -47,13 +47,21 @@ public:
     bool isShortNumber(std::size_t n) const { return numberKinds[n] == shortNumber; }
     // The current line as it stands in the block.
     std::string_view lineText() const { return original; }
+    // Whether the current line is as the converter writes nearly every one: a plain pitch symbol
+    // (a note letter, at most one '#' or 'b', an octave digit) or "r", then fields of one to nine
+    // digits alone (isShortNumber), joined by " : ".
+    bool isPlain() const { return plain; }
 
 private:
     static constexpr std::uint32_t mostQuickDigits = 9;  // such a number cannot leave 32 bits
 
     enum class LineRead { blockEnd, written, other };
-    // Reads the line from `begin` on: blockEnd when it holds "}", written when scanWritten read it.
+    // Reads the line from `begin` on: blockEnd when it holds "}", written when scanPlain or
+    // scanWritten read it.
     LineRead scan();
+    // Reads the line at start as scanWritten does, when it is plain (see isPlain) and ends at a
+    // line end; answers where it ends, or nullptr for any other line. Only for a closed block.
+    const char* scanPlain(const char* start);
     // Reads the line at start as scanAny does, when it is as a written song has it: one to
     // maxFields fields joined by " : ", holding no other space, no "{" and no "t", each a number
     // of one to nine digits or holding a character that is none. Answers where the line ends;
@@ -96,6 +104,7 @@ private:
     std::array<std::uint8_t, maxFields + 1> numberKinds{};
     bool hasOpenBrace = false;
     bool mayMentionTrack = false;
+    bool plain = false;
 };
 
 }  // namespace compiler

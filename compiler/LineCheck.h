@@ -62,6 +62,12 @@ public:
                            isPlainPan(line.number(3)) && isPlainSymbol(line.symbol(), pitch);
         if (!plain) otherNoteLine(line, pitch);
     }
+    // A plain note line (see BlockLines::isPlain), which gave a note of the given pitch.
+    void plainNoteLine(const BlockLines& line, std::int32_t pitch) {
+        const bool plain = line.fieldCount() == 4 && isPlainLength(line.number(1)) && isPlainVolume(line.number(2)) &&
+                           isPlainPan(line.number(3)) && pitch >= 0 && pitch < support::songformat::keyCount;
+        if (!plain) otherNoteLine(line, pitch);
+    }
     // A note line read with step lists: the volume list, then the panning list; `unreadable`
     // holds the entries of both that are of no list form, the first volumeUnreadable of them
     // from the volume field. Empties `unreadable`.

@@ -167,6 +167,19 @@ Track Organya::readLines(std::string_view s, Track t, StepListsSwitch& stepLists
     StepList panning;
     for (BlockLines lines(s, notes, header); lines.next();) {
         const std::size_t fieldCount = lines.fieldCount();
+        if (lines.isPlain()) {
+            // Numbers of digits alone, which read alike with step lists or without.
+            const std::int32_t length = fieldCount >= 2 ? lines.number(1) : format::defaultLength;
+            if (lines.symbol().size() == 1) {
+                t.addRest(length);
+                continue;
+            }
+            const std::int32_t pitch = toPitch(lines.symbol());
+            t.addNote(pitch, length, fieldCount >= 3 ? lines.number(2) : format::defaultVolume,
+                      fieldCount >= 4 ? lines.number(3) : format::defaultPanning);
+            if constexpr (noting) check.plainNoteLine(lines, pitch);
+            continue;
+        }
         const std::int32_t length = fieldCount >= 2 ? lines.number(1) : format::defaultLength;
         if (lines.symbol() == "r") {
             t.addRest(length);
