@@ -61,14 +61,17 @@ BlockLines::BlockLines(std::string_view block, ReadingNotes* sink, HeaderLines* 
       closed(settings != nullptr),
       line(std::make_unique_for_overwrite<char[]>(block.size() + 1)) {}
 
-bool BlockLines::next() {
-    while (begin < text.size()) {
-        const LineRead read = scan();
-        if (read == LineRead::blockEnd) return false;
-        if (read == LineRead::written || isNoteLine()) return true;
-        if (notes != nullptr) noteSkipped();
-    }
-    return false;
+bool BlockLines::takePlain() {
+    const char* const start = text.data() + begin;
+    const char* const end = scanPlain(start);
+    if (end == nullptr) return false;
+    original = std::string_view(start, static_cast<std::size_t>(end - start));
+    // The line end, and the empty lines after it, as between the "\r" and "\n" of every line end
+    // of a written song; the "}" after the block ends the run of them.
+    const char* next = end + 1;
+    while (charKinds[static_cast<unsigned char>(*next)] == lineEndKind) ++next;
+    begin = static_cast<std::size_t>(next - text.data());
+    return true;
 }
 
 void BlockLines::noteSkipped() const {
@@ -88,15 +91,13 @@ void BlockLines::noteSkipped() const {
 
 BlockLines::LineRead BlockLines::scan() {
     const char* const start = text.data() + begin;
+    // The block's first line starts after its "{"; every other one starts a line of the song. A
+    // plain line, which takePlain reads, begins no header key: the keys that begin with a note
+    // letter or "r" go on with "n" or "r" ("EndingBeat", "Frequency3"), never with "#", "b", a
+    // digit or a space.
+    if (header != nullptr && begin > 0) header->lineAt(start);
     const char* const stop = text.data() + text.size();
-    // A plain line begins no header key: the keys that begin with a note letter or "r" go on
-    // with "n" or "r" ("EndingBeat", "Frequency3"), never with "#", "b", a digit or a space.
-    const char* end = closed ? scanPlain(start) : nullptr;
-    if (end == nullptr) {
-        // The block's first line starts after its "{"; every other one starts a line of the song.
-        if (header != nullptr && begin > 0) header->lineAt(start);
-        end = closed ? scanWritten(start) : nullptr;
-    }
+    const char* end = closed ? scanWritten(start) : nullptr;
     const LineRead read = end != nullptr ? LineRead::written : LineRead::other;
     if (end == nullptr) end = scanAny(start, stop);
     if (end == nullptr) return LineRead::blockEnd;

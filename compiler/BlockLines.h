@@ -32,7 +32,16 @@ public:
 
     explicit BlockLines(std::string_view block, ReadingNotes* sink = nullptr, HeaderLines* settings = nullptr);
     // Moves to the next note or rest line; false when there is none.
-    bool next();
+    bool next() {
+        while (begin < text.size()) {
+            if (closed && takePlain()) return true;
+            const LineRead read = scan();
+            if (read == LineRead::blockEnd) return false;
+            if (read == LineRead::written || isNoteLine()) return true;
+            if (notes != nullptr) noteSkipped();
+        }
+        return false;
+    }
     // Fields of the current line: 1 to maxFields.
     std::size_t fieldCount() const { return colonCount + 1; }
     // The pitch symbol (or "r"), lower-cased, without spaces, never empty.
@@ -41,6 +50,8 @@ public:
     std::int32_t number(std::size_t n) const {
         return isQuickNumber(n) ? static_cast<std::int32_t>(digitValue[n]) : slowNumber(n);
     }
+    // The same for a field that isShortNumber, read without a test.
+    std::int32_t shortNumberOf(std::size_t n) const { return static_cast<std::int32_t>(digitValue[n]); }
     // Field n as read: lower-cased, without spaces.
     std::string_view fieldText(std::size_t n) const { return field(n); }
     // Whether field n holds one to nine digits and nothing else: a plain whole number of 32 bits.
@@ -56,11 +67,13 @@ private:
     static constexpr std::uint32_t mostQuickDigits = 9;  // such a number cannot leave 32 bits
 
     enum class LineRead { blockEnd, written, other };
-    // Reads the line from `begin` on: blockEnd when it holds "}", written when scanPlain or
-    // scanWritten read it.
+    // Reads the line from `begin` on: blockEnd when it holds "}", written when scanWritten read it.
     LineRead scan();
-    // Reads the line at start as scanWritten does, when it is plain (see isPlain) and ends at a
-    // line end; answers where it ends, or nullptr for any other line. Only for a closed block.
+    // Reads the line from `begin` on and moves past it, when it is plain (see isPlain) and ends at
+    // a line end; false for any other line, which is left to scan. Only for a closed block.
+    bool takePlain();
+    // Reads the line at start as scanWritten does, when it is plain and ends at a line end;
+    // answers where it ends, or nullptr for any other line.
     const char* scanPlain(const char* start);
     // Reads the line at start as scanAny does, when it is as a written song has it: one to
     // maxFields fields joined by " : ", holding no other space, no "{" and no "t", each a number

@@ -62,10 +62,11 @@ public:
                            isPlainPan(line.number(3)) && isPlainSymbol(line.symbol(), pitch);
         if (!plain) otherNoteLine(line, pitch);
     }
-    // A plain note line (see BlockLines::isPlain), which gave a note of the given pitch.
-    void plainNoteLine(const BlockLines& line, std::int32_t pitch) {
-        const bool plain = line.fieldCount() == 4 && isPlainLength(line.number(1)) && isPlainVolume(line.number(2)) &&
-                           isPlainPan(line.number(3)) && pitch >= 0 && pitch < support::songformat::keyCount;
+    // A plain note line (see BlockLines::isPlain), which gave a note of these values.
+    void plainNoteLine(const BlockLines& line, std::int32_t pitch, std::int32_t length, std::int32_t volume,
+                       std::int32_t pan) {
+        const bool plain = line.fieldCount() == 4 && isPlainLength(length) && isPlainVolume(volume) && isPlainPan(pan) &&
+                           pitch >= 0 && pitch < support::songformat::keyCount;
         if (!plain) otherNoteLine(line, pitch);
     }
     // A note line read with step lists: the volume list, then the panning list; `unreadable`

@@ -169,15 +169,16 @@ Track Organya::readLines(std::string_view s, Track t, StepListsSwitch& stepLists
         const std::size_t fieldCount = lines.fieldCount();
         if (lines.isPlain()) {
             // Numbers of digits alone, which read alike with step lists or without.
-            const std::int32_t length = fieldCount >= 2 ? lines.number(1) : format::defaultLength;
+            const std::int32_t length = fieldCount >= 2 ? lines.shortNumberOf(1) : format::defaultLength;
             if (lines.symbol().size() == 1) {
                 t.addRest(length);
                 continue;
             }
             const std::int32_t pitch = toPitch(lines.symbol());
-            t.addNote(pitch, length, fieldCount >= 3 ? lines.number(2) : format::defaultVolume,
-                      fieldCount >= 4 ? lines.number(3) : format::defaultPanning);
-            if constexpr (noting) check.plainNoteLine(lines, pitch);
+            const std::int32_t loudness = fieldCount >= 3 ? lines.shortNumberOf(2) : format::defaultVolume;
+            const std::int32_t pan = fieldCount >= 4 ? lines.shortNumberOf(3) : format::defaultPanning;
+            t.addNote(pitch, length, loudness, pan);
+            if constexpr (noting) check.plainNoteLine(lines, pitch, length, loudness, pan);
             continue;
         }
         const std::int32_t length = fieldCount >= 2 ? lines.number(1) : format::defaultLength;
@@ -247,11 +248,16 @@ Bytes Organya::toBytes(Bytes room) const {
         header.instruments[i] = {frequencies[i], instruments[i], piValues[i], static_cast<std::int32_t>(count & 0xFFFFu)};
         entries += count;
     }
+    // Every byte is written below: room as large as the file (the text it was read from, mostly)
+    // is cut to its size without filling anything.
     Bytes out = std::move(room);
-    out.clear();
-    out.reserve(headerSize + bytesPerEntry * entries);
-    appendHeader(out, header);
-    for (std::size_t i = 0; i < written; ++i) tracks[i].appendNoteData(out);
+    out.resize(headerSize + bytesPerEntry * entries);
+    putHeader(out.data(), header);
+    char* next = out.data() + headerSize;
+    for (std::size_t i = 0; i < written; ++i) {
+        tracks[i].putNoteData(next);
+        next += bytesPerEntry * tracks[i].entryCount();
+    }
     return out;
 }
 

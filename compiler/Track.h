@@ -46,8 +46,8 @@ public:
     // Entries in each of the five note data arrays: one per note, plus one per further beat of
     // a note with several volume or panning values.
     std::size_t entryCount() const { return notes.size() + extraEntries; }
-    // Appends the track's note data of the Organya file to out.
-    void appendNoteData(Bytes& out) const;
+    // Writes the track's note data of the Organya file at out: bytesPerEntry * entryCount() bytes.
+    void putNoteData(char* out) const;
     // The note data as hex text; empty for a track without notes.
     std::string toHex() const;
 
