@@ -133,19 +133,19 @@ const char* BlockLines::scanPlain(const char* start) {
         if (!support::isDigit(*p)) return nullptr;
         kept[n++] = *p++;
     }
+    fields[0] = std::string_view(kept, n);
     std::size_t slot = 0;
     for (; *p == ' ' && slot + 1 < maxFields; ++slot) {
         if (p[1] != ':' || p[2] != ' ') return nullptr;
-        ends[slot] = n;
-        kept[n++] = ':';
         p += 3;
-        const std::size_t from = n;
+        const char* const from = p;
         std::uint32_t value = 0;
         for (; support::isDigit(*p); ++p) {
-            kept[n++] = *p;
             value = value * 10 + (static_cast<std::uint32_t>(static_cast<unsigned char>(*p)) - '0');
         }
-        if (n == from || n - from > mostQuickDigits) return nullptr;
+        const auto digits = static_cast<std::size_t>(p - from);
+        if (digits == 0 || digits > mostQuickDigits) return nullptr;
+        fields[slot + 1] = std::string_view(from, digits);
         digitValue[slot + 1] = value;
         numberKinds[slot + 1] = shortNumber;
     }
@@ -206,6 +206,7 @@ const char* BlockLines::scanWritten(const char* start) {
     hasOpenBrace = false;
     mayMentionTrack = false;
     plain = false;
+    viewKeptFields();
     return p;
 }
 
@@ -272,7 +273,17 @@ const char* BlockLines::scanAny(const char* const start, const char* const stop)
     hasOpenBrace = (lineKinds & openBraceBit) != 0;
     mayMentionTrack = (lineKinds & letterTBit) != 0;
     plain = false;
+    viewKeptFields();
     return p;
+}
+
+void BlockLines::viewKeptFields() {
+    const std::size_t count = colonCount < maxFields ? colonCount + 1 : maxFields;
+    for (std::size_t n = 0; n < count; ++n) {
+        const std::size_t from = n == 0 ? 0 : ends[n - 1] + 1;
+        const std::size_t to = n < colonCount ? ends[n] : size;
+        fields[n] = std::string_view(line.get() + from, to - from);
+    }
 }
 
 bool BlockLines::isNoteLine() const {

@@ -87,11 +87,10 @@ private:
     // Digits only, at most nine of them (none reads as 0, as toInt has it).
     bool isQuickNumber(std::size_t n) const { return numberKinds[n] != slowField; }
     std::int32_t slowNumber(std::size_t n) const;
-    std::string_view field(std::size_t n) const {
-        const std::size_t from = n == 0 ? 0 : ends[n - 1] + 1;
-        const std::size_t to = n < colonCount ? ends[n] : size;
-        return {line.get() + from, to - from};
-    }
+    // Field n, below maxFields.
+    std::string_view field(std::size_t n) const { return fields[n]; }
+    // Sets fields from the kept characters and the ends of their fields.
+    void viewKeptFields();
 
     std::string_view text;
     ReadingNotes* notes;
@@ -101,11 +100,15 @@ private:
     bool closed;
     std::size_t begin = 0;  // start of the next line
     std::string_view original;  // the current line as it stands in the block
-    // It lower-cased without spaces, in line[0, size): room for the longest line, the block.
+    // It lower-cased without spaces, in line[0, size) (a plain line keeps its symbol alone): room
+    // for the longest line, the block.
     std::unique_ptr<char[]> line;
     std::size_t size = 0;
     std::size_t colonCount = 0;
     std::array<std::size_t, maxFields + 1> ends{};  // end of each field in line
+    // The first maxFields fields, lower-cased, without spaces: in line, or for a plain line the
+    // digits where they stand in the block (only its symbol is kept in line).
+    std::array<std::string_view, maxFields> fields{};
     // What a field holds, for reading it as a number.
     static constexpr std::uint8_t slowField = 0;    // more than digits, or more than mostQuickDigits
     static constexpr std::uint8_t emptyField = 1;   // nothing, which reads as 0
