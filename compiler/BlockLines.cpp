@@ -61,17 +61,10 @@ BlockLines::BlockLines(std::string_view block, ReadingNotes* sink, HeaderLines* 
       closed(settings != nullptr),
       line(std::make_unique_for_overwrite<char[]>(block.size() + 1)) {}
 
-bool BlockLines::takePlain() {
-    const char* const start = text.data() + begin;
-    const char* const end = scanPlain(start);
-    if (end == nullptr) return false;
-    original = std::string_view(start, static_cast<std::size_t>(end - start));
-    // The line end, and the empty lines after it, as between the "\r" and "\n" of every line end
-    // of a written song; the "}" after the block ends the run of them.
-    const char* next = end + 1;
-    while (charKinds[static_cast<unsigned char>(*next)] == lineEndKind) ++next;
-    begin = static_cast<std::size_t>(next - text.data());
-    return true;
+void BlockLines::showPlain(const PlainLine& plain) {
+    // scanWritten reads every plain line.
+    const char* const end = scanWritten(plain.start);
+    original = std::string_view(plain.start, static_cast<std::size_t>(end - plain.start));
 }
 
 void BlockLines::noteSkipped() const {
@@ -91,10 +84,7 @@ void BlockLines::noteSkipped() const {
 
 BlockLines::LineRead BlockLines::scan() {
     const char* const start = text.data() + begin;
-    // The block's first line starts after its "{"; every other one starts a line of the song. A
-    // plain line, which takePlain reads, begins no header key: the keys that begin with a note
-    // letter or "r" go on with "n" or "r" ("EndingBeat", "Frequency3"), never with "#", "b", a
-    // digit or a space.
+    // The block's first line starts after its "{"; every other one starts a line of the song.
     if (header != nullptr && begin > 0) header->lineAt(start);
     const char* const stop = text.data() + text.size();
     const char* end = closed ? scanWritten(start) : nullptr;
@@ -114,49 +104,6 @@ BlockLines::LineRead BlockLines::scan() {
     }
     begin = static_cast<std::size_t>(next - text.data());
     return read;
-}
-
-const char* BlockLines::scanPlain(const char* start) {
-    // The "}" after the block stops every test below at the block's end.
-    char* const kept = line.get();
-    const char* p = start;
-    std::size_t n = 0;
-    const char letter = lowerCase[static_cast<unsigned char>(*p++)];
-    kept[n++] = letter;
-    if (letter != 'r') {
-        if (letter < 'a' || letter > 'g') return nullptr;
-        const char accidental = lowerCase[static_cast<unsigned char>(*p)];
-        if (accidental == '#' || accidental == 'b') {
-            kept[n++] = accidental;
-            ++p;
-        }
-        if (!support::isDigit(*p)) return nullptr;
-        kept[n++] = *p++;
-    }
-    fields[0] = std::string_view(kept, n);
-    std::size_t slot = 0;
-    for (; *p == ' ' && slot + 1 < maxFields; ++slot) {
-        if (p[1] != ':' || p[2] != ' ') return nullptr;
-        p += 3;
-        const char* const from = p;
-        std::uint32_t value = 0;
-        for (; support::isDigit(*p); ++p) {
-            value = value * 10 + (static_cast<std::uint32_t>(static_cast<unsigned char>(*p)) - '0');
-        }
-        const auto digits = static_cast<std::size_t>(p - from);
-        if (digits == 0 || digits > mostQuickDigits) return nullptr;
-        fields[slot + 1] = std::string_view(from, digits);
-        digitValue[slot + 1] = value;
-        numberKinds[slot + 1] = shortNumber;
-    }
-    if (charKinds[static_cast<unsigned char>(*p)] != lineEndKind) return nullptr;
-    numberKinds[0] = slowField;
-    size = n;
-    colonCount = slot;
-    hasOpenBrace = false;
-    mayMentionTrack = false;
-    plain = true;
-    return p;
 }
 
 const char* BlockLines::scanWritten(const char* start) {
@@ -205,7 +152,6 @@ const char* BlockLines::scanWritten(const char* start) {
     colonCount = slot;
     hasOpenBrace = false;
     mayMentionTrack = false;
-    plain = false;
     viewKeptFields();
     return p;
 }
@@ -272,7 +218,6 @@ const char* BlockLines::scanAny(const char* const start, const char* const stop)
     colonCount = colons;
     hasOpenBrace = (lineKinds & openBraceBit) != 0;
     mayMentionTrack = (lineKinds & letterTBit) != 0;
-    plain = false;
     viewKeptFields();
     return p;
 }

@@ -31,10 +31,45 @@ public:
     static constexpr std::size_t maxFields = 4;  // pitch symbol : length : volume : panning
 
     explicit BlockLines(std::string_view block, ReadingNotes* sink = nullptr, HeaderLines* settings = nullptr);
+
+    // A line as the converter writes nearly every one: a plain pitch symbol (a note letter, at
+    // most one '#' or 'b', an octave digit) or "r", then fields of one to nine digits alone,
+    // joined by " : ", then a line end.
+    struct PlainLine {
+        const char* start;                            // the line in the block
+        std::array<char, 3> symbol;                   // lower-cased
+        std::size_t symbolSize;                       // 1 for "r"
+        std::size_t fieldCount;                       // 1 to maxFields
+        std::array<std::int32_t, maxFields> numbers;  // field n at n, from 1
+    };
+    // Reads the plain lines from here on, up to the first other line or the block's end, handing
+    // each to use(const PlainLine&) as it is read; the current line stays as it was (see
+    // showPlain). Only a closed block has them read so: without its "}" nothing is read. A plain
+    // line begins no header key (the keys that begin with a note letter or "r" go on with "n" or
+    // "r": "EndingBeat", "Frequency3"), so it is not shown to the header.
+    template <typename Use>
+    void readPlainLines(Use use) {
+        if (!closed) return;
+        const char* p = text.data() + begin;
+        const char* const stop = text.data() + text.size();
+        PlainLine plain;
+        while (p != stop) {
+            plain.start = p;
+            const char* const end = plainLineEnd(p, plain);
+            if (end == nullptr) break;
+            // The line end, and the empty lines after it, as between the "\r" and "\n" of every
+            // line end of a written song; the "}" after the block ends the run of them.
+            p = end + 1;
+            while (*p == '\r' || *p == '\n') ++p;
+            use(plain);
+        }
+        begin = static_cast<std::size_t>(p - text.data());
+    }
+    // Makes a plain line handed by readPlainLines the current line, to be looked at as any other.
+    void showPlain(const PlainLine& plain);
     // Moves to the next note or rest line; false when there is none.
     bool next() {
         while (begin < text.size()) {
-            if (closed && takePlain()) return true;
             const LineRead read = scan();
             if (read == LineRead::blockEnd) return false;
             if (read == LineRead::written || isNoteLine()) return true;
@@ -50,18 +85,12 @@ public:
     std::int32_t number(std::size_t n) const {
         return isQuickNumber(n) ? static_cast<std::int32_t>(digitValue[n]) : slowNumber(n);
     }
-    // The same for a field that isShortNumber, read without a test.
-    std::int32_t shortNumberOf(std::size_t n) const { return static_cast<std::int32_t>(digitValue[n]); }
     // Field n as read: lower-cased, without spaces.
     std::string_view fieldText(std::size_t n) const { return field(n); }
     // Whether field n holds one to nine digits and nothing else: a plain whole number of 32 bits.
     bool isShortNumber(std::size_t n) const { return numberKinds[n] == shortNumber; }
     // The current line as it stands in the block.
     std::string_view lineText() const { return original; }
-    // Whether the current line is as the converter writes nearly every one: a plain pitch symbol
-    // (a note letter, at most one '#' or 'b', an octave digit) or "r", then fields of one to nine
-    // digits alone (isShortNumber), joined by " : ".
-    bool isPlain() const { return plain; }
 
 private:
     static constexpr std::uint32_t mostQuickDigits = 9;  // such a number cannot leave 32 bits
@@ -69,12 +98,37 @@ private:
     enum class LineRead { blockEnd, written, other };
     // Reads the line from `begin` on: blockEnd when it holds "}", written when scanWritten read it.
     LineRead scan();
-    // Reads the line from `begin` on and moves past it, when it is plain (see isPlain) and ends at
-    // a line end; false for any other line, which is left to scan. Only for a closed block.
-    bool takePlain();
-    // Reads the line at start as scanWritten does, when it is plain and ends at a line end;
-    // answers where it ends, or nullptr for any other line.
-    const char* scanPlain(const char* start);
+    // Reads a plain line at p (see PlainLine) into plain; answers where it ends, or nullptr for any
+    // other line. p is followed by a "}" at the latest.
+    static const char* plainLineEnd(const char* p, PlainLine& plain) {
+        std::size_t n = 0;
+        const char letter = lowerChar(*p++);
+        plain.symbol[n++] = letter;
+        if (letter != 'r') {
+            if (letter < 'a' || letter > 'g') return nullptr;
+            const char accidental = lowerChar(*p);
+            if (accidental == '#' || accidental == 'b') {
+                plain.symbol[n++] = accidental;
+                ++p;
+            }
+            if (*p < '0' || *p > '9') return nullptr;
+            plain.symbol[n++] = *p++;
+        }
+        plain.symbolSize = n;
+        std::size_t count = 1;
+        for (; *p == ' ' && count < maxFields; ++count) {
+            if (p[1] != ':' || p[2] != ' ') return nullptr;
+            p += 3;
+            const char* const from = p;
+            std::uint32_t value = 0;
+            for (; *p >= '0' && *p <= '9'; ++p) value = value * 10 + (static_cast<std::uint32_t>(*p) - '0');
+            const auto digits = static_cast<std::size_t>(p - from);
+            if (digits == 0 || digits > mostQuickDigits) return nullptr;
+            plain.numbers[count] = static_cast<std::int32_t>(value);
+        }
+        plain.fieldCount = count;
+        return *p == '\r' || *p == '\n' ? p : nullptr;
+    }
     // Reads the line at start as scanAny does, when it is as a written song has it: one to
     // maxFields fields joined by " : ", holding no other space, no "{" and no "t", each a number
     // of one to nine digits or holding a character that is none. Answers where the line ends;
@@ -100,14 +154,12 @@ private:
     bool closed;
     std::size_t begin = 0;  // start of the next line
     std::string_view original;  // the current line as it stands in the block
-    // It lower-cased without spaces, in line[0, size) (a plain line keeps its symbol alone): room
-    // for the longest line, the block.
+    // It lower-cased without spaces, in line[0, size): room for the longest line, the block.
     std::unique_ptr<char[]> line;
     std::size_t size = 0;
     std::size_t colonCount = 0;
     std::array<std::size_t, maxFields + 1> ends{};  // end of each field in line
-    // The first maxFields fields, lower-cased, without spaces: in line, or for a plain line the
-    // digits where they stand in the block (only its symbol is kept in line).
+    // The first maxFields fields, lower-cased, without spaces, in line.
     std::array<std::string_view, maxFields> fields{};
     // What a field holds, for reading it as a number.
     static constexpr std::uint8_t slowField = 0;    // more than digits, or more than mostQuickDigits
@@ -120,7 +172,6 @@ private:
     std::array<std::uint8_t, maxFields + 1> numberKinds{};
     bool hasOpenBrace = false;
     bool mayMentionTrack = false;
-    bool plain = false;
 };
 
 }  // namespace compiler

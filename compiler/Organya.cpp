@@ -158,6 +158,25 @@ void stepListOf(const BlockLines& lines, std::size_t n, std::int32_t missing, st
 }  // namespace
 
 template <bool noting>
+void Organya::addPlainLine(const BlockLines::PlainLine& plain, Track& t, BlockLines& lines, LineCheck& check) {
+    // Numbers of digits alone, which read alike with step lists or without.
+    const std::int32_t length = plain.fieldCount >= 2 ? plain.numbers[1] : format::defaultLength;
+    if (plain.symbolSize == 1) {
+        t.addRest(length);
+        return;
+    }
+    const std::int32_t pitch = toPitch(std::string_view(plain.symbol.data(), plain.symbolSize));
+    const std::int32_t volume = plain.fieldCount >= 3 ? plain.numbers[2] : format::defaultVolume;
+    const std::int32_t pan = plain.fieldCount >= 4 ? plain.numbers[3] : format::defaultPanning;
+    t.addNote(pitch, length, volume, pan);
+    if constexpr (noting) {
+        if (LineCheck::isPlainNote(plain.fieldCount, pitch, length, volume, pan)) return;
+        lines.showPlain(plain);
+        check.noteLine(lines, pitch);
+    }
+}
+
+template <bool noting>
 Track Organya::readLines(std::string_view s, Track t, StepListsSwitch& stepLists, ReadingNotes* notes,
                          HeaderLines* header) {
     t.reserve(s.size() / shortestUsualLine);
@@ -165,22 +184,10 @@ Track Organya::readLines(std::string_view s, Track t, StepListsSwitch& stepLists
     // Read again for each note: most notes keep one value of each, and leave the room to the next.
     StepList volume;
     StepList panning;
-    for (BlockLines lines(s, notes, header); lines.next();) {
+    BlockLines lines(s, notes, header);
+    const auto plainLine = [&](const BlockLines::PlainLine& plain) { addPlainLine<noting>(plain, t, lines, check); };
+    for (lines.readPlainLines(plainLine); lines.next(); lines.readPlainLines(plainLine)) {
         const std::size_t fieldCount = lines.fieldCount();
-        if (lines.isPlain()) {
-            // Numbers of digits alone, which read alike with step lists or without.
-            const std::int32_t length = fieldCount >= 2 ? lines.shortNumberOf(1) : format::defaultLength;
-            if (lines.symbol().size() == 1) {
-                t.addRest(length);
-                continue;
-            }
-            const std::int32_t pitch = toPitch(lines.symbol());
-            const std::int32_t loudness = fieldCount >= 3 ? lines.shortNumberOf(2) : format::defaultVolume;
-            const std::int32_t pan = fieldCount >= 4 ? lines.shortNumberOf(3) : format::defaultPanning;
-            t.addNote(pitch, length, loudness, pan);
-            if constexpr (noting) check.plainNoteLine(lines, pitch, length, loudness, pan);
-            continue;
-        }
         const std::int32_t length = fieldCount >= 2 ? lines.number(1) : format::defaultLength;
         if (lines.symbol() == "r") {
             t.addRest(length);

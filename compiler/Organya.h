@@ -16,6 +16,8 @@
 
 namespace compiler {
 
+class LineCheck;
+
 class Organya {
 public:
     // An empty song: 16 frequencies of 1000, 16 instruments 0, 16 pi flags off, no tracks.
@@ -80,6 +82,9 @@ private:
     template <bool noting>
     static Track readLines(std::string_view s, Track t, StepListsSwitch& stepLists, ReadingNotes* notes,
                            HeaderLines* header);
+    // Adds a plain line of the block that lines reads to t, and has check look at it when noting.
+    template <bool noting>
+    static void addPlainLine(const BlockLines::PlainLine& plain, Track& t, BlockLines& lines, LineCheck& check);
     // Pitch of a lower-case, space-free, non-empty pitch symbol such as "c#5".
     static std::int32_t toPitch(std::string_view symbol);
     // Number of "#" minus number of "b".
