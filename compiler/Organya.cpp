@@ -168,9 +168,13 @@ void Organya::addPlainLine(const BlockLines::PlainLine& plain, Track& t, BlockLi
     const std::int32_t pitch = toPitch(std::string_view(plain.symbol.data(), plain.symbolSize));
     const std::int32_t volume = plain.fieldCount >= 3 ? plain.numbers[2] : format::defaultVolume;
     const std::int32_t pan = plain.fieldCount >= 4 ? plain.numbers[3] : format::defaultPanning;
+    // Values that their checks pass fit the file's fields.
+    if (LineCheck::isPlainNote(plain.fieldCount, pitch, length, volume, pan)) {
+        t.addKeptNote(pitch, length, volume, pan);
+        return;
+    }
     t.addNote(pitch, length, volume, pan);
     if constexpr (noting) {
-        if (LineCheck::isPlainNote(plain.fieldCount, pitch, length, volume, pan)) return;
         lines.showPlain(plain);
         check.noteLine(lines, pitch);
     }
