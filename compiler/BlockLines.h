@@ -98,17 +98,25 @@ private:
     enum class LineRead { blockEnd, written, other };
     // Reads the line from `begin` on: blockEnd when it holds "}", written when scanWritten read it.
     LineRead scan();
+    // By character: the lower-case letter of a note letter or "r" in either case; 0 for any other.
+    static constexpr std::array<char, 256> symbolLetters = [] {
+        std::array<char, 256> letters{};
+        for (const char c : {'a', 'b', 'c', 'd', 'e', 'f', 'g', 'r'}) {
+            letters[static_cast<unsigned char>(c)] = c;
+            letters[static_cast<unsigned char>(c - ('a' - 'A'))] = c;
+        }
+        return letters;
+    }();
     // Reads a plain line at p (see PlainLine) into plain; answers where it ends, or nullptr for any
     // other line. p is followed by a "}" at the latest.
     static const char* plainLineEnd(const char* p, PlainLine& plain) {
         std::size_t n = 0;
-        const char letter = lowerChar(*p++);
+        const char letter = symbolLetters[static_cast<unsigned char>(*p++)];
+        if (letter == 0) return nullptr;
         plain.symbol[n++] = letter;
         if (letter != 'r') {
-            if (letter < 'a' || letter > 'g') return nullptr;
-            const char accidental = lowerChar(*p);
-            if (accidental == '#' || accidental == 'b') {
-                plain.symbol[n++] = accidental;
+            if (*p == '#' || *p == 'b' || *p == 'B') {
+                plain.symbol[n++] = lowerChar(*p);
                 ++p;
             }
             if (*p < '0' || *p > '9') return nullptr;
@@ -117,13 +125,14 @@ private:
         plain.symbolSize = n;
         std::size_t count = 1;
         for (; *p == ' ' && count < maxFields; ++count) {
-            if (p[1] != ':' || p[2] != ' ') return nullptr;
+            if (p[1] != ':' || p[2] != ' ' || p[3] < '0' || p[3] > '9') return nullptr;
             p += 3;
             const char* const from = p;
             std::uint32_t value = 0;
-            for (; *p >= '0' && *p <= '9'; ++p) value = value * 10 + (static_cast<std::uint32_t>(*p) - '0');
-            const auto digits = static_cast<std::size_t>(p - from);
-            if (digits == 0 || digits > mostQuickDigits) return nullptr;
+            do {
+                value = value * 10 + (static_cast<std::uint32_t>(*p) - '0');
+            } while (*++p >= '0' && *p <= '9');
+            if (static_cast<std::size_t>(p - from) > mostQuickDigits) return nullptr;
             plain.numbers[count] = static_cast<std::int32_t>(value);
         }
         plain.fieldCount = count;
