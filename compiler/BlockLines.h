@@ -58,8 +58,9 @@ public:
             const char* const end = plainLineEnd(p, plain);
             if (end == nullptr) break;
             // The line end, and the empty lines after it, as between the "\r" and "\n" of every
-            // line end of a written song; the "}" after the block ends the run of them.
-            p = end + 1;
+            // line end of a written song ("\r\r\n", taken at once); the "}" after the block ends
+            // the run of them.
+            p = end[1] == '\r' && end[2] == '\n' ? end + 3 : end + 1;
             while (*p == '\r' || *p == '\n') ++p;
             use(plain);
         }
