@@ -58,6 +58,7 @@ BlockLines::BlockLines(std::string_view block, ReadingNotes* sink, HeaderLines* 
     : text(block),
       notes(sink),
       header(settings),
+      blockEnd(block.data() + block.size()),
       closed(settings != nullptr),
       line(std::make_unique_for_overwrite<char[]>(block.size() + 1)) {}
 
@@ -99,8 +100,10 @@ BlockLines::LineRead BlockLines::scan() {
         // Such a line ends at a line end, and the "}" after the block ends the run of them.
         for (++next; charKinds[static_cast<unsigned char>(*next)] == lineEndKind;) ++next;
     } else {
-        if (next != stop) ++next;
-        while (next != stop && charKinds[static_cast<unsigned char>(*next)] == lineEndKind) ++next;
+        // scanAny may have cut the text at the block's "}".
+        const char* const textEnd = text.data() + text.size();
+        if (next != textEnd) ++next;
+        while (next != textEnd && charKinds[static_cast<unsigned char>(*next)] == lineEndKind) ++next;
     }
     begin = static_cast<std::size_t>(next - text.data());
     return read;
@@ -210,7 +213,13 @@ const char* BlockLines::scanAny(const char* const start, const char* const stop)
             continue;
         }
         if (kind == lineEndKind) break;
-        if (kind == closeBraceKind) return nullptr;
+        if (kind == closeBraceKind) {
+            blockEnd = p;
+            if (!closed) return nullptr;
+            // The block of a song text ends here: the line before the "}" is its last.
+            text = text.substr(0, static_cast<std::size_t>(p - text.data()));
+            break;
+        }
         takeColon();
     }
     closeField(n);

@@ -24,8 +24,8 @@ constexpr char lowerChar(char c) {
 // or none before its first colon. A line holding "}" ends the block. With notes, every skipped
 // line that is not blank is noted with the reason. A block of a whole song text shows header
 // (when given) each line that starts inside it, before it notes anything about the line; such a
-// block must be followed in the text by its "}" (as blockTexts gives it), which the reading may
-// look at.
+// block must hold its "}" or be followed in the text by it, and the reading finds where it ends
+// (closing): BlockTexts gives the text from the block's start to the end of the song text.
 class BlockLines {
 public:
     static constexpr std::size_t maxFields = 4;  // pitch symbol : length : volume : panning
@@ -68,6 +68,9 @@ public:
     }
     // Makes a plain line handed by readPlainLines the current line, to be looked at as any other.
     void showPlain(const PlainLine& plain);
+    // Where the block ends, once next has answered false: the first "}" of a block of a whole song
+    // text, the end of any other.
+    const char* closing() const { return blockEnd; }
     // Moves to the next note or rest line; false when there is none.
     bool next() {
         while (begin < text.size()) {
@@ -159,6 +162,7 @@ private:
     std::string_view text;
     ReadingNotes* notes;
     HeaderLines* header;
+    const char* blockEnd;  // see closing
     // The block is followed by its "}", as every block of a song text that is read with its
     // header: a loop over a line's characters stops there without looking for the block's end.
     bool closed;

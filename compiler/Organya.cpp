@@ -88,24 +88,25 @@ struct Organya::StepListsSwitch {
 
 void Organya::fromString(std::string_view str, SongReading* reading) {
     ReadingNotes* const notes = reading != nullptr ? &reading->notes : nullptr;
-    std::vector<std::string_view> blocks = blockTexts(str, notes);
+    BlockTexts blocks(str, notes);
     // The settings are read in the same pass over the lines as the blocks; only StepLists may be
     // needed before.
     StepListsSwitch stepListsSwitch{str, {}};
     HeaderLines header(str, notes, reading != nullptr ? &reading->keyLines : nullptr);
-    tracks.reserve(std::max(blocks.size(), trackSlots));
+    tracks.reserve(trackSlots);
     std::size_t from = 0;
-    for (const std::string_view block : blocks) {
-        const auto start = static_cast<std::size_t>(block.data() - str.data());
-        header.linesIn(from, start);
-        addTrack(notes != nullptr ? readLines<true>(block, Track(0), stepListsSwitch, notes, &header)
-                                  : readLines<false>(block, Track(0), stepListsSwitch, nullptr, &header));
-        from = start + block.size();
+    for (std::string_view block; blocks.next(block);) {
+        header.linesIn(from, static_cast<std::size_t>(block.data() - str.data()));
+        const char* close = nullptr;
+        addTrack(notes != nullptr ? readLines<true>(block, Track(0), stepListsSwitch, notes, &header, &close)
+                                  : readLines<false>(block, Track(0), stepListsSwitch, nullptr, &header, &close));
+        blocks.ended(close);
+        from = static_cast<std::size_t>(close - str.data());
     }
     header.linesIn(from, str.size());
     readSettings(header.takeValues(), reading);
     while (tracks.size() < trackSlots) addTrack(Track(0));
-    if (reading != nullptr) reading->blocks = std::move(blocks);
+    if (reading != nullptr) reading->blocks = blocks.take();
 }
 
 void Organya::readSettings(std::array<std::string, headerKeyCount> values, SongReading* reading) {
@@ -182,8 +183,10 @@ void Organya::addPlainLine(const BlockLines::PlainLine& plain, Track& t, BlockLi
 
 template <bool noting>
 Track Organya::readLines(std::string_view s, Track t, StepListsSwitch& stepLists, ReadingNotes* notes,
-                         HeaderLines* header) {
-    t.reserve(s.size() / shortestUsualLine);
+                         HeaderLines* header, const char** closing) {
+    // No more room than a track that can be written holds: a block of a song text runs on to the
+    // end of the text until its "}" is met.
+    t.reserve(std::min(s.size() / shortestUsualLine, maxTrackEntries + 1));
     [[maybe_unused]] LineCheck check(notes);
     // Read again for each note: most notes keep one value of each, and leave the room to the next.
     StepList volume;
@@ -216,12 +219,13 @@ Track Organya::readLines(std::string_view s, Track t, StepListsSwitch& stepLists
         t.addNote(pitch, length, std::span<const std::int32_t>(volume.values),
                   std::span<const std::int32_t>(panning.values));
     }
+    if (closing != nullptr) *closing = lines.closing();
     return t;
 }
 
 Track Organya::readTrack(std::string_view s, Track t, bool stepLists) {
     StepListsSwitch known{{}, stepLists};
-    return readLines<false>(s, std::move(t), known, nullptr, nullptr);
+    return readLines<false>(s, std::move(t), known, nullptr, nullptr, nullptr);
 }
 
 std::int32_t Organya::countSemitones(std::string_view sharpsAndFlats) {

@@ -78,10 +78,11 @@ private:
     struct StepListsSwitch;
     // readTrack, noting what it skips or reads otherwise than written when `noting` (then notes is
     // not null); compiled apart, so that reading without notes judges nothing per line. The lines
-    // of a block of a whole song are shown to its header (when given).
+    // of a block of a whole song are shown to its header (when given), and closing (when given)
+    // receives where the block ends (see BlockLines::closing).
     template <bool noting>
     static Track readLines(std::string_view s, Track t, StepListsSwitch& stepLists, ReadingNotes* notes,
-                           HeaderLines* header);
+                           HeaderLines* header, const char** closing);
     // Adds a plain line of the block that lines reads to t, and has check look at it when noting.
     template <bool noting>
     static void addPlainLine(const BlockLines::PlainLine& plain, Track& t, BlockLines& lines, LineCheck& check);
