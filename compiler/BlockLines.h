@@ -163,8 +163,8 @@ private:
     ReadingNotes* notes;
     HeaderLines* header;
     const char* blockEnd;  // see closing
-    // The block is followed by its "}", as every block of a song text that is read with its
-    // header: a loop over a line's characters stops there without looking for the block's end.
+    // The block holds or is followed by its "}", as every block of a song text that is read with
+    // its header: a loop over a line's characters stops there without looking for the block's end.
     bool closed;
     std::size_t begin = 0;  // start of the next line
     std::string_view original;  // the current line as it stands in the block
