@@ -128,8 +128,8 @@ private:
         }
         plain.symbolSize = n;
         std::size_t count = 1;
-        for (; *p == ' ' && count < maxFields; ++count) {
-            if (p[1] != ':' || p[2] != ' ' || p[3] < '0' || p[3] > '9') return nullptr;
+        for (; *p == ' '; ++count) {
+            if (count == maxFields || p[1] != ':' || p[2] != ' ' || p[3] < '0' || p[3] > '9') return nullptr;
             p += 3;
             const char* const from = p;
             std::uint32_t value = 0;
