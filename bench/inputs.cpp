@@ -65,8 +65,10 @@ void writeListingLine(Output& out, const ListingLine& line, std::string_view eol
 
 std::string num(std::uint64_t n) { return std::to_string(n); }
 
-// One MIDI track of `pairs` note-on/note-off pairs on channels 2k and 2k+1.
-void writeNoteTrack(Output& out, Random& random, std::uint64_t trackIndex, std::uint64_t pairs, std::string_view eol)
+// One MIDI track of `pairs` note-on/note-off pairs on channels 2k and 2k+1, ended by an "end" line
+// when `ended`.
+void writeNoteTrack(Output& out, Random& random, std::uint64_t trackIndex, std::uint64_t pairs, bool ended,
+                    std::string_view eol)
 {
     const std::uint64_t channels[2] = {(2 * trackIndex) % 16, (2 * trackIndex + 1) % 16};
     std::uint64_t now = 0;
@@ -109,7 +111,9 @@ void writeNoteTrack(Output& out, Random& random, std::uint64_t trackIndex, std::
         }
         written += chord;
     }
-    writeListingLine(out, {now, 0, "end", "na", "na", "na", "na"}, eol);
+    if (ended) {
+        writeListingLine(out, {now, 0, "end", "na", "na", "na", "na"}, eol);
+    }
 }
 
 }  // namespace
@@ -126,9 +130,12 @@ std::string makeListing(std::uint64_t pairs, std::uint64_t tracks, std::string_v
     writeListingLine(out, {0, 0, "timesig", "na", "na", "na", "4/4"}, eol);
     writeListingLine(out, {0, 0, "keysig", "na", "na", "na", "na"}, eol);
     writeListingLine(out, {0, 0, "end", "na", "na", "na", "na"}, eol);
+    // The converter ends the track it is reading where the listing ends, even an empty one after
+    // an "end" line: the last track ends with the listing, so that `tracks` tracks give as many
+    // blocks (16 fill an Organya file, and a 17th block would be left out with a finding).
     for (std::uint64_t t = 0; t < tracks; ++t) {
         const std::uint64_t share = pairs / tracks + (t < pairs % tracks ? 1 : 0);
-        writeNoteTrack(out, random, t, share, eol);
+        writeNoteTrack(out, random, t, share, t + 1 < tracks, eol);
     }
     return text;
 }

@@ -58,17 +58,14 @@ BlockLines::BlockLines(std::string_view block, ReadingNotes* sink, HeaderLines* 
     : text(block),
       notes(sink),
       header(settings),
+      blockEnd(block.data() + block.size()),
       closed(settings != nullptr),
       line(std::make_unique_for_overwrite<char[]>(block.size() + 1)) {}
 
-bool BlockLines::next() {
-    while (begin < text.size()) {
-        const LineRead read = scan();
-        if (read == LineRead::blockEnd) return false;
-        if (read == LineRead::written || isNoteLine()) return true;
-        if (notes != nullptr) noteSkipped();
-    }
-    return false;
+void BlockLines::showPlain(const PlainLine& plain) {
+    // scanWritten reads every plain line.
+    const char* const end = scanWritten(plain.start);
+    original = std::string_view(plain.start, static_cast<std::size_t>(end - plain.start));
 }
 
 void BlockLines::noteSkipped() const {
@@ -103,8 +100,10 @@ BlockLines::LineRead BlockLines::scan() {
         // Such a line ends at a line end, and the "}" after the block ends the run of them.
         for (++next; charKinds[static_cast<unsigned char>(*next)] == lineEndKind;) ++next;
     } else {
-        if (next != stop) ++next;
-        while (next != stop && charKinds[static_cast<unsigned char>(*next)] == lineEndKind) ++next;
+        // scanAny may have cut the text at the block's "}".
+        const char* const textEnd = text.data() + text.size();
+        if (next != textEnd) ++next;
+        while (next != textEnd && charKinds[static_cast<unsigned char>(*next)] == lineEndKind) ++next;
     }
     begin = static_cast<std::size_t>(next - text.data());
     return read;
@@ -156,6 +155,7 @@ const char* BlockLines::scanWritten(const char* start) {
     colonCount = slot;
     hasOpenBrace = false;
     mayMentionTrack = false;
+    viewKeptFields();
     return p;
 }
 
@@ -213,7 +213,13 @@ const char* BlockLines::scanAny(const char* const start, const char* const stop)
             continue;
         }
         if (kind == lineEndKind) break;
-        if (kind == closeBraceKind) return nullptr;
+        if (kind == closeBraceKind) {
+            blockEnd = p;
+            if (!closed) return nullptr;
+            // The block of a song text ends here: the line before the "}" is its last.
+            text = text.substr(0, static_cast<std::size_t>(p - text.data()));
+            break;
+        }
         takeColon();
     }
     closeField(n);
@@ -221,7 +227,17 @@ const char* BlockLines::scanAny(const char* const start, const char* const stop)
     colonCount = colons;
     hasOpenBrace = (lineKinds & openBraceBit) != 0;
     mayMentionTrack = (lineKinds & letterTBit) != 0;
+    viewKeptFields();
     return p;
+}
+
+void BlockLines::viewKeptFields() {
+    const std::size_t count = colonCount < maxFields ? colonCount + 1 : maxFields;
+    for (std::size_t n = 0; n < count; ++n) {
+        const std::size_t from = n == 0 ? 0 : ends[n - 1] + 1;
+        const std::size_t to = n < colonCount ? ends[n] : size;
+        fields[n] = std::string_view(line.get() + from, to - from);
+    }
 }
 
 bool BlockLines::isNoteLine() const {

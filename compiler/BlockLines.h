@@ -24,15 +24,63 @@ constexpr char lowerChar(char c) {
 // or none before its first colon. A line holding "}" ends the block. With notes, every skipped
 // line that is not blank is noted with the reason. A block of a whole song text shows header
 // (when given) each line that starts inside it, before it notes anything about the line; such a
-// block must be followed in the text by its "}" (as blockTexts gives it), which the reading may
-// look at.
+// block must hold its "}" or be followed in the text by it, and the reading finds where it ends
+// (closing): BlockTexts gives the text from the block's start to the end of the song text.
 class BlockLines {
 public:
     static constexpr std::size_t maxFields = 4;  // pitch symbol : length : volume : panning
 
     explicit BlockLines(std::string_view block, ReadingNotes* sink = nullptr, HeaderLines* settings = nullptr);
+
+    // A line as the converter writes nearly every one: a plain pitch symbol (a note letter, at
+    // most one '#' or 'b', an octave digit) or "r", then fields of one to nine digits alone,
+    // joined by " : ", then a line end.
+    struct PlainLine {
+        const char* start;                            // the line in the block
+        std::array<char, 3> symbol;                   // lower-cased
+        std::size_t symbolSize;                       // 1 for "r"
+        std::size_t fieldCount;                       // 1 to maxFields
+        std::array<std::int32_t, maxFields> numbers;  // field n at n, from 1
+    };
+    // Reads the plain lines from here on, up to the first other line or the block's end, handing
+    // each to use(const PlainLine&) as it is read; the current line stays as it was (see
+    // showPlain). Only a closed block has them read so: without its "}" nothing is read. A plain
+    // line begins no header key (the keys that begin with a note letter or "r" go on with "n" or
+    // "r": "EndingBeat", "Frequency3"), so it is not shown to the header.
+    template <typename Use>
+    void readPlainLines(Use use) {
+        if (!closed) return;
+        const char* p = text.data() + begin;
+        const char* const stop = text.data() + text.size();
+        PlainLine plain;
+        while (p != stop) {
+            plain.start = p;
+            const char* const end = plainLineEnd(p, plain);
+            if (end == nullptr) break;
+            // The line end, and the empty lines after it, as between the "\r" and "\n" of every
+            // line end of a written song ("\r\r\n", taken at once); the "}" after the block ends
+            // the run of them.
+            p = end[1] == '\r' && end[2] == '\n' ? end + 3 : end + 1;
+            while (*p == '\r' || *p == '\n') ++p;
+            use(plain);
+        }
+        begin = static_cast<std::size_t>(p - text.data());
+    }
+    // Makes a plain line handed by readPlainLines the current line, to be looked at as any other.
+    void showPlain(const PlainLine& plain);
+    // Where the block ends, once next has answered false: the first "}" of a block of a whole song
+    // text, the end of any other.
+    const char* closing() const { return blockEnd; }
     // Moves to the next note or rest line; false when there is none.
-    bool next();
+    bool next() {
+        while (begin < text.size()) {
+            const LineRead read = scan();
+            if (read == LineRead::blockEnd) return false;
+            if (read == LineRead::written || isNoteLine()) return true;
+            if (notes != nullptr) noteSkipped();
+        }
+        return false;
+    }
     // Fields of the current line: 1 to maxFields.
     std::size_t fieldCount() const { return colonCount + 1; }
     // The pitch symbol (or "r"), lower-cased, without spaces, never empty.
@@ -54,6 +102,46 @@ private:
     enum class LineRead { blockEnd, written, other };
     // Reads the line from `begin` on: blockEnd when it holds "}", written when scanWritten read it.
     LineRead scan();
+    // By character: the lower-case letter of a note letter or "r" in either case; 0 for any other.
+    static constexpr std::array<char, 256> symbolLetters = [] {
+        std::array<char, 256> letters{};
+        for (const char c : {'a', 'b', 'c', 'd', 'e', 'f', 'g', 'r'}) {
+            letters[static_cast<unsigned char>(c)] = c;
+            letters[static_cast<unsigned char>(c - ('a' - 'A'))] = c;
+        }
+        return letters;
+    }();
+    // Reads a plain line at p (see PlainLine) into plain; answers where it ends, or nullptr for any
+    // other line. p is followed by a "}" at the latest.
+    static const char* plainLineEnd(const char* p, PlainLine& plain) {
+        std::size_t n = 0;
+        const char letter = symbolLetters[static_cast<unsigned char>(*p++)];
+        if (letter == 0) return nullptr;
+        plain.symbol[n++] = letter;
+        if (letter != 'r') {
+            if (*p == '#' || *p == 'b' || *p == 'B') {
+                plain.symbol[n++] = lowerChar(*p);
+                ++p;
+            }
+            if (*p < '0' || *p > '9') return nullptr;
+            plain.symbol[n++] = *p++;
+        }
+        plain.symbolSize = n;
+        std::size_t count = 1;
+        for (; *p == ' '; ++count) {
+            if (count == maxFields || p[1] != ':' || p[2] != ' ' || p[3] < '0' || p[3] > '9') return nullptr;
+            p += 3;
+            const char* const from = p;
+            std::uint32_t value = 0;
+            do {
+                value = value * 10 + (static_cast<std::uint32_t>(*p) - '0');
+            } while (*++p >= '0' && *p <= '9');
+            if (static_cast<std::size_t>(p - from) > mostQuickDigits) return nullptr;
+            plain.numbers[count] = static_cast<std::int32_t>(value);
+        }
+        plain.fieldCount = count;
+        return *p == '\r' || *p == '\n' ? p : nullptr;
+    }
     // Reads the line at start as scanAny does, when it is as a written song has it: one to
     // maxFields fields joined by " : ", holding no other space, no "{" and no "t", each a number
     // of one to nine digits or holding a character that is none. Answers where the line ends;
@@ -66,17 +154,17 @@ private:
     // Digits only, at most nine of them (none reads as 0, as toInt has it).
     bool isQuickNumber(std::size_t n) const { return numberKinds[n] != slowField; }
     std::int32_t slowNumber(std::size_t n) const;
-    std::string_view field(std::size_t n) const {
-        const std::size_t from = n == 0 ? 0 : ends[n - 1] + 1;
-        const std::size_t to = n < colonCount ? ends[n] : size;
-        return {line.get() + from, to - from};
-    }
+    // Field n, below maxFields.
+    std::string_view field(std::size_t n) const { return fields[n]; }
+    // Sets fields from the kept characters and the ends of their fields.
+    void viewKeptFields();
 
     std::string_view text;
     ReadingNotes* notes;
     HeaderLines* header;
-    // The block is followed by its "}", as every block of a song text that is read with its
-    // header: a loop over a line's characters stops there without looking for the block's end.
+    const char* blockEnd;  // see closing
+    // The block holds or is followed by its "}", as every block of a song text that is read with
+    // its header: a loop over a line's characters stops there without looking for the block's end.
     bool closed;
     std::size_t begin = 0;  // start of the next line
     std::string_view original;  // the current line as it stands in the block
@@ -85,6 +173,8 @@ private:
     std::size_t size = 0;
     std::size_t colonCount = 0;
     std::array<std::size_t, maxFields + 1> ends{};  // end of each field in line
+    // The first maxFields fields, lower-cased, without spaces, in line.
+    std::array<std::string_view, maxFields> fields{};
     // What a field holds, for reading it as a number.
     static constexpr std::uint8_t slowField = 0;    // more than digits, or more than mostQuickDigits
     static constexpr std::uint8_t emptyField = 1;   // nothing, which reads as 0

@@ -62,6 +62,13 @@ public:
                            isPlainPan(line.number(3)) && isPlainSymbol(line.symbol(), pitch);
         if (!plain) otherNoteLine(line, pitch);
     }
+    // Whether a plain line (see BlockLines::PlainLine) of these values is one that noteLine passes,
+    // as nearly every one is: its symbol is plain, and so are its numbers when it has all four fields.
+    static bool isPlainNote(std::size_t fieldCount, std::int32_t pitch, std::int32_t length, std::int32_t volume,
+                            std::int32_t pan) {
+        return fieldCount == 4 && isPlainLength(length) && isPlainVolume(volume) && isPlainPan(pan) && pitch >= 0 &&
+               pitch < support::songformat::keyCount;
+    }
     // A note line read with step lists: the volume list, then the panning list; `unreadable`
     // holds the entries of both that are of no list form, the first volumeUnreadable of them
     // from the volume field. Empties `unreadable`.

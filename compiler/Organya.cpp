@@ -88,24 +88,25 @@ struct Organya::StepListsSwitch {
 
 void Organya::fromString(std::string_view str, SongReading* reading) {
     ReadingNotes* const notes = reading != nullptr ? &reading->notes : nullptr;
-    std::vector<std::string_view> blocks = blockTexts(str, notes);
+    BlockTexts blocks(str, notes);
     // The settings are read in the same pass over the lines as the blocks; only StepLists may be
     // needed before.
     StepListsSwitch stepListsSwitch{str, {}};
     HeaderLines header(str, notes, reading != nullptr ? &reading->keyLines : nullptr);
-    tracks.reserve(std::max(blocks.size(), trackSlots));
+    tracks.reserve(trackSlots);
     std::size_t from = 0;
-    for (const std::string_view block : blocks) {
-        const auto start = static_cast<std::size_t>(block.data() - str.data());
-        header.linesIn(from, start);
-        addTrack(notes != nullptr ? readLines<true>(block, Track(0), stepListsSwitch, notes, &header)
-                                  : readLines<false>(block, Track(0), stepListsSwitch, nullptr, &header));
-        from = start + block.size();
+    for (std::string_view block; blocks.next(block);) {
+        header.linesIn(from, static_cast<std::size_t>(block.data() - str.data()));
+        const char* close = nullptr;
+        addTrack(notes != nullptr ? readLines<true>(block, Track(0), stepListsSwitch, notes, &header, &close)
+                                  : readLines<false>(block, Track(0), stepListsSwitch, nullptr, &header, &close));
+        blocks.ended(close);
+        from = static_cast<std::size_t>(close - str.data());
     }
     header.linesIn(from, str.size());
     readSettings(header.takeValues(), reading);
     while (tracks.size() < trackSlots) addTrack(Track(0));
-    if (reading != nullptr) reading->blocks = std::move(blocks);
+    if (reading != nullptr) reading->blocks = blocks.take();
 }
 
 void Organya::readSettings(std::array<std::string, headerKeyCount> values, SongReading* reading) {
@@ -158,14 +159,41 @@ void stepListOf(const BlockLines& lines, std::size_t n, std::int32_t missing, st
 }  // namespace
 
 template <bool noting>
+void Organya::addPlainLine(const BlockLines::PlainLine& plain, Track& t, BlockLines& lines, LineCheck& check) {
+    // Numbers of digits alone, which read alike with step lists or without.
+    const std::int32_t length = plain.fieldCount >= 2 ? plain.numbers[1] : format::defaultLength;
+    if (plain.symbolSize == 1) {
+        t.addRest(length);
+        return;
+    }
+    const std::int32_t pitch = toPitch(std::string_view(plain.symbol.data(), plain.symbolSize));
+    const std::int32_t volume = plain.fieldCount >= 3 ? plain.numbers[2] : format::defaultVolume;
+    const std::int32_t pan = plain.fieldCount >= 4 ? plain.numbers[3] : format::defaultPanning;
+    // Values that their checks pass fit the file's fields.
+    if (LineCheck::isPlainNote(plain.fieldCount, pitch, length, volume, pan)) {
+        t.addKeptNote(pitch, length, volume, pan);
+        return;
+    }
+    t.addNote(pitch, length, volume, pan);
+    if constexpr (noting) {
+        lines.showPlain(plain);
+        check.noteLine(lines, pitch);
+    }
+}
+
+template <bool noting>
 Track Organya::readLines(std::string_view s, Track t, StepListsSwitch& stepLists, ReadingNotes* notes,
-                         HeaderLines* header) {
-    t.reserve(s.size() / shortestUsualLine);
+                         HeaderLines* header, const char** closing) {
+    // No more room than a track that can be written holds: a block of a song text runs on to the
+    // end of the text until its "}" is met.
+    t.reserve(std::min(s.size() / shortestUsualLine, maxTrackEntries + 1));
     [[maybe_unused]] LineCheck check(notes);
     // Read again for each note: most notes keep one value of each, and leave the room to the next.
     StepList volume;
     StepList panning;
-    for (BlockLines lines(s, notes, header); lines.next();) {
+    BlockLines lines(s, notes, header);
+    const auto plainLine = [&](const BlockLines::PlainLine& plain) { addPlainLine<noting>(plain, t, lines, check); };
+    for (lines.readPlainLines(plainLine); lines.next(); lines.readPlainLines(plainLine)) {
         const std::size_t fieldCount = lines.fieldCount();
         const std::int32_t length = fieldCount >= 2 ? lines.number(1) : format::defaultLength;
         if (lines.symbol() == "r") {
@@ -191,12 +219,13 @@ Track Organya::readLines(std::string_view s, Track t, StepListsSwitch& stepLists
         t.addNote(pitch, length, std::span<const std::int32_t>(volume.values),
                   std::span<const std::int32_t>(panning.values));
     }
+    if (closing != nullptr) *closing = lines.closing();
     return t;
 }
 
 Track Organya::readTrack(std::string_view s, Track t, bool stepLists) {
     StepListsSwitch known{{}, stepLists};
-    return readLines<false>(s, std::move(t), known, nullptr, nullptr);
+    return readLines<false>(s, std::move(t), known, nullptr, nullptr, nullptr);
 }
 
 std::int32_t Organya::countSemitones(std::string_view sharpsAndFlats) {
@@ -234,11 +263,16 @@ Bytes Organya::toBytes(Bytes room) const {
         header.instruments[i] = {frequencies[i], instruments[i], piValues[i], static_cast<std::int32_t>(count & 0xFFFFu)};
         entries += count;
     }
+    // Every byte is written below: room as large as the file (the text it was read from, mostly)
+    // is cut to its size without filling anything.
     Bytes out = std::move(room);
-    out.clear();
-    out.reserve(headerSize + bytesPerEntry * entries);
-    appendHeader(out, header);
-    for (std::size_t i = 0; i < written; ++i) tracks[i].appendNoteData(out);
+    out.resize(headerSize + bytesPerEntry * entries);
+    putHeader(out.data(), header);
+    char* next = out.data() + headerSize;
+    for (std::size_t i = 0; i < written; ++i) {
+        tracks[i].putNoteData(next);
+        next += bytesPerEntry * tracks[i].entryCount();
+    }
     return out;
 }
 

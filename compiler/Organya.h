@@ -16,6 +16,8 @@
 
 namespace compiler {
 
+class LineCheck;
+
 class Organya {
 public:
     // An empty song: 16 frequencies of 1000, 16 instruments 0, 16 pi flags off, no tracks.
@@ -76,10 +78,14 @@ private:
     struct StepListsSwitch;
     // readTrack, noting what it skips or reads otherwise than written when `noting` (then notes is
     // not null); compiled apart, so that reading without notes judges nothing per line. The lines
-    // of a block of a whole song are shown to its header (when given).
+    // of a block of a whole song are shown to its header (when given), and closing (when given)
+    // receives where the block ends (see BlockLines::closing).
     template <bool noting>
     static Track readLines(std::string_view s, Track t, StepListsSwitch& stepLists, ReadingNotes* notes,
-                           HeaderLines* header);
+                           HeaderLines* header, const char** closing);
+    // Adds a plain line of the block that lines reads to t, and has check look at it when noting.
+    template <bool noting>
+    static void addPlainLine(const BlockLines::PlainLine& plain, Track& t, BlockLines& lines, LineCheck& check);
     // Pitch of a lower-case, space-free, non-empty pitch symbol such as "c#5".
     static std::int32_t toPitch(std::string_view symbol);
     // Number of "#" minus number of "b".

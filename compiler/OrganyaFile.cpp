@@ -4,49 +4,51 @@ namespace compiler {
 
 namespace {
 
-void appendByte(Bytes& out, std::int32_t value) {
-    out.push_back(static_cast<char>(lowByte(value)));
-}
+// Writes the low bits of values at out, one after the other, each of the size of its type.
+class HeaderBytes {
+public:
+    explicit HeaderBytes(char* at) : out(at) {}
+    void byte(std::int32_t value) { *out++ = static_cast<char>(lowByte(value)); }
+    void word(std::int32_t value) {
+        byte(value);
+        byte(static_cast<std::int32_t>(static_cast<std::uint32_t>(value) >> 8));
+    }
+    void dword(std::int32_t value) {
+        putDwordLE(out, value);
+        out += 4;
+    }
 
-void appendWordLE(Bytes& out, std::int32_t value) {
-    const auto bits = static_cast<std::uint32_t>(value);
-    out.push_back(static_cast<char>(bits & 0xFFu));
-    out.push_back(static_cast<char>((bits >> 8) & 0xFFu));
-}
-
-void appendDwordLE(Bytes& out, std::int32_t value) {
-    out.resize(out.size() + 4);
-    putDwordLE(out.data() + out.size() - 4, value);
-}
+private:
+    char* out;
+};
 
 }  // namespace
 
-void appendHeader(Bytes& out, const FileHeader& header) {
-    for (const char c : std::string_view("Org-02")) appendByte(out, c);  // 0, 6 bytes: magic
-    appendWordLE(out, header.tempo);                                     // 6, 2
-    appendByte(out, header.timeSigBar);                                  // 8, 1
-    appendByte(out, header.timeSigBeat);                                 // 9, 1
-    appendDwordLE(out, header.loopStart);                                // 10, 4
-    appendDwordLE(out, header.loopEnd);                                  // 14, 4
-    for (const InstrumentEntry& entry : header.instruments) {            // 18, 6 per track
-        appendWordLE(out, entry.frequency);                              // +0, 2
-        appendByte(out, entry.instrument);                               // +2, 1
-        appendByte(out, entry.pi ? 1 : 0);                               // +3, 1
-        appendWordLE(out, entry.noteCount);                              // +4, 2
+void putHeader(char* out, const FileHeader& header) {
+    HeaderBytes put(out);
+    for (const char c : std::string_view("Org-02")) put.byte(c);  // 0, 6 bytes: magic
+    put.word(header.tempo);                                       // 6, 2
+    put.byte(header.timeSigBar);                                  // 8, 1
+    put.byte(header.timeSigBeat);                                 // 9, 1
+    put.dword(header.loopStart);                                  // 10, 4
+    put.dword(header.loopEnd);                                    // 14, 4
+    for (const InstrumentEntry& entry : header.instruments) {     // 18, 6 per track
+        put.word(entry.frequency);                                // +0, 2
+        put.byte(entry.instrument);                               // +2, 1
+        put.byte(entry.pi ? 1 : 0);                               // +3, 1
+        put.word(entry.noteCount);                                // +4, 2
     }
 }
 
-NoteArrays::NoteArrays(Bytes& out, std::size_t n) {
-    const std::size_t start = out.size();
-    out.resize(start + bytesPerEntry * n);
-    positions = out.data() + start;
+NoteArrays::NoteArrays(char* out, std::size_t n) {
+    positions = out;
     pitches = positions + 4 * n;
     lengths = pitches + n;
     volumes = lengths + n;
     panning = volumes + n;
 }
 
-void appendNoteArrays(Bytes& out, std::span<const NoteEntry> entries) {
+void putNoteArrays(char* out, std::span<const NoteEntry> entries) {
     NoteArrays arrays(out, entries.size());
     for (std::size_t i = 0; i < entries.size(); ++i) arrays.put(i, entries[i]);
 }

@@ -77,14 +77,14 @@ inline bool entryKeepsValues(std::int32_t pitch, std::int32_t length, std::int32
     return bits <= 0xFFu && length != 0;
 }
 
-// Appends the 114 header bytes.
-void appendHeader(Bytes& out, const FileHeader& header);
+// Writes the 114 header bytes at out.
+void putHeader(char* out, const FileHeader& header);
 
-// A track's note data of n entries, appended to out as its five arrays (all positions, then all
-// pitches, lengths, volumes and panning values) and filled entry by entry.
+// A track's note data of n entries, written at out as its five arrays (all positions, then all
+// pitches, lengths, volumes and panning values: bytesPerEntry * n bytes) and filled entry by entry.
 class NoteArrays {
 public:
-    NoteArrays(Bytes& out, std::size_t n);
+    NoteArrays(char* out, std::size_t n);
     // Entry i (below n) of each array.
     void put(std::size_t i, const NoteEntry& entry) {
         putDwordLE(positions + 4 * i, entry.position);
@@ -102,8 +102,8 @@ private:
     char* panning;
 };
 
-// Appends a track's note data, each array in entry order. Nothing for no entries.
-void appendNoteArrays(Bytes& out, std::span<const NoteEntry> entries);
+// Writes a track's note data at out, each array in entry order. Nothing for no entries.
+void putNoteArrays(char* out, std::span<const NoteEntry> entries);
 
 // Two upper-case hex digits per byte, high digit first.
 std::string hexText(std::string_view bytes);

@@ -166,10 +166,8 @@ void noteStrayClose(std::string_view text, std::size_t close, std::string_view e
     notes.add(text.data() + close, {"a '}' with no '{' before it: ", effect, track});
 }
 
-// The text from pos on, which holds no block: stray "}", an unclosed "{", and more blocks than
-// the file has tracks.
-void noteBlocksEnd(std::string_view text, std::size_t pos, std::size_t open,
-                   const std::vector<std::string_view>& blocks, ReadingNotes& notes) {
+// The text from pos on, which holds no block: stray "}" and an unclosed "{".
+void noteBlocksEnd(std::string_view text, std::size_t pos, std::size_t open, ReadingNotes& notes) {
     const std::size_t end = std::min(open, text.size());
     for (std::size_t close = text.find('}', pos); close < end; close = text.find('}', pos)) {
         noteOutside(text, pos, close, notes);
@@ -181,13 +179,26 @@ void noteBlocksEnd(std::string_view text, std::size_t pos, std::size_t open,
         notes.add(text.data() + open,
                   "a '{' with no '}' after it: the text from here on is not read as notes (settings still are)");
     }
-    if (blocks.size() > trackSlots) {
-        const std::string dropped = blocks.size() == trackSlots + 1
-                                        ? std::string("this block is")
-                                        : "blocks 17 to " + trackNumber(blocks.size() - 1) + " are";
-        notes.add(blocks[trackSlots].data(), "track block " + trackNumber(trackSlots) +
-                                                 ": an Organya file holds 16 tracks, so " + dropped + " not written");
+}
+
+// The blocks of the text from pos on, as BlockTexts finds them.
+std::size_t countBlocks(std::string_view text, std::size_t pos) {
+    std::size_t count = 0;
+    for (;;) {
+        const std::size_t open = text.find('{', pos);
+        const std::size_t close = text.find('}', pos);
+        if (open == std::string_view::npos || close == std::string_view::npos) return count;
+        ++count;
+        pos = close + 1;
     }
+}
+
+// The seventeenth block, at `at`, the first of `count` that are not written.
+void noteDroppedBlocks(const char* at, std::size_t count, ReadingNotes& notes) {
+    const std::string dropped =
+        count == 1 ? std::string("this block is") : "blocks 17 to " + trackNumber(trackSlots + count - 1) + " are";
+    notes.add(at, "track block " + trackNumber(trackSlots) + ": an Organya file holds 16 tracks, so " + dropped +
+                      " not written");
 }
 
 }  // namespace
@@ -290,28 +301,37 @@ std::string headerKeyName(std::size_t k) {
     return std::string(trackKeys[n % 3]) + support::toString(static_cast<std::int32_t>(n / 3 + 1));
 }
 
-std::vector<std::string_view> blockTexts(std::string_view text, ReadingNotes* notes) {
+BlockTexts::BlockTexts(std::string_view read, ReadingNotes* sink)
+    : text(read), notes(sink), lastClose(read.rfind('}')) {
+    blocks.reserve(trackSlots);
+}
+
+bool BlockTexts::next(std::string_view& from) {
     constexpr auto none = std::string_view::npos;
-    std::vector<std::string_view> blocks;
-    std::size_t pos = 0;
-    for (;;) {
-        const std::size_t open = text.find('{', pos);
-        const std::size_t close = text.find('}', pos);
-        if (open == none || close == none) {
-            if (notes != nullptr) noteBlocksEnd(text, pos, open, blocks, *notes);
-            return blocks;
-        }
-        if (notes != nullptr) noteOutside(text, pos, std::min(open, close), *notes);
-        if (close > open) {
-            blocks.push_back(text.substr(open + 1, close - open - 1));
-        } else {
-            if (notes != nullptr) {
-                noteStrayClose(text, close, "read as an empty track ", trackNumber(blocks.size()), *notes);
-            }
-            blocks.push_back(text.substr(close, 0));
-        }
-        pos = close + 1;
+    const std::size_t open = text.find('{', pos);
+    // Only the text before the "{" is searched for a "}": the block's own is found by its reading.
+    const std::size_t close = std::string_view(text.data(), open == none ? text.size() : open).find('}', pos);
+    if (open == none || (close == none && (lastClose == none || lastClose < open))) {
+        if (notes != nullptr) noteBlocksEnd(text, pos, open, *notes);
+        return false;
     }
+    if (notes != nullptr) noteOutside(text, pos, std::min(open, close), *notes);
+    if (close == none) {
+        from = text.substr(open + 1);
+    } else {
+        if (notes != nullptr) {
+            noteStrayClose(text, close, "read as an empty track ", trackNumber(blocks.size()), *notes);
+        }
+        from = text.substr(close, 0);
+    }
+    if (notes != nullptr && blocks.size() == trackSlots) noteDroppedBlocks(from.data(), countBlocks(text, pos), *notes);
+    start = from.data();
+    return true;
+}
+
+void BlockTexts::ended(const char* close) {
+    blocks.emplace_back(start, static_cast<std::size_t>(close - start));
+    pos = static_cast<std::size_t>(close - text.data()) + 1;
 }
 
 }  // namespace compiler

@@ -112,10 +112,31 @@ struct SongReading {
     std::vector<std::string_view> blocks;            // the track blocks, in order
 };
 
-// The texts of the track blocks, in order: what lies between each "{" and the first "}" after
-// the previous block (nothing for a "}" before the next "{"). A "{" without a "}" after it ends
-// the blocks. With notes, stray and unclosed braces, lines outside the blocks that are not
-// settings, and blocks past the sixteenth are noted.
-std::vector<std::string_view> blockTexts(std::string_view text, ReadingNotes* notes = nullptr);
+// The texts of the track blocks, in order, found as they are read: what lies between each "{"
+// and the first "}" after the previous block (nothing for a "}" before the next "{"). A "{"
+// without a "}" after it ends the blocks. The reading of a block finds its "}", so that the text
+// of the blocks is passed over once. With notes, stray and unclosed braces, lines outside the
+// blocks that are not settings, and blocks past the sixteenth are noted: each before the block
+// after it is read.
+class BlockTexts {
+public:
+    // The blocks of text, which must outlive this object.
+    BlockTexts(std::string_view text, ReadingNotes* notes);
+    // The text from the start of the next block to the end of the text, holding the block's "}"
+    // (nothing, at a "}" with no "{" before it); false when the blocks have ended.
+    bool next(std::string_view& from);
+    // The block that next gave ends at close, its "}" (where the nothing given stands).
+    void ended(const char* close);
+    // The blocks, once next has answered false.
+    std::vector<std::string_view> take() { return std::move(blocks); }
+
+private:
+    std::string_view text;
+    ReadingNotes* notes;
+    std::size_t lastClose;  // the last "}" of the text
+    std::size_t pos = 0;    // where the text after the blocks found so far starts
+    const char* start = nullptr;  // the block that next gave
+    std::vector<std::string_view> blocks;
+};
 
 }  // namespace compiler

@@ -69,9 +69,9 @@ std::vector<Note> Track::getNotes() const {
     return list;
 }
 
-void Track::appendNoteData(Bytes& out) const {
+void Track::putNoteData(char* out) const {
     if (lists.empty()) {
-        appendNoteArrays(out, notes);
+        putNoteArrays(out, notes);
         return;
     }
     // The beats after a note's own entry only change volume or panning: the pitch stays.
@@ -92,8 +92,8 @@ void Track::appendNoteData(Bytes& out) const {
 }
 
 std::string Track::toHex() const {
-    Bytes bytes;
-    appendNoteData(bytes);
+    Bytes bytes(bytesPerEntry * entryCount(), '\0');
+    putNoteData(bytes.data());
     return hexText(bytes);
 }
 

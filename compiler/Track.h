@@ -31,6 +31,13 @@ public:
         startingBeat = wrapAdd(startingBeat, length);
         lastNotePitch = pitch;
     }
+    // The same for values that their entry keeps whole (entryKeepsValues), as nearly every note's.
+    void addKeptNote(std::int32_t pitch, std::int32_t length, std::int32_t volume, std::int32_t panning) {
+        notes.push_back({startingBeat, static_cast<std::uint8_t>(pitch), static_cast<std::uint8_t>(length),
+                         static_cast<std::uint8_t>(volume), static_cast<std::uint8_t>(panning)});
+        startingBeat = wrapAdd(startingBeat, length);
+        lastNotePitch = pitch;
+    }
     // Makes room for n more notes, so that adding them copies no notes.
     void reserve(std::size_t n) { notes.reserve(notes.size() + n); }
     // Moves the beat on by l (back when l is negative); stores nothing.
@@ -46,8 +53,8 @@ public:
     // Entries in each of the five note data arrays: one per note, plus one per further beat of
     // a note with several volume or panning values.
     std::size_t entryCount() const { return notes.size() + extraEntries; }
-    // Appends the track's note data of the Organya file to out.
-    void appendNoteData(Bytes& out) const;
+    // Writes the track's note data of the Organya file at out: bytesPerEntry * entryCount() bytes.
+    void putNoteData(char* out) const;
     // The note data as hex text; empty for a track without notes.
     std::string toHex() const;
 

@@ -120,20 +120,24 @@ bool fitsInside(std::int32_t index, std::size_t count, std::size_t size) {
 bool readWholeFile(const std::string& fileName, std::string& out, std::string* reason) {
     std::FILE* const file = platform::openForReading(fileName);
     if (!file) return failed(reason, platform::lastError(), false);
-    // A regular file is read into a buffer of its size plus one byte, so its end is seen without
-    // growing the buffer; anything else (a pipe) grows it by doubling.
+    // A regular file is read into room for its size plus one byte, so its end is seen without
+    // growing the buffer; anything else (a pipe) grows it by doubling. The room is taken a piece
+    // at a time, each piece cleared and read into while the cache holds it: clearing the whole
+    // room before reading would pass over a large file's memory once more.
     constexpr std::size_t firstBlock = std::size_t{1} << 16;
+    constexpr std::size_t piece = std::size_t{1} << 18;
     const std::int64_t announced = platform::fileSize(fileName);
-    out.resize(announced > 0 ? static_cast<std::size_t>(announced) + 1 : firstBlock);
-    std::size_t used = 0;
+    out.clear();
+    out.reserve(announced > 0 ? static_cast<std::size_t>(announced) + 1 : firstBlock);
     int code = 0;  // the system's code for a failed read
     while (!std::feof(file) && !std::ferror(file)) {
-        if (used == out.size()) out.resize(2 * out.size());
-        used += std::fread(out.data() + used, 1, out.size() - used, file);
+        const std::size_t used = out.size();
+        if (used == out.capacity()) out.reserve(2 * used);
+        out.resize(used + std::min(piece, out.capacity() - used));
+        out.resize(used + std::fread(out.data() + used, 1, out.size() - used, file));
         if (std::ferror(file)) code = platform::lastError();
     }
     std::fclose(file);
-    out.resize(used);
     return code == 0 || failed(reason, code, false);
 }
 
