@@ -21,12 +21,6 @@ constexpr std::int32_t resetControllers = 121;
 constexpr std::int32_t bendRangeParameter = 0;
 constexpr std::int32_t centsPerSemitone = 100;
 
-// The Organya panning (0..12, 6 in the centre) of a pan controller's value (0..127).
-constexpr std::int32_t organyaPan(std::int32_t controller) {
-    constexpr std::int32_t panSteps = 12;
-    return (controller * panSteps + fullController / 2) / fullController;
-}
-
 // A value set again at the time of the one before replaces it.
 void record(std::vector<ControlPoint>& points, double micros, std::int32_t value) {
     if (!points.empty() && points.back().micros >= micros) points.back().value = value;

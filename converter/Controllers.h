@@ -10,6 +10,13 @@
 
 namespace converter {
 
+// The Organya panning (0..12, 6 in the centre) of a pan controller's value (0..127).
+constexpr std::int32_t organyaPan(std::int32_t controller) {
+    constexpr std::int32_t panSteps = 12;
+    constexpr std::int32_t fullController = 127;
+    return (controller * panSteps + fullController / 2) / fullController;
+}
+
 // The Organya panning of the pan controller's default, the centre.
 constexpr std::int32_t centrePan = 6;
 

@@ -15,7 +15,6 @@ namespace {
 constexpr std::int32_t fullController = 127;
 constexpr std::int32_t centreController = 64;
 constexpr std::int32_t pedalDownFrom = 64;
-constexpr std::int32_t panSteps = 12;    // Organya panning 0..12, 6 in the centre
 constexpr std::int32_t maxVolume = 254;  // 255 means "unchanged" in the file
 
 constexpr std::uint8_t metaStatus = 0xFF;
@@ -102,14 +101,10 @@ std::int32_t noteVolume(std::int32_t velocity, std::int32_t channelVolume, std::
     return static_cast<std::int32_t>(std::clamp(volume, 0.0, static_cast<double>(maxVolume)));
 }
 
-constexpr std::int32_t notePan(std::int32_t controller) {
-    return (controller * panSteps + fullController / 2) / fullController;
-}
-
 struct ChannelState {
     std::int32_t volume = fullController;  // absent controllers scale nothing
     std::int32_t expression = fullController;
-    std::int32_t pan = notePan(centreController);  // the Organya panning the pan controller gives
+    std::int32_t pan = organyaPan(centreController);  // the Organya panning the pan controller gives
     std::int32_t program = 0;
     bool drumPart = false;             // set as a drum part by the GS message (channel 10 from the start)
     bool drumBankChosen = false;       // bank 127 selected
@@ -133,7 +128,7 @@ struct ChannelState {
         if (number == bankSelect) drumBankChosen = value == drumBank;
         if (number == volumeController) volume = value;
         if (number == expressionController) expression = value;
-        if (number == panController) pan = notePan(value);
+        if (number == panController) pan = organyaPan(value);
         if (number == sustainController) pedal = value >= pedalDownFrom;
         if (number == resetControllers) {
             expression = fullController;
