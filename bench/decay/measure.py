@@ -51,17 +51,19 @@ ORG_VOLUMES = list(range(254, -1, -16)) + [0]  # decoder check: one note per vol
 KEY_BELOW_MIDI = 24
 
 
-def held_notes_song(path):
+def held_notes_song(path, keys=KEYS, hold_seconds=HOLD_SECONDS, gap_seconds=GAP_SECONDS):
+    """A song of every program playing each of keys at VELOCITY for hold_seconds, each note
+    followed by gap_seconds of silence and a reset of the controllers."""
     song = mido.MidiFile(ticks_per_beat=480)  # 120 bpm: 960 ticks a second
     track = mido.MidiTrack()
     song.tracks.append(track)
     ticks = lambda s: int(round(s * 960))
     for program in range(128):
-        for key in KEYS:
+        for key in keys:
             track.append(mido.Message("program_change", channel=0, program=program, time=0))
             track.append(mido.Message("note_on", channel=0, note=key, velocity=VELOCITY, time=0))
-            track.append(mido.Message("note_off", channel=0, note=key, velocity=0, time=ticks(HOLD_SECONDS)))
-            track.append(mido.Message("control_change", channel=0, control=121, value=0, time=ticks(GAP_SECONDS)))
+            track.append(mido.Message("note_off", channel=0, note=key, velocity=0, time=ticks(hold_seconds)))
+            track.append(mido.Message("control_change", channel=0, control=121, value=0, time=ticks(gap_seconds)))
     song.save(path)
 
 

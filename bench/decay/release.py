@@ -26,9 +26,10 @@ sys.path.insert(0, TOOLS if os.path.isdir(TOOLS) else "/work/shared/tools")
 sys.path.insert(0, os.path.join(HERE, "..", "wavetable"))
 import audio_compare as ac  # noqa: E402  (renders as the measurement of songs does)
 from gm_names import PROGRAMS  # noqa: E402
+sys.path.insert(0, HERE)  # before wavetable/, which has a measure.py of its own
+from measure import VELOCITY, held_notes_song  # noqa: E402  (the notes the decays are measured on)
 
 KEY = 60
-VELOCITY = 100
 HOLD_SECONDS = 1.0
 AFTER_SECONDS = 4.0
 WINDOW_SECONDS = 0.01
@@ -36,19 +37,6 @@ BEFORE_SECONDS = 0.1
 RELEASE_DB = 20.0
 SHORTEST_MS = 300
 LONGEST_MS = 2000
-
-
-def notes_song(path):
-    song = mido.MidiFile(ticks_per_beat=480)  # 120 bpm: 960 ticks a second
-    track = mido.MidiTrack()
-    song.tracks.append(track)
-    ticks = lambda s: int(round(s * 960))
-    for program in range(128):
-        track.append(mido.Message("program_change", channel=0, program=program, time=0))
-        track.append(mido.Message("note_on", channel=0, note=KEY, velocity=VELOCITY, time=0))
-        track.append(mido.Message("note_off", channel=0, note=KEY, velocity=0, time=ticks(HOLD_SECONDS)))
-        track.append(mido.Message("control_change", channel=0, control=121, value=0, time=ticks(AFTER_SECONDS)))
-    song.save(path)
 
 
 def release_ms(audio, start_seconds):
@@ -95,13 +83,14 @@ def main():
         sys.exit(__doc__)
     with tempfile.TemporaryDirectory() as tmp:
         mid, wav = os.path.join(tmp, "notes.mid"), os.path.join(tmp, "notes.wav")
-        notes_song(mid)
+        held_notes_song(mid, [KEY], HOLD_SECONDS, AFTER_SECONDS)
         ac.render_midi(mid, wav, ac.SOUND_FONT)
         audio = ac.read_wav(wav)
     each = HOLD_SECONDS + AFTER_SECONDS
     releases = [release_ms(audio, program * each) for program in range(128)]
-    with open(sys.argv[1], "w") as out:
+    with open(sys.argv[1] + ".tmp", "w") as out:
         out.write(header(releases))
+    os.replace(sys.argv[1] + ".tmp", sys.argv[1])
     for program, ms in enumerate(releases):
         if ms:
             print("%3d %-26s %5d ms" % (program, PROGRAMS[program], ms))
