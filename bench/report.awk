@@ -23,6 +23,7 @@ $1 == "song" {
     corpus += $6 + $9; floors += 2 * $12
     corpusCpu += $7 + $10; floorsCpu += 2 * $13
     if ($5 == 0) unread = unread " " $2
+    else { abcSongs++; abcAlone += $15; swAlone += $6; abcFloors += $12 }
     if ($4 == 1) {
         big++; ratio[big] = $6 / $15; cpuRatio[big] = $7 / $16
         if (ratio[big] > worst) worst = ratio[big]
@@ -49,6 +50,10 @@ END {
            "for two process floors per song: %.2f x (CPU time %.2f x).\n", middle, median(cpuRatio, big), songs,
            ms(corpus), ms(floors), corpus / floors, corpusCpu / floorsCpu
     if (unread != "") print "midi2abc stops with an error on" unread "; it runs only on the other songs."
+    if (abcSongs > 0)
+        printf "For scale, on the %d songs midi2abc converts, one process per song: midi2abc alone takes %s ms, %.2f x " \
+               "one process floor per song, and Scorewright alone %.2f x.\n", abcSongs, ms(abcAlone),
+               abcAlone / abcFloors, swAlone / abcFloors
 
     name["sw"] = "Scorewright: generated listing to song text"; name["tp"] = "Tonepress: song text to Organya file"
     for (k = 1; k <= 2; k++) {
