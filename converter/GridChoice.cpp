@@ -37,7 +37,24 @@ std::int32_t waitOf(double quarterMicros, std::int32_t stepsPerBeat) {
     return static_cast<std::int32_t>(std::clamp(std::floor(waitMs + 0.5), 1.0, static_cast<double>(maxWaitMs)));
 }
 
-StartErrors::StartErrors(const Performance& song) : notes_(song.notes) {}
+StartErrors::StartErrors(const Performance& song) : notes_(song.notes.size()) {
+    starts_.reserve(song.notes.size());
+    double last = std::numeric_limits<double>::quiet_NaN();  // equal to no start
+    double lowest = 0;
+    double highest = 0;
+    for (const SourceNote& note : song.notes) {
+        if (note.startMicros == last) {
+            ++starts_.back().more;
+            continue;
+        }
+        last = note.startMicros;
+        starts_.push_back({last, 0});
+        // A start that is not a number passes both: its distance is not a number on either path.
+        lowest = std::min(lowest, last);
+        highest = std::max(highest, last);
+    }
+    plain_ = lowest >= 0 && highest < 0x1p53;
+}
 
 double StartErrors::of(std::int32_t waitMs) {
     for (const auto& [wait, error] : known_)
@@ -61,24 +78,28 @@ bool StartErrors::within(std::int32_t waitMs, double most) {
 }
 
 double StartErrors::mean(double stepMicros, double most) const {
-    if (notes_.empty()) return 0;
-    const auto notes = static_cast<double>(notes_.size());
+    return plain_ ? meanOf<true>(stepMicros, most) : meanOf<false>(stepMicros, most);
+}
+
+template <bool plain>
+double StartErrors::meanOf(double stepMicros, double most) const {
+    if (notes_ == 0) return 0;
+    const auto notes = static_cast<double>(notes_);
     const double roughly = most * notes;  // the sum comes near passing most from here on
     double sum = 0;
-    double error = 0;
-    for (std::size_t i = 0; i < notes_.size(); ++i) {
-        const double micros = notes_[i].startMicros;
-        if (i == 0 || micros != notes_[i - 1].startMicros) {
-            // A new start: the sum has passed most for good, or its distance is worked out.
-            if (sum > roughly && sum / notes > most) return sum / notes;
-            const double steps = micros / stepMicros;
-            // The nearest step: below 2^53 and not negative, the whole part of steps + 0.5 is its
-            // floor, without a call into the maths library.
-            const double nearest = steps >= 0 && steps < 0x1p53 ? static_cast<double>(static_cast<std::int64_t>(steps + 0.5))
-                                                                 : std::floor(steps + 0.5);
-            error = std::fabs(steps - nearest) * stepMicros;
-        }
+    for (const Start& start : starts_) {
+        // The sum has passed most for good, or the start's distance is worked out.
+        if (sum > roughly && sum / notes > most) return sum / notes;
+        const double steps = start.micros / stepMicros;
+        // The nearest step: below 2^53 and not negative (always so when plain, as a step is at
+        // least 1 ms), the whole part of steps + 0.5 is its floor, without a call into the maths
+        // library.
+        const double nearest = plain || (steps >= 0 && steps < 0x1p53)
+                                   ? static_cast<double>(static_cast<std::int64_t>(steps + 0.5))
+                                   : std::floor(steps + 0.5);
+        const double error = std::fabs(steps - nearest) * stepMicros;
         sum += error;
+        for (std::size_t n = start.more; n > 0; --n) sum += error;
     }
     return sum / notes;
 }

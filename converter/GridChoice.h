@@ -8,7 +8,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <span>
 #include <utility>
 #include <vector>
 
@@ -22,10 +21,10 @@ std::int32_t waitOf(double quarterMicros, std::int32_t stepsPerBeat);
 // The mean distance, in microseconds, of the notes' starts from the nearest steps of a wait,
 // worked out once per wait: grids whose rounded waits agree place every start alike. The notes of
 // a chord start together: their distance is worked out once, and still added once per note, in
-// order. The song's notes are read where they lie, not copied.
+// order. Only the starts are kept, each once with the number of notes in a row that share it.
 class StartErrors {
 public:
-    // Distances of the starts of song's notes, which must outlive it and stay as they are.
+    // Distances of the starts of song's notes.
     explicit StartErrors(const Performance& song);
     // The mean distance for waitMs, worked out the first time it is asked.
     double of(std::int32_t waitMs);
@@ -37,8 +36,18 @@ private:
     // The mean distance on a grid of stepMicros, or any value above most once the sum so far
     // says it passes most: the sum only grows.
     double mean(double stepMicros, double most) const;
+    // mean, for starts all from 0 and below 2^53 (plain) or for any starts.
+    template <bool plain>
+    double meanOf(double stepMicros, double most) const;
 
-    std::span<const SourceNote> notes_;
+    // A start of notes in a row, and the number of those after the first.
+    struct Start {
+        double micros;
+        std::size_t more;
+    };
+    std::vector<Start> starts_;
+    std::size_t notes_ = 0;
+    bool plain_ = true;  // every start is from 0 and below 2^53
     std::vector<std::pair<std::int32_t, double>> known_;   // waits and their mean distances
     std::vector<std::pair<std::int32_t, double>> beyond_;  // waits whose mean distance passes the value
 };
