@@ -30,6 +30,18 @@ double driftShare(double quarterMicros, std::int32_t grid) {
     return std::fabs(waitOf(quarterMicros, grid) * 1000.0 * grid / quarterMicros - 1.0);
 }
 
+// How far a start lies from the nearest step, for a start from 0 and below 2^53 (plain) or any.
+template <bool plain>
+double distance(double micros, double stepMicros) {
+    const double steps = micros / stepMicros;
+    // The nearest step: below 2^53 and not negative (always so when plain, as a step is at least
+    // 1 ms), the whole part of steps + 0.5 is its floor, without a call into the maths library.
+    const double nearest = plain || (steps >= 0 && steps < 0x1p53)
+                               ? static_cast<double>(static_cast<std::int64_t>(steps + 0.5))
+                               : std::floor(steps + 0.5);
+    return std::fabs(steps - nearest) * stepMicros;
+}
+
 }  // namespace
 
 std::int32_t waitOf(double quarterMicros, std::int32_t stepsPerBeat) {
@@ -37,21 +49,13 @@ std::int32_t waitOf(double quarterMicros, std::int32_t stepsPerBeat) {
     return static_cast<std::int32_t>(std::clamp(std::floor(waitMs + 0.5), 1.0, static_cast<double>(maxWaitMs)));
 }
 
-StartErrors::StartErrors(const Performance& song) : notes_(song.notes.size()) {
-    starts_.reserve(song.notes.size());
-    double last = std::numeric_limits<double>::quiet_NaN();  // equal to no start
+StartErrors::StartErrors(const Performance& song) : notes_(song.notes) {
     double lowest = 0;
     double highest = 0;
-    for (const SourceNote& note : song.notes) {
-        if (note.startMicros == last) {
-            ++starts_.back().more;
-            continue;
-        }
-        last = note.startMicros;
-        starts_.push_back({last, 0});
-        // A start that is not a number passes both: its distance is not a number on either path.
-        lowest = std::min(lowest, last);
-        highest = std::max(highest, last);
+    // A start that is not a number passes both: its distance is not a number on either path.
+    for (const SourceNote& note : notes_) {
+        lowest = std::min(lowest, note.startMicros);
+        highest = std::max(highest, note.startMicros);
     }
     plain_ = lowest >= 0 && highest < 0x1p53;
 }
@@ -59,48 +63,63 @@ StartErrors::StartErrors(const Performance& song) : notes_(song.notes.size()) {
 double StartErrors::of(std::int32_t waitMs) {
     for (const auto& [wait, error] : known_)
         if (wait == waitMs) return error;
-    known_.emplace_back(waitMs, mean(waitMs * 1000.0, std::numeric_limits<double>::infinity()));
+    Partial fresh{waitMs};
+    Partial* partial = partialOf(waitMs);
+    known_.emplace_back(waitMs, mean(partial ? *partial : fresh, std::numeric_limits<double>::infinity()));
     return known_.back().second;
 }
 
 bool StartErrors::within(std::int32_t waitMs, double most) {
     for (const auto& [wait, error] : known_)
         if (wait == waitMs) return error <= most;
-    for (const auto& [wait, beyond] : beyond_)
-        if (wait == waitMs && beyond >= most) return false;
-    const double error = mean(waitMs * 1000.0, most);
-    if (error > most) {
-        beyond_.emplace_back(waitMs, most);
-        return false;
+    Partial fresh{waitMs};
+    Partial* partial = partialOf(waitMs);
+    if (partial && partial->most >= most) return false;
+    Partial& summed = partial ? *partial : fresh;
+    const double error = mean(summed, most);
+    if (error <= most) {
+        known_.emplace_back(waitMs, error);
+        return true;
     }
-    known_.emplace_back(waitMs, error);
-    return true;
+    summed.most = most;
+    if (!partial && beyondCount_ < beyond_.size()) beyond_[beyondCount_++] = fresh;
+    return false;
 }
 
-double StartErrors::mean(double stepMicros, double most) const {
-    return plain_ ? meanOf<true>(stepMicros, most) : meanOf<false>(stepMicros, most);
+StartErrors::Partial* StartErrors::partialOf(std::int32_t waitMs) {
+    for (Partial& partial : std::span(beyond_).first(beyondCount_))
+        if (partial.waitMs == waitMs) return &partial;
+    return nullptr;
+}
+
+double StartErrors::mean(Partial& partial, double most) const {
+    return plain_ ? meanOf<true>(partial, most) : meanOf<false>(partial, most);
 }
 
 template <bool plain>
-double StartErrors::meanOf(double stepMicros, double most) const {
-    if (notes_ == 0) return 0;
-    const auto notes = static_cast<double>(notes_);
+double StartErrors::meanOf(Partial& partial, double most) const {
+    if (notes_.empty()) return 0;
+    const auto notes = static_cast<double>(notes_.size());
     const double roughly = most * notes;  // the sum comes near passing most from here on
-    double sum = 0;
-    for (const Start& start : starts_) {
-        // The sum has passed most for good, or the start's distance is worked out.
-        if (sum > roughly && sum / notes > most) return sum / notes;
-        const double steps = start.micros / stepMicros;
-        // The nearest step: below 2^53 and not negative (always so when plain, as a step is at
-        // least 1 ms), the whole part of steps + 0.5 is its floor, without a call into the maths
-        // library.
-        const double nearest = plain || (steps >= 0 && steps < 0x1p53)
-                                   ? static_cast<double>(static_cast<std::int64_t>(steps + 0.5))
-                                   : std::floor(steps + 0.5);
-        const double error = std::fabs(steps - nearest) * stepMicros;
+    const double stepMicros = partial.waitMs * 1000.0;
+    double sum = partial.sum;
+    double start = std::numeric_limits<double>::quiet_NaN();  // that of the notes before: none
+    double error = 0;
+    for (const SourceNote& note : notes_.subspan(partial.next)) {
+        if (note.startMicros != start) {
+            // A new start: the sum has passed most for good, or its distance is worked out.
+            if (sum > roughly && sum / notes > most) {
+                partial.sum = sum;
+                partial.next = static_cast<std::size_t>(&note - notes_.data());
+                return sum / notes;
+            }
+            start = note.startMicros;
+            error = distance<plain>(start, stepMicros);
+        }
         sum += error;
-        for (std::size_t n = start.more; n > 0; --n) sum += error;
     }
+    partial.sum = sum;
+    partial.next = notes_.size();
     return sum / notes;
 }
 

@@ -6,8 +6,10 @@
 #include "converter/ArrangeReport.h"
 #include "converter/Timing.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -21,10 +23,10 @@ std::int32_t waitOf(double quarterMicros, std::int32_t stepsPerBeat);
 // The mean distance, in microseconds, of the notes' starts from the nearest steps of a wait,
 // worked out once per wait: grids whose rounded waits agree place every start alike. The notes of
 // a chord start together: their distance is worked out once, and still added once per note, in
-// order. Only the starts are kept, each once with the number of notes in a row that share it.
+// order. The song's notes are read where they lie, not copied.
 class StartErrors {
 public:
-    // Distances of the starts of song's notes.
+    // Distances of the starts of song's notes, which must outlive it and stay as they are.
     explicit StartErrors(const Performance& song);
     // The mean distance for waitMs, worked out the first time it is asked.
     double of(std::int32_t waitMs);
@@ -33,23 +35,30 @@ public:
     bool within(std::int32_t waitMs, double most);
 
 private:
-    // The mean distance on a grid of stepMicros, or any value above most once the sum so far
-    // says it passes most: the sum only grows.
-    double mean(double stepMicros, double most) const;
+    // The sum of the distances of the starts of the notes before next on a grid of waitMs, as far
+    // as it was summed to show the mean distance to pass most.
+    struct Partial {
+        std::int32_t waitMs = 0;
+        double most = 0;
+        double sum = 0;
+        std::size_t next = 0;
+    };
+    // The partial sum kept for waitMs, or none.
+    Partial* partialOf(std::int32_t waitMs);
+    // The mean distance, summed on from partial, or any value above most once the sum so far
+    // says it passes most (the sum only grows); partial keeps the sum so far.
+    double mean(Partial& partial, double most) const;
     // mean, for starts all from 0 and below 2^53 (plain) or for any starts.
     template <bool plain>
-    double meanOf(double stepMicros, double most) const;
+    double meanOf(Partial& partial, double most) const;
 
-    // A start of notes in a row, and the number of those after the first.
-    struct Start {
-        double micros;
-        std::size_t more;
-    };
-    std::vector<Start> starts_;
-    std::size_t notes_ = 0;
+    std::span<const SourceNote> notes_;
     bool plain_ = true;  // every start is from 0 and below 2^53
     std::vector<std::pair<std::int32_t, double>> known_;   // waits and their mean distances
-    std::vector<std::pair<std::int32_t, double>> beyond_;  // waits whose mean distance passes the value
+    // Waits whose mean distance passes a value, summed as far as that showed: as many as there are
+    // grids, kept in place (one past them is summed from the start again when asked).
+    std::array<Partial, maxStepsPerBeat> beyond_{};
+    std::size_t beyondCount_ = 0;
 };
 
 // The grid asked for, or else the one chosen by how close its steps lie to the starts and how
