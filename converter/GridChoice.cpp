@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -24,6 +25,9 @@ constexpr std::int32_t maxWaitMs = 2000;  // the game refuses a longer wait
 constexpr std::int32_t coarsestGrid = 4;
 constexpr double startToleranceMicros = 5000;
 constexpr std::int32_t easyGrid = 8;  // the finest grid still easy to edit by hand
+// Whether the mean distance passes the tolerance is asked after every so many notes: the sum
+// goes on a little past where it passes, and no note waits on the test.
+constexpr std::size_t notesPerTest = 32;
 
 // How far the rounded wait of a grid runs from the beat, as a share of the beat.
 double driftShare(double quarterMicros, std::int32_t grid) {
@@ -50,14 +54,11 @@ std::int32_t waitOf(double quarterMicros, std::int32_t stepsPerBeat) {
 }
 
 StartErrors::StartErrors(const Performance& song) : notes_(song.notes) {
-    double lowest = 0;
-    double highest = 0;
-    // A start that is not a number passes both: its distance is not a number on either path.
-    for (const SourceNote& note : notes_) {
-        lowest = std::min(lowest, note.startMicros);
-        highest = std::max(highest, note.startMicros);
-    }
-    plain_ = lowest >= 0 && highest < 0x1p53;
+    // Doubles from 0 up order as their bits do; a negative one, and one that is not a number,
+    // has bits above those of 2^53.
+    std::uint64_t highest = 0;
+    for (const SourceNote& note : notes_) highest = std::max(highest, std::bit_cast<std::uint64_t>(note.startMicros));
+    plain_ = highest < std::bit_cast<std::uint64_t>(0x1p53);
 }
 
 double StartErrors::of(std::int32_t waitMs) {
@@ -105,18 +106,20 @@ double StartErrors::meanOf(Partial& partial, double most) const {
     double sum = partial.sum;
     double start = std::numeric_limits<double>::quiet_NaN();  // that of the notes before: none
     double error = 0;
-    for (const SourceNote& note : notes_.subspan(partial.next)) {
-        if (note.startMicros != start) {
-            // A new start: the sum has passed most for good, or its distance is worked out.
-            if (sum > roughly && sum / notes > most) {
-                partial.sum = sum;
-                partial.next = static_cast<std::size_t>(&note - notes_.data());
-                return sum / notes;
-            }
-            start = note.startMicros;
-            error = distance<plain>(start, stepMicros);
+    for (std::size_t next = partial.next; next < notes_.size(); next += notesPerTest) {
+        // The sum has passed most for good, or so many notes more are summed.
+        if (sum > roughly && sum / notes > most) {
+            partial.sum = sum;
+            partial.next = next;
+            return sum / notes;
         }
-        sum += error;
+        for (const SourceNote& note : notes_.subspan(next, std::min(notesPerTest, notes_.size() - next))) {
+            if (note.startMicros != start) {
+                start = note.startMicros;
+                error = distance<plain>(start, stepMicros);
+            }
+            sum += error;
+        }
     }
     partial.sum = sum;
     partial.next = notes_.size();
