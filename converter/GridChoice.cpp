@@ -113,13 +113,21 @@ double StartErrors::meanOf(Partial& partial, double most) const {
             partial.next = next;
             return sum / notes;
         }
-        for (const SourceNote& note : notes_.subspan(next, std::min(notesPerTest, notes_.size() - next))) {
+        const auto add = [&](const SourceNote& note) {
             if (note.startMicros != start) {
                 start = note.startMicros;
                 error = distance<plain>(start, stepMicros);
             }
             sum += error;
+        };
+        // Two notes a turn: the loop's own steps are taken half as often.
+        const std::span<const SourceNote> some = notes_.subspan(next, std::min(notesPerTest, notes_.size() - next));
+        std::size_t i = 0;
+        for (; i + 2 <= some.size(); i += 2) {
+            add(some[i]);
+            add(some[i + 1]);
         }
+        if (i < some.size()) add(some[i]);
     }
     partial.sum = sum;
     partial.next = notes_.size();
