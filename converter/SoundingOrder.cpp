@@ -11,7 +11,7 @@ SoundingOrder::SoundingOrder(const SmfFile& smf) {
     for (const SmfTrack& track : smf.tracks) {
         if (!track.events.empty()) {
             heap_.push_back({offset + track.events.front().tick, tracks_.size()});
-            tracks_.push_back({offset, track.events, track.payloads});
+            tracks_.push_back({offset, track.events.data(), track.events.data() + track.events.size(), track.payloads});
         }
         if (smf.format != 2) continue;
         std::uint64_t last = 0;

@@ -47,7 +47,8 @@ public:
 private:
     struct Track {
         std::uint64_t offset;  // added to the track's ticks
-        std::span<const SmfEvent> events;  // those not yet taken
+        const SmfEvent* next;  // the first of the events not yet taken
+        const SmfEvent* end;   // past the last
         std::span<const std::string_view> payloads;  // of those not yet taken
     };
     // A track by the tick of its next event: the tick above the track's number, in one number
@@ -82,11 +83,11 @@ inline bool SoundingOrder::next(TimedEvent& timed) {
     if (first.key == Next::noneKey) return false;
     const std::size_t number = first.track();
     Track& track = tracks_[number];
-    timed = {first.tick(), track.events.data(), number};
-    track.events = track.events.subspan(1);
+    timed = {first.tick(), track.next, number};
+    ++track.next;
     // The track's next event goes down the heap as far as the others sound before it: mostly
     // not far, as a track's events tend to follow each other.
-    const Next moved = track.events.empty() ? Next() : Next(track.offset + track.events.front().tick, number);
+    const Next moved = track.next == track.end ? Next() : Next(track.offset + track.next->tick, number);
     std::size_t at = 0;
     for (;;) {
         std::size_t child = 2 * at + 1;
