@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -24,10 +25,25 @@ constexpr std::int32_t maxWaitMs = 2000;  // the game refuses a longer wait
 constexpr std::int32_t coarsestGrid = 4;
 constexpr double startToleranceMicros = 5000;
 constexpr std::int32_t easyGrid = 8;  // the finest grid still easy to edit by hand
+// Whether the mean distance passes the tolerance is asked after every so many notes: the sum
+// goes on a little past where it passes, and no note waits on the test.
+constexpr std::size_t notesPerTest = 32;
 
 // How far the rounded wait of a grid runs from the beat, as a share of the beat.
 double driftShare(double quarterMicros, std::int32_t grid) {
     return std::fabs(waitOf(quarterMicros, grid) * 1000.0 * grid / quarterMicros - 1.0);
+}
+
+// How far a start lies from the nearest step, for a start from 0 and below 2^53 (plain) or any.
+template <bool plain>
+double distance(double micros, double stepMicros) {
+    const double steps = micros / stepMicros;
+    // The nearest step: below 2^53 and not negative (always so when plain, as a step is at least
+    // 1 ms), the whole part of steps + 0.5 is its floor, without a call into the maths library.
+    const double nearest = plain || (steps >= 0 && steps < 0x1p53)
+                               ? static_cast<double>(static_cast<std::int64_t>(steps + 0.5))
+                               : std::floor(steps + 0.5);
+    return std::fabs(steps - nearest) * stepMicros;
 }
 
 }  // namespace
@@ -37,49 +53,84 @@ std::int32_t waitOf(double quarterMicros, std::int32_t stepsPerBeat) {
     return static_cast<std::int32_t>(std::clamp(std::floor(waitMs + 0.5), 1.0, static_cast<double>(maxWaitMs)));
 }
 
-StartErrors::StartErrors(const Performance& song) : notes_(song.notes) {}
+StartErrors::StartErrors(const Performance& song) : notes_(song.notes) {
+    // Doubles from 0 up order as their bits do; a negative one, and one that is not a number,
+    // has bits above those of 2^53.
+    std::uint64_t highest = 0;
+    for (const SourceNote& note : notes_) highest = std::max(highest, std::bit_cast<std::uint64_t>(note.startMicros));
+    plain_ = highest < std::bit_cast<std::uint64_t>(0x1p53);
+}
 
 double StartErrors::of(std::int32_t waitMs) {
     for (const auto& [wait, error] : known_)
         if (wait == waitMs) return error;
-    known_.emplace_back(waitMs, mean(waitMs * 1000.0, std::numeric_limits<double>::infinity()));
+    Partial fresh{waitMs};
+    Partial* partial = partialOf(waitMs);
+    known_.emplace_back(waitMs, mean(partial ? *partial : fresh, std::numeric_limits<double>::infinity()));
     return known_.back().second;
 }
 
 bool StartErrors::within(std::int32_t waitMs, double most) {
     for (const auto& [wait, error] : known_)
         if (wait == waitMs) return error <= most;
-    for (const auto& [wait, beyond] : beyond_)
-        if (wait == waitMs && beyond >= most) return false;
-    const double error = mean(waitMs * 1000.0, most);
-    if (error > most) {
-        beyond_.emplace_back(waitMs, most);
-        return false;
+    Partial fresh{waitMs};
+    Partial* partial = partialOf(waitMs);
+    if (partial && partial->most >= most) return false;
+    Partial& summed = partial ? *partial : fresh;
+    const double error = mean(summed, most);
+    if (error <= most) {
+        known_.emplace_back(waitMs, error);
+        return true;
     }
-    known_.emplace_back(waitMs, error);
-    return true;
+    summed.most = most;
+    if (!partial && beyondCount_ < beyond_.size()) beyond_[beyondCount_++] = fresh;
+    return false;
 }
 
-double StartErrors::mean(double stepMicros, double most) const {
+StartErrors::Partial* StartErrors::partialOf(std::int32_t waitMs) {
+    for (Partial& partial : std::span(beyond_).first(beyondCount_))
+        if (partial.waitMs == waitMs) return &partial;
+    return nullptr;
+}
+
+double StartErrors::mean(Partial& partial, double most) const {
+    return plain_ ? meanOf<true>(partial, most) : meanOf<false>(partial, most);
+}
+
+template <bool plain>
+double StartErrors::meanOf(Partial& partial, double most) const {
     if (notes_.empty()) return 0;
     const auto notes = static_cast<double>(notes_.size());
     const double roughly = most * notes;  // the sum comes near passing most from here on
-    double sum = 0;
+    const double stepMicros = partial.waitMs * 1000.0;
+    double sum = partial.sum;
+    double start = std::numeric_limits<double>::quiet_NaN();  // that of the notes before: none
     double error = 0;
-    for (std::size_t i = 0; i < notes_.size(); ++i) {
-        const double micros = notes_[i].startMicros;
-        if (i == 0 || micros != notes_[i - 1].startMicros) {
-            // A new start: the sum has passed most for good, or its distance is worked out.
-            if (sum > roughly && sum / notes > most) return sum / notes;
-            const double steps = micros / stepMicros;
-            // The nearest step: below 2^53 and not negative, the whole part of steps + 0.5 is its
-            // floor, without a call into the maths library.
-            const double nearest = steps >= 0 && steps < 0x1p53 ? static_cast<double>(static_cast<std::int64_t>(steps + 0.5))
-                                                                 : std::floor(steps + 0.5);
-            error = std::fabs(steps - nearest) * stepMicros;
+    for (std::size_t next = partial.next; next < notes_.size(); next += notesPerTest) {
+        // The sum has passed most for good, or so many notes more are summed.
+        if (sum > roughly && sum / notes > most) {
+            partial.sum = sum;
+            partial.next = next;
+            return sum / notes;
         }
-        sum += error;
+        const auto add = [&](const SourceNote& note) {
+            if (note.startMicros != start) {
+                start = note.startMicros;
+                error = distance<plain>(start, stepMicros);
+            }
+            sum += error;
+        };
+        // Two notes a turn: the loop's own steps are taken half as often.
+        const std::span<const SourceNote> some = notes_.subspan(next, std::min(notesPerTest, notes_.size() - next));
+        std::size_t i = 0;
+        for (; i + 2 <= some.size(); i += 2) {
+            add(some[i]);
+            add(some[i + 1]);
+        }
+        if (i < some.size()) add(some[i]);
     }
+    partial.sum = sum;
+    partial.next = notes_.size();
     return sum / notes;
 }
 

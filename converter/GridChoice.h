@@ -6,6 +6,7 @@
 #include "converter/ArrangeReport.h"
 #include "converter/Timing.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -34,13 +35,30 @@ public:
     bool within(std::int32_t waitMs, double most);
 
 private:
-    // The mean distance on a grid of stepMicros, or any value above most once the sum so far
-    // says it passes most: the sum only grows.
-    double mean(double stepMicros, double most) const;
+    // The sum of the distances of the starts of the notes before next on a grid of waitMs, as far
+    // as it was summed to show the mean distance to pass most.
+    struct Partial {
+        std::int32_t waitMs = 0;
+        double most = 0;
+        double sum = 0;
+        std::size_t next = 0;
+    };
+    // The partial sum kept for waitMs, or none.
+    Partial* partialOf(std::int32_t waitMs);
+    // The mean distance, summed on from partial, or any value above most once the sum so far
+    // says it passes most (the sum only grows); partial keeps the sum so far.
+    double mean(Partial& partial, double most) const;
+    // mean, for starts all from 0 and below 2^53 (plain) or for any starts.
+    template <bool plain>
+    double meanOf(Partial& partial, double most) const;
 
     std::span<const SourceNote> notes_;
+    bool plain_ = true;  // every start is from 0 and below 2^53
     std::vector<std::pair<std::int32_t, double>> known_;   // waits and their mean distances
-    std::vector<std::pair<std::int32_t, double>> beyond_;  // waits whose mean distance passes the value
+    // Waits whose mean distance passes a value, summed as far as that showed: as many as there are
+    // grids, kept in place (one past them is summed from the start again when asked).
+    std::array<Partial, maxStepsPerBeat> beyond_{};
+    std::size_t beyondCount_ = 0;
 };
 
 // The grid asked for, or else the one chosen by how close its steps lie to the starts and how

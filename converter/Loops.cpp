@@ -172,9 +172,13 @@ SongLoop chooseLoop(const Performance& song, const LoopRequest& request, bool us
 
 LoopCuts applyLoop(Performance& song, const SongLoop& loop) {
     LoopCuts cuts;
-    const auto changed = [&loop](const SourceNote& note) {
-        return (loop.endMicros >= 0 && (note.startMicros >= loop.endMicros || note.endMicros > loop.endMicros)) ||
-               (!note.drum && note.startMicros < loop.startMicros && note.endMicros > loop.startMicros);
+    const double start = loop.startMicros;
+    const double end = loop.endMicros;
+    const bool ends = end >= 0;
+    // A note's times asked before its drum bit, which takes more to read.
+    const auto changed = [start, end, ends](const SourceNote& note) {
+        return (ends && (note.startMicros >= end || note.endMicros > end)) ||
+               (note.startMicros < start && note.endMicros > start && !note.drum);
     };
     // A loop around every note, the most common, leaves the notes as they are.
     if (std::none_of(song.notes.begin(), song.notes.end(), changed)) return cuts;

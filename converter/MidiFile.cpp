@@ -1,5 +1,6 @@
 #include "converter/MidiFile.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstddef>
 #include <limits>
@@ -83,7 +84,7 @@ public:
     }
 
     // The next count bytes (fewer at the end) without reading them.
-    std::string_view ahead(std::size_t count) const { return bytes_.substr(pos_, count); }
+    std::string_view ahead(std::size_t count) const { return {bytes_.data() + pos_, std::min(count, remaining())}; }
 
     // Moves past count bytes that ahead() has shown: count is at most remaining().
     void skip(std::size_t count) { pos_ += count; }
@@ -295,9 +296,9 @@ bool readShortEvent(ByteReader& chunk, std::uint32_t& tick, std::uint8_t& runnin
     const bool ownStatus = byte(1) >= 0x80;
     const std::size_t data = ownStatus ? 2 : 1;
     const auto status = static_cast<std::uint8_t>(ownStatus ? byte(1) : runningStatus);
-    if (((byte(0) | byte(data) | byte(data + 1)) & 0x80U) != 0 || !hasTwoDataBytes(status) ||
-        byte(0) > maxTrackTicks - tick)
-        return false;
+    if (((byte(0) | byte(data) | byte(data + 1)) & 0x80U) != 0) return false;
+    if (!hasTwoDataBytes(status)) return false;
+    if (byte(0) > maxTrackTicks - tick) return false;
     tick += byte(0);
     event.tick = tick;
     event.status = status;

@@ -6,12 +6,12 @@ namespace converter {
 
 SoundingOrder::SoundingOrder(const SmfFile& smf) {
     tracks_.reserve(smf.tracks.size());
-    heap_.reserve(smf.tracks.size());
+    heap_.reserve(2 * smf.tracks.size() + 1);
     std::uint64_t offset = 0;
     for (const SmfTrack& track : smf.tracks) {
         if (!track.events.empty()) {
             heap_.push_back({offset + track.events.front().tick, tracks_.size()});
-            tracks_.push_back({offset, track.events, track.payloads});
+            tracks_.push_back({offset, track.events.data(), track.events.data() + track.events.size(), track.payloads});
         }
         if (smf.format != 2) continue;
         std::uint64_t last = 0;
@@ -19,6 +19,7 @@ SoundingOrder::SoundingOrder(const SmfFile& smf) {
         offset += last;
     }
     std::make_heap(heap_.begin(), heap_.end(), After{});
+    heap_.resize(2 * heap_.size() + 1);
 }
 
 }  // namespace converter

@@ -47,15 +47,19 @@ public:
 private:
     struct Track {
         std::uint64_t offset;  // added to the track's ticks
-        std::span<const SmfEvent> events;  // those not yet taken
+        const SmfEvent* next;  // the first of the events not yet taken
+        const SmfEvent* end;   // past the last
         std::span<const std::string_view> payloads;  // of those not yet taken
     };
-    // A track with events left, by the tick of its next one: the tick above the track's number,
-    // in one number that orders them both at once. At most 65,536 tracks of fewer than 2^32
-    // ticks each keep even format 2 tracks, played one after another, below 2^48 ticks.
+    // A track by the tick of its next event: the tick above the track's number, in one number
+    // that orders them both at once. At most 65,536 tracks of fewer than 2^32 ticks each keep
+    // even format 2 tracks, played one after another, below 2^48 ticks. A track with no events
+    // left, and none at all, sound after every other.
     struct Next {
         static constexpr std::uint32_t trackBits = 16;
-        std::uint64_t key;
+        static constexpr std::uint64_t noneKey = ~std::uint64_t{0};
+        std::uint64_t key = noneKey;
+        Next() = default;
         Next(std::uint64_t tick, std::size_t track) : key(tick << trackBits | track) {}
         std::uint64_t tick() const { return key >> trackBits; }
         std::size_t track() const { return static_cast<std::size_t>(key & ((1U << trackBits) - 1)); }
@@ -68,27 +72,26 @@ private:
     };
 
     std::vector<Track> tracks_;
-    std::vector<Next> heap_;  // the tracks with events left
+    // The tracks with events, the one that sounds first on top; a track stays when its events run
+    // out, and sinks. Past them come as many that are none, so that every track has two below it:
+    // the heap's steps test no size, as none of those ever moves.
+    std::vector<Next> heap_;
 };
 
 inline bool SoundingOrder::next(TimedEvent& timed) {
-    if (heap_.empty()) return false;
-    Next& first = heap_.front();
+    const Next first = heap_.front();
+    if (first.key == Next::noneKey) return false;
     const std::size_t number = first.track();
     Track& track = tracks_[number];
-    timed = {first.tick(), track.events.data(), number};
-    track.events = track.events.subspan(1);
-    if (track.events.empty()) {
-        std::pop_heap(heap_.begin(), heap_.end(), After{});
-        heap_.pop_back();
-        return true;
-    }
+    timed = {first.tick(), track.next, number};
+    ++track.next;
     // The track's next event goes down the heap as far as the others sound before it: mostly
-    // not at all, as a track's events tend to follow each other.
-    const Next moved(track.offset + track.events.front().tick, number);
+    // not far, as a track's events tend to follow each other.
+    const Next moved = track.next == track.end ? Next() : Next(track.offset + track.next->tick, number);
     std::size_t at = 0;
-    for (std::size_t child = 1; child < heap_.size(); child = 2 * at + 1) {
-        if (child + 1 < heap_.size() && After{}(heap_[child], heap_[child + 1])) ++child;
+    for (;;) {
+        std::size_t child = 2 * at + 1;
+        if (After{}(heap_[child], heap_[child + 1])) ++child;
         if (!After{}(moved, heap_[child])) break;
         heap_[at] = heap_[child];
         at = child;

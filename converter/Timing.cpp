@@ -174,11 +174,12 @@ public:
         loopText(timed.event->metaType, payload, timed.tick, inFirstTrack(timed.event));
     }
 
-    // The notes still sounding end with the last event.
+    // The notes still sounding end with the last event. They are those that sounding_ holds: a
+    // note leaves it only as it ends.
     Performance finish() && {
-        for (SourceNote& note : song_.notes) {
-            if (note.ended) continue;
-            note.endMicros = lastMicros_;
+        for (const std::int32_t index : sounding_) {
+            if (index < 0) continue;
+            song_.notes[static_cast<std::size_t>(index)].endMicros = lastMicros_;
             ++song_.neverEnded;
         }
         song_.endTick = std::max(song_.endTick, lastTick_);
