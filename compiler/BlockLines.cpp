@@ -62,10 +62,10 @@ BlockLines::BlockLines(std::string_view block, ReadingNotes* sink, HeaderLines* 
       closed(settings != nullptr),
       line(std::make_unique_for_overwrite<char[]>(block.size() + 1)) {}
 
-void BlockLines::showPlain(const PlainLine& plain) {
+void BlockLines::showLineAt(const char* start) {
     // scanWritten reads every plain line.
-    const char* const end = scanWritten(plain.start);
-    original = std::string_view(plain.start, static_cast<std::size_t>(end - plain.start));
+    const char* const end = scanWritten(start);
+    original = std::string_view(start, static_cast<std::size_t>(end - start));
 }
 
 void BlockLines::noteSkipped() const {

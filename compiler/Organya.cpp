@@ -47,13 +47,6 @@ constexpr std::array<std::int8_t, 256> distancesFromOctaveLine = [] {
     return distances;
 }();
 
-// The semitone that a character between a note letter and its octave adds: 1 for "#", -1 for "b".
-constexpr std::array<std::int8_t, 256> accidentals = [] {
-    std::array<std::int8_t, 256> semitones{};
-    semitones['#'] = 1;
-    semitones['b'] = -1;
-    return semitones;
-}();
 
 }  // namespace
 
@@ -162,11 +155,11 @@ template <bool noting>
 void Organya::addPlainLine(const BlockLines::PlainLine& plain, Track& t, BlockLines& lines, LineCheck& check) {
     // Numbers of digits alone, which read alike with step lists or without.
     const std::int32_t length = plain.fieldCount >= 2 ? plain.numbers[1] : format::defaultLength;
-    if (plain.symbolSize == 1) {
+    if (plain.letter == 'r') {
         t.addRest(length);
         return;
     }
-    const std::int32_t pitch = toPitch(std::string_view(plain.symbol.data(), plain.symbolSize));
+    const std::int32_t pitch = pitchOf(plain.letter, plain.semitones, plain.octave);
     const std::int32_t volume = plain.fieldCount >= 3 ? plain.numbers[2] : format::defaultVolume;
     const std::int32_t pan = plain.fieldCount >= 4 ? plain.numbers[3] : format::defaultPanning;
     // Values that their checks pass fit the file's fields.
@@ -241,15 +234,17 @@ std::int32_t Organya::toPitch(std::string_view symbol) {
     // The octave is the last character's signed code less that of "0": one digit only.
     const std::size_t last = symbol.size() - 1;
     const std::int32_t octave = static_cast<std::int8_t>(symbol[last]) - '0';
-    const std::int32_t letter = distancesFromOctaveLine[static_cast<unsigned char>(symbol[0])];
-    const auto base = static_cast<std::uint32_t>(octave * 12 + letter);
     // Most symbols have one sharp or flat or none: that one is added without a loop.
     if (last <= 2) {
-        const std::int32_t accidental = last == 2 ? accidentals[static_cast<unsigned char>(symbol[1])] : 0;
-        return static_cast<std::int32_t>(base + static_cast<std::uint32_t>(accidental));
+        const std::int32_t accidental = last == 2 ? BlockLines::accidentals[static_cast<unsigned char>(symbol[1])] : 0;
+        return pitchOf(symbol[0], accidental, octave);
     }
-    const std::string_view sharpsAndFlats(symbol.data() + 1, last - 1);
-    return static_cast<std::int32_t>(base + static_cast<std::uint32_t>(countSemitones(sharpsAndFlats)));
+    return pitchOf(symbol[0], countSemitones(std::string_view(symbol.data() + 1, last - 1)), octave);
+}
+
+std::int32_t Organya::pitchOf(char letter, std::int32_t semitones, std::int32_t octave) {
+    const std::int32_t distance = distancesFromOctaveLine[static_cast<unsigned char>(letter)];
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(octave * 12 + distance) + static_cast<std::uint32_t>(semitones));
 }
 
 Bytes Organya::toBytes(Bytes room) const {

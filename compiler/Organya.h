@@ -88,6 +88,8 @@ private:
     static void addPlainLine(const BlockLines::PlainLine& plain, Track& t, BlockLines& lines, LineCheck& check);
     // Pitch of a lower-case, space-free, non-empty pitch symbol such as "c#5".
     static std::int32_t toPitch(std::string_view symbol);
+    // Pitch of a lower-case note letter in the octave, moved by semitones.
+    static std::int32_t pitchOf(char letter, std::int32_t semitones, std::int32_t octave);
     // Number of "#" minus number of "b".
     static std::int32_t countSemitones(std::string_view sharpsAndFlats);
     // True exactly for "true" and "1".
