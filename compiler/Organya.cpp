@@ -281,6 +281,10 @@ std::string Organya::toHex() const {
 }
 
 support::Problem Organya::toBinaryFile(const std::string& fileName, Bytes room) const {
+    return toBinaryFile(support::outputFile(fileName), std::move(room));
+}
+
+support::Problem Organya::toBinaryFile(const support::OutputFile& file, Bytes room) const {
     for (std::size_t i = 0; i < std::min(tracks.size(), trackSlots); ++i) {
         const std::size_t entries = tracks[i].entryCount();
         if (entries > maxTrackEntries) {
@@ -292,7 +296,7 @@ support::Problem Organya::toBinaryFile(const std::string& fileName, Bytes room) 
     }
     const Bytes bytes = toBytes(std::move(room));
     std::string reason;
-    if (!support::writeWholeFile(fileName, bytes, false, &reason)) return {"Cannot write bytes to file: " + fileName, reason};
+    if (!support::writeWholeFile(file, bytes, false, &reason)) return {"Cannot write bytes to file: " + file.name, reason};
     return {};
 }
 

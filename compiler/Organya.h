@@ -7,6 +7,7 @@
 #include "compiler/SongText.h"
 #include "compiler/Track.h"
 #include "support/Problem.h"
+#include "support/fileio.h"
 
 #include <array>
 #include <cstdint>
@@ -66,6 +67,8 @@ public:
     // The bytes are made in the memory of room, given up (what it holds is not read): the song
     // text once read lends its pages, so a large song takes no new ones for its file.
     support::Problem toBinaryFile(const std::string& fileName, Bytes room = {}) const;
+    // The same for a file whose name was looked at before.
+    support::Problem toBinaryFile(const support::OutputFile& file, Bytes room = {}) const;
 
 private:
     // The bytes of the Organya file, made in room's memory; tracks missing from the first

@@ -81,11 +81,11 @@ bool isGameFinding(std::string_view message) { return message.starts_with(gameFi
 
 }  // namespace
 
-SongFileOutcome compileSongFile(const std::string& songFile, const std::string& orgFile) {
+SongFileOutcome compileSongFile(const std::string& songFile, const support::OutputFile& orgFile) {
     // A song text is never replaced by what is compiled from it (-o naming it, or a one-letter
     // name such as "x.org", which the name rule keeps).
-    if (support::sameFile(songFile, orgFile)) {
-        return {{"Not writing the Organya file over the song text itself: " + orgFile, {}}};
+    if (support::sameFile(songFile, orgFile.name)) {
+        return {{"Not writing the Organya file over the song text itself: " + orgFile.name, {}}};
     }
     std::string bytes;
     if (support::Problem problem = readSongBytes(songFile, bytes)) return {std::move(problem)};

@@ -120,6 +120,9 @@ bool fitsInside(std::int32_t index, std::size_t count, std::size_t size) {
 bool readWholeFile(const std::string& fileName, std::string& out, std::string* reason) {
     std::FILE* const file = platform::openForReading(fileName);
     if (!file) return failed(reason, platform::lastError(), false);
+    // Every read goes straight into out: a buffer of the stream's own would copy the bytes once
+    // more, and the system is asked for the file's block size to make it.
+    std::setvbuf(file, nullptr, _IONBF, 0);
     // A regular file is read into room for its size plus one byte, so its end is seen without
     // growing the buffer; anything else (a pipe) grows it by doubling. The room is taken a piece
     // at a time, each piece cleared and read into while the cache holds it: clearing the whole
@@ -175,7 +178,13 @@ std::string textModeText(std::string bytes, std::size_t endMark) {
 }
 
 bool writeWholeFile(const std::string& fileName, std::string_view data, bool textMode, std::string* reason) {
-    const platform::OutputTarget target = platform::outputTarget(fileName);
+    return writeWholeFile(outputFile(fileName), data, textMode, reason);
+}
+
+OutputFile outputFile(const std::string& fileName) { return {fileName, platform::outputTarget(fileName)}; }
+
+bool writeWholeFile(const OutputFile& file, std::string_view data, bool textMode, std::string* reason) {
+    const platform::OutputTarget& target = file.target;
     switch (target.kind) {
     case platform::OutputTarget::Kind::file:
         return replaceWholeFile(target.path, data, textMode, reason);
@@ -196,8 +205,10 @@ bool writeWholeFile(const std::string& fileName, std::string_view data, bool tex
 
 bool sameFile(const std::string& a, const std::string& b) { return platform::sameFile(a, b); }
 
-bool writesToStandardOutput(const std::string& fileName) {
-    return platform::outputTarget(fileName).kind == platform::OutputTarget::Kind::standardOutput;
+bool writesToStandardOutput(const std::string& fileName) { return writesToStandardOutput(outputFile(fileName)); }
+
+bool writesToStandardOutput(const OutputFile& file) {
+    return file.target.kind == platform::OutputTarget::Kind::standardOutput;
 }
 
 std::string fileToStr(const std::string& fileName) {

@@ -5,6 +5,8 @@
 // helpers below them whose failure is fatal by contract (fileToStr, strToFile, bytesToFile...)
 // end the program through the console unit's error report, and the programs do not use them.
 
+#include "support/platform.h"
+
 #include <cstdint>
 #include <span>
 #include <string>
@@ -34,8 +36,20 @@ std::string textModeText(std::string bytes, std::size_t endMark);
 bool writeWholeFile(const std::string& fileName, std::string_view data, bool textMode = false,
                     std::string* reason = nullptr);
 
+// An output name and what stands at it, looked at once: a program that asks where its output
+// goes before writing it (writesToStandardOutput) then writes it without looking again.
+struct OutputFile {
+    std::string name;
+    platform::OutputTarget target;
+};
+OutputFile outputFile(const std::string& fileName);
+// writeWholeFile to the file's name, as it was looked at.
+bool writeWholeFile(const OutputFile& file, std::string_view data, bool textMode = false,
+                    std::string* reason = nullptr);
+
 // True when writeWholeFile(fileName, ...) writes to standard output: "-", /dev/stdout and the like.
 bool writesToStandardOutput(const std::string& fileName);
+bool writesToStandardOutput(const OutputFile& file);
 
 // True when both names lead to one existing file, whatever the spelling (links, "./", case on
 // Windows): an output that would replace an input.
