@@ -31,7 +31,10 @@ class BlockLines {
 public:
     static constexpr std::size_t maxFields = 4;  // pitch symbol : length : volume : panning
 
-    explicit BlockLines(std::string_view block, ReadingNotes* sink = nullptr, HeaderLines* settings = nullptr);
+    // room, when given, holds block.size() + 1 characters for the current line as it is kept (the
+    // blocks of a song share it); else the reader takes its own.
+    explicit BlockLines(std::string_view block, ReadingNotes* sink = nullptr, HeaderLines* settings = nullptr,
+                        char* room = nullptr);
 
     // A line as the converter writes nearly every one: a plain pitch symbol (a note letter, at
     // most one '#' or 'b', an octave digit) or "r", then fields of one to nine digits alone,
@@ -198,7 +201,8 @@ private:
     std::size_t begin = 0;  // start of the next line
     std::string_view original;  // the current line as it stands in the block
     // It lower-cased without spaces, in line[0, size): room for the longest line, the block.
-    std::unique_ptr<char[]> line;
+    std::unique_ptr<char[]> ownRoom;  // when no room was given
+    char* line;
     std::size_t size = 0;
     std::size_t colonCount = 0;
     std::array<std::size_t, maxFields + 1> ends{};  // end of each field in line

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <memory>
 #include <optional>
 
 namespace compiler {
@@ -87,12 +88,15 @@ void Organya::fromString(std::string_view str, SongReading* reading) {
     StepListsSwitch stepListsSwitch{str, {}};
     HeaderLines header(str, notes, reading != nullptr ? &reading->keyLines : nullptr);
     tracks.reserve(trackSlots);
+    // Every block runs on to the end of the text: one room holds the lines of any of them.
+    const auto room = std::make_unique_for_overwrite<char[]>(str.size() + 1);
     std::size_t from = 0;
     for (std::string_view block; blocks.next(block);) {
         header.linesIn(from, static_cast<std::size_t>(block.data() - str.data()));
         const char* close = nullptr;
-        addTrack(notes != nullptr ? readLines<true>(block, Track(0), stepListsSwitch, notes, &header, &close)
-                                  : readLines<false>(block, Track(0), stepListsSwitch, nullptr, &header, &close));
+        addTrack(notes != nullptr
+                     ? readLines<true>(block, Track(0), stepListsSwitch, notes, &header, &close, room.get())
+                     : readLines<false>(block, Track(0), stepListsSwitch, nullptr, &header, &close, room.get()));
         blocks.ended(close);
         from = static_cast<std::size_t>(close - str.data());
     }
@@ -129,6 +133,13 @@ bool Organya::toTruth(std::string_view s) {
 }
 
 namespace {
+
+// Whether the block holds nothing but line ends before its "}", as an empty track is written.
+bool isEmptyBlock(std::string_view s) {
+    std::size_t i = 0;
+    while (i < s.size() && (s[i] == '\r' || s[i] == '\n')) ++i;
+    return i < s.size() && s[i] == '}';
+}
 
 // Steps of a step list worth keeping for a note of the given length on track t: those it
 // writes, and none past the most a track can hold (a track beyond it is never written).
@@ -176,15 +187,15 @@ void Organya::addPlainLine(const BlockLines::PlainLine& plain, Track& t, BlockLi
 
 template <bool noting>
 Track Organya::readLines(std::string_view s, Track t, StepListsSwitch& stepLists, ReadingNotes* notes,
-                         HeaderLines* header, const char** closing) {
+                         HeaderLines* header, const char** closing, char* room) {
     // No more room than a track that can be written holds: a block of a song text runs on to the
-    // end of the text until its "}" is met.
-    t.reserve(std::min(s.size() / shortestUsualLine, maxTrackEntries + 1));
+    // end of the text until its "}" is met. An empty track takes none.
+    if (!isEmptyBlock(s)) t.reserve(std::min(s.size() / shortestUsualLine, maxTrackEntries + 1));
     [[maybe_unused]] LineCheck check(notes);
     // Read again for each note: most notes keep one value of each, and leave the room to the next.
     StepList volume;
     StepList panning;
-    BlockLines lines(s, notes, header);
+    BlockLines lines(s, notes, header, room);
     const auto plainLine = [&](const BlockLines::PlainLine& plain) { addPlainLine<noting>(plain, t, lines, check); };
     for (lines.readPlainLines(plainLine); lines.next(); lines.readPlainLines(plainLine)) {
         const std::size_t fieldCount = lines.fieldCount();
@@ -218,7 +229,7 @@ Track Organya::readLines(std::string_view s, Track t, StepListsSwitch& stepLists
 
 Track Organya::readTrack(std::string_view s, Track t, bool stepLists) {
     StepListsSwitch known{{}, stepLists};
-    return readLines<false>(s, std::move(t), known, nullptr, nullptr, nullptr);
+    return readLines<false>(s, std::move(t), known, nullptr, nullptr, nullptr, nullptr);
 }
 
 std::int32_t Organya::countSemitones(std::string_view sharpsAndFlats) {

@@ -82,10 +82,11 @@ private:
     // readTrack, noting what it skips or reads otherwise than written when `noting` (then notes is
     // not null); compiled apart, so that reading without notes judges nothing per line. The lines
     // of a block of a whole song are shown to its header (when given), and closing (when given)
-    // receives where the block ends (see BlockLines::closing).
+    // receives where the block ends (see BlockLines::closing). room, when given, holds s.size() + 1
+    // characters for the lines as they are read (see BlockLines).
     template <bool noting>
     static Track readLines(std::string_view s, Track t, StepListsSwitch& stepLists, ReadingNotes* notes,
-                           HeaderLines* header, const char** closing);
+                           HeaderLines* header, const char** closing, char* room);
     // Adds a plain line of the block that lines reads to t, and has check look at it when noting.
     template <bool noting>
     static void addPlainLine(const BlockLines::PlainLine& plain, Track& t, BlockLines& lines, LineCheck& check);
