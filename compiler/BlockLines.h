@@ -161,8 +161,8 @@ private:
             plain.octave = static_cast<std::int32_t>(octave);
         }
         std::size_t count = 1;
-        for (; *p == ' '; ++count) {
-            if (count == maxFields || std::memcmp(p + 1, ": ", 2) != 0) return nullptr;
+        for (; count < maxFields && *p == ' '; ++count) {
+            if (std::memcmp(p + 1, ": ", 2) != 0) return nullptr;
             p = numberAt(p + 3, plain.numbers[count]);
             if (p == nullptr) return nullptr;
         }
