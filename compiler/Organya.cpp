@@ -258,32 +258,33 @@ std::int32_t Organya::pitchOf(char letter, std::int32_t semitones, std::int32_t 
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(octave * 12 + distance) + static_cast<std::uint32_t>(semitones));
 }
 
-Bytes Organya::toBytes(Bytes room) const {
+std::size_t Organya::byteCount() const {
+    std::size_t entries = 0;
+    for (std::size_t i = 0; i < std::min(tracks.size(), trackSlots); ++i) entries += tracks[i].entryCount();
+    return headerSize + bytesPerEntry * entries;
+}
+
+void Organya::putBytes(char* out) const {
     FileHeader header{tempo, timeSigBar, timeSigBeat, loopPoint(startingMeasure, startingBeat, timeSigBar, timeSigBeat),
                       loopPoint(endingMeasure, endingBeat, timeSigBar, timeSigBeat), {}};
     const std::size_t written = std::min(tracks.size(), trackSlots);
-    std::size_t entries = 0;
     for (std::size_t i = 0; i < trackSlots; ++i) {
         const std::size_t count = i < written ? tracks[i].entryCount() : 0;
         // The field keeps the low 16 bits of the count.
         header.instruments[i] = {frequencies[i], instruments[i], piValues[i], static_cast<std::int32_t>(count & 0xFFFFu)};
-        entries += count;
     }
-    // Every byte is written below: room as large as the file (the text it was read from, mostly)
-    // is cut to its size without filling anything.
-    Bytes out = std::move(room);
-    out.resize(headerSize + bytesPerEntry * entries);
-    putHeader(out.data(), header);
-    char* next = out.data() + headerSize;
+    putHeader(out, header);
+    char* next = out + headerSize;
     for (std::size_t i = 0; i < written; ++i) {
         tracks[i].putNoteData(next);
         next += bytesPerEntry * tracks[i].entryCount();
     }
-    return out;
 }
 
 std::string Organya::toHex() const {
-    std::string hex = hexText(toBytes());
+    Bytes bytes(byteCount(), '\0');
+    putBytes(bytes.data());
+    std::string hex = hexText(bytes);
     // The magic is the one lower-case part of the hex text.
     std::transform(hex.begin(), hex.begin() + 12, hex.begin(), [](char c) {
         return c >= 'A' && c <= 'F' ? static_cast<char>(c + ('a' - 'A')) : c;
@@ -291,11 +292,11 @@ std::string Organya::toHex() const {
     return hex;
 }
 
-support::Problem Organya::toBinaryFile(const std::string& fileName, Bytes room) const {
+support::Problem Organya::toBinaryFile(const std::string& fileName, support::FileBytes room) const {
     return toBinaryFile(support::outputFile(fileName), std::move(room));
 }
 
-support::Problem Organya::toBinaryFile(const support::OutputFile& file, Bytes room) const {
+support::Problem Organya::toBinaryFile(const support::OutputFile& file, support::FileBytes room) const {
     for (std::size_t i = 0; i < std::min(tracks.size(), trackSlots); ++i) {
         const std::size_t entries = tracks[i].entryCount();
         if (entries > maxTrackEntries) {
@@ -305,9 +306,18 @@ support::Problem Organya::toBinaryFile(const support::OutputFile& file, Bytes ro
                     {}};
         }
     }
-    const Bytes bytes = toBytes(std::move(room));
+    // Every byte is written by putBytes: room as large as the file (the text it was read from,
+    // mostly) takes it without being cleared.
+    const std::size_t size = byteCount();
+    if (room.capacity < size) {
+        room.data = std::make_unique_for_overwrite<char[]>(size);
+        room.capacity = size;
+    }
+    putBytes(room.data.get());
     std::string reason;
-    if (!support::writeWholeFile(file, bytes, false, &reason)) return {"Cannot write bytes to file: " + file.name, reason};
+    if (!support::writeWholeFile(file, std::string_view(room.data.get(), size), false, &reason)) {
+        return {"Cannot write bytes to file: " + file.name, reason};
+    }
     return {};
 }
 

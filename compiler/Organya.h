@@ -66,14 +66,16 @@ public:
     // <count> notes; ...") or the file cannot be written ("Cannot write bytes to file: <name>").
     // The bytes are made in the memory of room, given up (what it holds is not read): the song
     // text once read lends its pages, so a large song takes no new ones for its file.
-    support::Problem toBinaryFile(const std::string& fileName, Bytes room = {}) const;
+    support::Problem toBinaryFile(const std::string& fileName, support::FileBytes room = {}) const;
     // The same for a file whose name was looked at before.
-    support::Problem toBinaryFile(const support::OutputFile& file, Bytes room = {}) const;
+    support::Problem toBinaryFile(const support::OutputFile& file, support::FileBytes room = {}) const;
 
 private:
-    // The bytes of the Organya file, made in room's memory; tracks missing from the first
+    // The size of the Organya file in bytes.
+    std::size_t byteCount() const;
+    // Writes the byteCount() bytes of the Organya file at out; tracks missing from the first
     // sixteen are written empty.
-    Bytes toBytes(Bytes room = {}) const;
+    void putBytes(char* out) const;
     // Sets the header settings from the values of the header keys (defaults for missing ones); a
     // reading receives the values.
     void readSettings(std::array<std::string, headerKeyCount> values, SongReading* reading);

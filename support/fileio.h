@@ -8,6 +8,7 @@
 #include "support/platform.h"
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -18,6 +19,16 @@ namespace support {
 // Reads a whole file (or pipe) unchanged into out; false when it cannot be opened or read to its
 // end, as for a folder. Then a reason given receives why, as the system said it (errorText).
 bool readWholeFile(const std::string& fileName, std::string& out, std::string* reason = nullptr);
+
+// A file's bytes in memory that nothing cleared before they were read into it.
+struct FileBytes {
+    std::unique_ptr<char[]> data;
+    std::size_t size = 0;      // the bytes read
+    std::size_t capacity = 0;  // the room at data, at least size
+    std::string_view view() const { return {data.get(), size}; }
+};
+// The same into bytes, whose room is not cleared first.
+bool readWholeFile(const std::string& fileName, FileBytes& bytes, std::string* reason = nullptr);
 
 // The text that text-mode reading gives for these bytes: a 0x1A byte ends the text, CR LF becomes
 // LF, and a last line without a line end gets one (so the empty text stays empty).
