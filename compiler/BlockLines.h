@@ -58,9 +58,9 @@ public:
     [[gnu::noinline]] void readPlainLines(Use use) {
         if (!closed) return;
         const char* p = text.data() + begin;
-        const char* const stop = text.data() + text.size();
+        // The block's "}" (where the text may have been cut) ends the lines: no plain line holds it.
         PlainLine plain{};
-        while (p != stop) {
+        for (;;) {
             plain.start = p;
             const char* const next = plainLineNext(p, plain);
             if (next == nullptr) break;

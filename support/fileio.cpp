@@ -195,7 +195,11 @@ bool readWholeFile(const std::string& fileName, FileBytes& bytes, std::string* r
     bytes.data = std::make_unique_for_overwrite<char[]>(bytes.capacity);
     bytes.size = 0;
     BytesRoom room{bytes};
-    return readAll(file, room, reason);
+    if (!readAll(file, room, reason)) return false;
+    // The reading ends at a read short of its room, so a byte of room is left: a 0 there, as after
+    // the characters of a string.
+    if (bytes.size < bytes.capacity) bytes.data[bytes.size] = '\0';
+    return true;
 }
 
 std::string textModeText(std::string bytes) {

@@ -20,7 +20,8 @@ namespace support {
 // end, as for a folder. Then a reason given receives why, as the system said it (errorText).
 bool readWholeFile(const std::string& fileName, std::string& out, std::string* reason = nullptr);
 
-// A file's bytes in memory that nothing cleared before they were read into it.
+// A file's bytes in memory that nothing cleared before they were read into it. Once read, a 0
+// follows them (data[size]), as the characters of a string.
 struct FileBytes {
     std::unique_ptr<char[]> data;
     std::size_t size = 0;      // the bytes read

@@ -252,6 +252,8 @@ TEST(ReadWholeFile, FileBytesHoldTheFileUnchanged) {
         FileBytes read;
         ASSERT_TRUE(readWholeFile(dir.file("file"), read));
         EXPECT_EQ(read.view(), bytes);
+        ASSERT_GT(read.capacity, read.size);
+        EXPECT_EQ(read.data[read.size], '\0');
     }
     // A pipe announces no size: its room grows as it is read.
     const std::string served(200000, 'p');
