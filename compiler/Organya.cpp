@@ -134,13 +134,6 @@ bool Organya::toTruth(std::string_view s) {
 
 namespace {
 
-// Whether the block holds nothing but line ends before its "}", as an empty track is written.
-bool isEmptyBlock(std::string_view s) {
-    std::size_t i = 0;
-    while (i < s.size() && (s[i] == '\r' || s[i] == '\n')) ++i;
-    return i < s.size() && s[i] == '}';
-}
-
 // Steps of a step list worth keeping for a note of the given length on track t: those it
 // writes, and none past the most a track can hold (a track beyond it is never written).
 std::size_t stepsToKeep(const Track& t, std::int32_t length) {
@@ -188,9 +181,13 @@ void Organya::addPlainLine(const BlockLines::PlainLine& plain, Track& t, BlockLi
 template <bool noting>
 Track Organya::readLines(std::string_view s, Track t, StepListsSwitch& stepLists, ReadingNotes* notes,
                          HeaderLines* header, const char** closing, char* room) {
-    // No more room than a track that can be written holds: a block of a song text runs on to the
-    // end of the text until its "}" is met. An empty track takes none.
-    if (!isEmptyBlock(s)) t.reserve(std::min(s.size() / shortestUsualLine, maxTrackEntries + 1));
+    // Room for the notes of the block's own text, which ends at its first "}" (a block of a song
+    // text runs on to the end of the text), and no more than a track that can be written holds.
+    // Room of the block's size, mostly below what the system's allocator maps apart, comes from
+    // one growing heap: a mapping of its own for each track, and its removal, cost more than the
+    // search for the "}".
+    const std::size_t blockSize = std::min(s.find('}'), s.size());
+    t.reserve(std::min(blockSize / shortestUsualLine, maxTrackEntries + 1));
     [[maybe_unused]] LineCheck check(notes);
     // Read again for each note: most notes keep one value of each, and leave the room to the next.
     StepList volume;
