@@ -52,8 +52,8 @@ public:
     // showPlain). Only a closed block has them read so: without its "}" nothing is read. A plain
     // line begins no header key (the keys that begin with a note letter or "r" go on with "n" or
     // "r": "EndingBeat", "Frequency3"), so it is not shown to the header.
-    // Compiled apart from the reading that calls it, whose registers it would otherwise share (a
-    // tenth more instructions per line).
+    // Compiled apart from the reading that calls it, whose registers it would otherwise share
+    // (four more instructions in a plain line's hundred and twenty).
     template <typename Use>
     [[gnu::noinline]] void readPlainLines(Use use) {
         if (!closed) return;
