@@ -54,18 +54,19 @@ bool mentionsTrack(std::string_view line) {
 
 }  // namespace
 
-BlockLines::BlockLines(std::string_view block, ReadingNotes* sink, HeaderLines* settings)
+BlockLines::BlockLines(std::string_view block, ReadingNotes* sink, HeaderLines* settings, char* room)
     : text(block),
       notes(sink),
       header(settings),
       blockEnd(block.data() + block.size()),
       closed(settings != nullptr),
-      line(std::make_unique_for_overwrite<char[]>(block.size() + 1)) {}
+      ownRoom(room != nullptr ? nullptr : std::make_unique_for_overwrite<char[]>(block.size() + 1)),
+      line(room != nullptr ? room : ownRoom.get()) {}
 
-void BlockLines::showPlain(const PlainLine& plain) {
+void BlockLines::showLineAt(const char* start) {
     // scanWritten reads every plain line.
-    const char* const end = scanWritten(plain.start);
-    original = std::string_view(plain.start, static_cast<std::size_t>(end - plain.start));
+    const char* const end = scanWritten(start);
+    original = std::string_view(start, static_cast<std::size_t>(end - start));
 }
 
 void BlockLines::noteSkipped() const {
@@ -111,7 +112,7 @@ BlockLines::LineRead BlockLines::scan() {
 
 const char* BlockLines::scanWritten(const char* start) {
     // The "}" after the block stops every loop below at the block's end.
-    char* const kept = line.get();
+    char* const kept = line;
     const char* p = start;
     std::size_t n = 0;
     std::size_t slot = 0;
@@ -163,7 +164,7 @@ const char* BlockLines::scanAny(const char* const start, const char* const stop)
     // One pass over the line's characters keeps them and finds its end. What the line holds is
     // followed in locals: every store into the kept characters could otherwise change any
     // member, as far as the compiler knows, and make it read them again.
-    char* const kept = line.get();
+    char* const kept = line;
     const char* p = start;
     std::size_t n = 0;
     std::size_t colons = 0;
@@ -236,7 +237,7 @@ void BlockLines::viewKeptFields() {
     for (std::size_t n = 0; n < count; ++n) {
         const std::size_t from = n == 0 ? 0 : ends[n - 1] + 1;
         const std::size_t to = n < colonCount ? ends[n] : size;
-        fields[n] = std::string_view(line.get() + from, to - from);
+        fields[n] = std::string_view(line + from, to - from);
     }
 }
 

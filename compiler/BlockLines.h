@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string_view>
 
@@ -30,15 +31,19 @@ class BlockLines {
 public:
     static constexpr std::size_t maxFields = 4;  // pitch symbol : length : volume : panning
 
-    explicit BlockLines(std::string_view block, ReadingNotes* sink = nullptr, HeaderLines* settings = nullptr);
+    // room, when given, holds block.size() + 1 characters for the current line as it is kept (the
+    // blocks of a song share it); else the reader takes its own.
+    explicit BlockLines(std::string_view block, ReadingNotes* sink = nullptr, HeaderLines* settings = nullptr,
+                        char* room = nullptr);
 
     // A line as the converter writes nearly every one: a plain pitch symbol (a note letter, at
     // most one '#' or 'b', an octave digit) or "r", then fields of one to nine digits alone,
     // joined by " : ", then a line end.
     struct PlainLine {
         const char* start;                            // the line in the block
-        std::array<char, 3> symbol;                   // lower-cased
-        std::size_t symbolSize;                       // 1 for "r"
+        char letter;                                  // the note letter or 'r', lower-cased
+        std::int32_t semitones;                       // of the '#' (1) or 'b' (-1) after it; 0 for none
+        std::int32_t octave;                          // the octave digit's value; not set for "r"
         std::size_t fieldCount;                       // 1 to maxFields
         std::array<std::int32_t, maxFields> numbers;  // field n at n, from 1
     };
@@ -47,27 +52,34 @@ public:
     // showPlain). Only a closed block has them read so: without its "}" nothing is read. A plain
     // line begins no header key (the keys that begin with a note letter or "r" go on with "n" or
     // "r": "EndingBeat", "Frequency3"), so it is not shown to the header.
+    // Compiled apart from the reading that calls it, whose registers it would otherwise share
+    // (four more instructions in a plain line's hundred and twenty).
     template <typename Use>
-    void readPlainLines(Use use) {
+    [[gnu::noinline]] void readPlainLines(Use use) {
         if (!closed) return;
         const char* p = text.data() + begin;
-        const char* const stop = text.data() + text.size();
-        PlainLine plain;
-        while (p != stop) {
+        // The block's "}" (where the text may have been cut) ends the lines: no plain line holds it.
+        PlainLine plain{};
+        for (;;) {
             plain.start = p;
-            const char* const end = plainLineEnd(p, plain);
-            if (end == nullptr) break;
-            // The line end, and the empty lines after it, as between the "\r" and "\n" of every
-            // line end of a written song ("\r\r\n", taken at once); the "}" after the block ends
-            // the run of them.
-            p = end[1] == '\r' && end[2] == '\n' ? end + 3 : end + 1;
-            while (*p == '\r' || *p == '\n') ++p;
+            const char* const next = plainLineNext(p, plain);
+            if (next == nullptr) break;
+            p = next;
             use(plain);
         }
         begin = static_cast<std::size_t>(p - text.data());
     }
+    // By character: the semitones that a '#' (1) or a 'b' in either case (-1) after a note letter
+    // adds; 0 for any other.
+    static constexpr std::array<std::int8_t, 256> accidentals = [] {
+        std::array<std::int8_t, 256> semitones{};
+        semitones['#'] = 1;
+        semitones['b'] = -1;
+        semitones['B'] = -1;
+        return semitones;
+    }();
     // Makes a plain line handed by readPlainLines the current line, to be looked at as any other.
-    void showPlain(const PlainLine& plain);
+    void showPlain(const PlainLine& plain) { showLineAt(plain.start); }
     // Where the block ends, once next has answered false: the first "}" of a block of a whole song
     // text, the end of any other.
     const char* closing() const { return blockEnd; }
@@ -100,6 +112,8 @@ private:
     static constexpr std::uint32_t mostQuickDigits = 9;  // such a number cannot leave 32 bits
 
     enum class LineRead { blockEnd, written, other };
+    // showPlain for the plain line at start.
+    void showLineAt(const char* start);
     // Reads the line from `begin` on: blockEnd when it holds "}", written when scanWritten read it.
     LineRead scan();
     // By character: the lower-case letter of a note letter or "r" in either case; 0 for any other.
@@ -111,36 +125,54 @@ private:
         }
         return letters;
     }();
-    // Reads a plain line at p (see PlainLine) into plain; answers where it ends, or nullptr for any
-    // other line. p is followed by a "}" at the latest.
-    static const char* plainLineEnd(const char* p, PlainLine& plain) {
-        std::size_t n = 0;
+    // By character: true for a line end.
+    static constexpr std::array<bool, 256> lineEnds = [] {
+        std::array<bool, 256> ends{};
+        ends['\r'] = true;
+        ends['\n'] = true;
+        return ends;
+    }();
+    static bool isLineEnd(char c) { return lineEnds[static_cast<unsigned char>(c)]; }
+    // The value of a digit character; above 9 for any other.
+    static std::uint32_t digitOf(char c) { return static_cast<std::uint32_t>(static_cast<unsigned char>(c)) - '0'; }
+    // Reads the number of one to mostQuickDigits digits at p into value; answers where it ends,
+    // or nullptr when p holds no such number.
+    static const char* numberAt(const char* p, std::int32_t& value) {
+        const char* const from = p;
+        std::uint32_t number = digitOf(*p);
+        if (number > 9) return nullptr;
+        for (std::uint32_t digit; (digit = digitOf(*++p)) <= 9;) number = number * 10 + digit;
+        if (static_cast<std::size_t>(p - from) > mostQuickDigits) return nullptr;
+        value = static_cast<std::int32_t>(number);
+        return p;
+    }
+    // Reads a plain line at p (see PlainLine) into plain; answers where the next line starts, or
+    // nullptr for any other line. p is followed by a "}" at the latest.
+    static const char* plainLineNext(const char* p, PlainLine& plain) {
         const char letter = symbolLetters[static_cast<unsigned char>(*p++)];
         if (letter == 0) return nullptr;
-        plain.symbol[n++] = letter;
+        plain.letter = letter;
         if (letter != 'r') {
-            if (*p == '#' || *p == 'b' || *p == 'B') {
-                plain.symbol[n++] = lowerChar(*p);
-                ++p;
-            }
-            if (*p < '0' || *p > '9') return nullptr;
-            plain.symbol[n++] = *p++;
+            const std::int32_t semitones = accidentals[static_cast<unsigned char>(*p)];
+            plain.semitones = semitones;
+            if (semitones != 0) ++p;
+            const std::uint32_t octave = digitOf(*p++);
+            if (octave > 9) return nullptr;
+            plain.octave = static_cast<std::int32_t>(octave);
         }
-        plain.symbolSize = n;
         std::size_t count = 1;
-        for (; *p == ' '; ++count) {
-            if (count == maxFields || p[1] != ':' || p[2] != ' ' || p[3] < '0' || p[3] > '9') return nullptr;
-            p += 3;
-            const char* const from = p;
-            std::uint32_t value = 0;
-            do {
-                value = value * 10 + (static_cast<std::uint32_t>(*p) - '0');
-            } while (*++p >= '0' && *p <= '9');
-            if (static_cast<std::size_t>(p - from) > mostQuickDigits) return nullptr;
-            plain.numbers[count] = static_cast<std::int32_t>(value);
+        for (; count < maxFields && *p == ' '; ++count) {
+            if (std::memcmp(p + 1, ": ", 2) != 0) return nullptr;
+            p = numberAt(p + 3, plain.numbers[count]);
+            if (p == nullptr) return nullptr;
         }
         plain.fieldCount = count;
-        return *p == '\r' || *p == '\n' ? p : nullptr;
+        if (!isLineEnd(*p)) return nullptr;
+        // The line end, and the empty lines after it, as between the "\r" and "\n" of every line
+        // end of a written song ("\r\r\n", taken at once); the "}" after the block ends the run.
+        p = std::memcmp(p, "\r\r\n", 3) == 0 ? p + 3 : p + 1;
+        while (isLineEnd(*p)) ++p;
+        return p;
     }
     // Reads the line at start as scanAny does, when it is as a written song has it: one to
     // maxFields fields joined by " : ", holding no other space, no "{" and no "t", each a number
@@ -169,7 +201,8 @@ private:
     std::size_t begin = 0;  // start of the next line
     std::string_view original;  // the current line as it stands in the block
     // It lower-cased without spaces, in line[0, size): room for the longest line, the block.
-    std::unique_ptr<char[]> line;
+    std::unique_ptr<char[]> ownRoom;  // when no room was given
+    char* line;
     std::size_t size = 0;
     std::size_t colonCount = 0;
     std::array<std::size_t, maxFields + 1> ends{};  // end of each field in line

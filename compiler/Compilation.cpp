@@ -14,9 +14,10 @@ namespace {
 // Compiles one song file; false when it failed, after the report.
 bool compileOne(const Command& command, const std::string& input) {
     const std::string orgFile = command.output.empty() ? orgNameFor(input) : command.output;
+    const support::OutputFile output = support::outputFile(orgFile);
     // An Organya file on standard output must not have a report mixed into it.
-    if (support::writesToStandardOutput(orgFile)) support::reportErrorsOnStandardError();
-    const SongFileOutcome outcome = compileSongFile(input, orgFile);
+    if (support::writesToStandardOutput(output)) support::reportErrorsOnStandardError();
+    const SongFileOutcome outcome = compileSongFile(input, output);
     if (outcome.problem) {
         support::reportError(outcome.problem.message, outcome.problem.reason);
         return false;

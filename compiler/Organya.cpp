@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <memory>
 #include <optional>
 
 namespace compiler {
@@ -47,13 +48,6 @@ constexpr std::array<std::int8_t, 256> distancesFromOctaveLine = [] {
     return distances;
 }();
 
-// The semitone that a character between a note letter and its octave adds: 1 for "#", -1 for "b".
-constexpr std::array<std::int8_t, 256> accidentals = [] {
-    std::array<std::int8_t, 256> semitones{};
-    semitones['#'] = 1;
-    semitones['b'] = -1;
-    return semitones;
-}();
 
 }  // namespace
 
@@ -94,12 +88,15 @@ void Organya::fromString(std::string_view str, SongReading* reading) {
     StepListsSwitch stepListsSwitch{str, {}};
     HeaderLines header(str, notes, reading != nullptr ? &reading->keyLines : nullptr);
     tracks.reserve(trackSlots);
+    // Every block runs on to the end of the text: one room holds the lines of any of them.
+    const auto room = std::make_unique_for_overwrite<char[]>(str.size() + 1);
     std::size_t from = 0;
     for (std::string_view block; blocks.next(block);) {
         header.linesIn(from, static_cast<std::size_t>(block.data() - str.data()));
         const char* close = nullptr;
-        addTrack(notes != nullptr ? readLines<true>(block, Track(0), stepListsSwitch, notes, &header, &close)
-                                  : readLines<false>(block, Track(0), stepListsSwitch, nullptr, &header, &close));
+        addTrack(notes != nullptr
+                     ? readLines<true>(block, Track(0), stepListsSwitch, notes, &header, &close, room.get())
+                     : readLines<false>(block, Track(0), stepListsSwitch, nullptr, &header, &close, room.get()));
         blocks.ended(close);
         from = static_cast<std::size_t>(close - str.data());
     }
@@ -162,11 +159,11 @@ template <bool noting>
 void Organya::addPlainLine(const BlockLines::PlainLine& plain, Track& t, BlockLines& lines, LineCheck& check) {
     // Numbers of digits alone, which read alike with step lists or without.
     const std::int32_t length = plain.fieldCount >= 2 ? plain.numbers[1] : format::defaultLength;
-    if (plain.symbolSize == 1) {
+    if (plain.letter == 'r') {
         t.addRest(length);
         return;
     }
-    const std::int32_t pitch = toPitch(std::string_view(plain.symbol.data(), plain.symbolSize));
+    const std::int32_t pitch = pitchOf(plain.letter, plain.semitones, plain.octave);
     const std::int32_t volume = plain.fieldCount >= 3 ? plain.numbers[2] : format::defaultVolume;
     const std::int32_t pan = plain.fieldCount >= 4 ? plain.numbers[3] : format::defaultPanning;
     // Values that their checks pass fit the file's fields.
@@ -183,15 +180,19 @@ void Organya::addPlainLine(const BlockLines::PlainLine& plain, Track& t, BlockLi
 
 template <bool noting>
 Track Organya::readLines(std::string_view s, Track t, StepListsSwitch& stepLists, ReadingNotes* notes,
-                         HeaderLines* header, const char** closing) {
-    // No more room than a track that can be written holds: a block of a song text runs on to the
-    // end of the text until its "}" is met.
-    t.reserve(std::min(s.size() / shortestUsualLine, maxTrackEntries + 1));
+                         HeaderLines* header, const char** closing, char* room) {
+    // Room for the notes of the block's own text, which ends at its first "}" (a block of a song
+    // text runs on to the end of the text), and no more than a track that can be written holds.
+    // Room of the block's size, mostly below what the system's allocator maps apart, comes from
+    // one growing heap: a mapping of its own for each track, and its removal, cost more than the
+    // search for the "}".
+    const std::size_t blockSize = std::min(s.find('}'), s.size());
+    t.reserve(std::min(blockSize / shortestUsualLine, maxTrackEntries + 1));
     [[maybe_unused]] LineCheck check(notes);
     // Read again for each note: most notes keep one value of each, and leave the room to the next.
     StepList volume;
     StepList panning;
-    BlockLines lines(s, notes, header);
+    BlockLines lines(s, notes, header, room);
     const auto plainLine = [&](const BlockLines::PlainLine& plain) { addPlainLine<noting>(plain, t, lines, check); };
     for (lines.readPlainLines(plainLine); lines.next(); lines.readPlainLines(plainLine)) {
         const std::size_t fieldCount = lines.fieldCount();
@@ -225,7 +226,7 @@ Track Organya::readLines(std::string_view s, Track t, StepListsSwitch& stepLists
 
 Track Organya::readTrack(std::string_view s, Track t, bool stepLists) {
     StepListsSwitch known{{}, stepLists};
-    return readLines<false>(s, std::move(t), known, nullptr, nullptr, nullptr);
+    return readLines<false>(s, std::move(t), known, nullptr, nullptr, nullptr, nullptr);
 }
 
 std::int32_t Organya::countSemitones(std::string_view sharpsAndFlats) {
@@ -241,43 +242,46 @@ std::int32_t Organya::toPitch(std::string_view symbol) {
     // The octave is the last character's signed code less that of "0": one digit only.
     const std::size_t last = symbol.size() - 1;
     const std::int32_t octave = static_cast<std::int8_t>(symbol[last]) - '0';
-    const std::int32_t letter = distancesFromOctaveLine[static_cast<unsigned char>(symbol[0])];
-    const auto base = static_cast<std::uint32_t>(octave * 12 + letter);
     // Most symbols have one sharp or flat or none: that one is added without a loop.
     if (last <= 2) {
-        const std::int32_t accidental = last == 2 ? accidentals[static_cast<unsigned char>(symbol[1])] : 0;
-        return static_cast<std::int32_t>(base + static_cast<std::uint32_t>(accidental));
+        const std::int32_t accidental = last == 2 ? BlockLines::accidentals[static_cast<unsigned char>(symbol[1])] : 0;
+        return pitchOf(symbol[0], accidental, octave);
     }
-    const std::string_view sharpsAndFlats(symbol.data() + 1, last - 1);
-    return static_cast<std::int32_t>(base + static_cast<std::uint32_t>(countSemitones(sharpsAndFlats)));
+    return pitchOf(symbol[0], countSemitones(std::string_view(symbol.data() + 1, last - 1)), octave);
 }
 
-Bytes Organya::toBytes(Bytes room) const {
+std::int32_t Organya::pitchOf(char letter, std::int32_t semitones, std::int32_t octave) {
+    const std::int32_t distance = distancesFromOctaveLine[static_cast<unsigned char>(letter)];
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(octave * 12 + distance) + static_cast<std::uint32_t>(semitones));
+}
+
+std::size_t Organya::byteCount() const {
+    std::size_t entries = 0;
+    for (std::size_t i = 0; i < std::min(tracks.size(), trackSlots); ++i) entries += tracks[i].entryCount();
+    return headerSize + bytesPerEntry * entries;
+}
+
+void Organya::putBytes(char* out) const {
     FileHeader header{tempo, timeSigBar, timeSigBeat, loopPoint(startingMeasure, startingBeat, timeSigBar, timeSigBeat),
                       loopPoint(endingMeasure, endingBeat, timeSigBar, timeSigBeat), {}};
     const std::size_t written = std::min(tracks.size(), trackSlots);
-    std::size_t entries = 0;
     for (std::size_t i = 0; i < trackSlots; ++i) {
         const std::size_t count = i < written ? tracks[i].entryCount() : 0;
         // The field keeps the low 16 bits of the count.
         header.instruments[i] = {frequencies[i], instruments[i], piValues[i], static_cast<std::int32_t>(count & 0xFFFFu)};
-        entries += count;
     }
-    // Every byte is written below: room as large as the file (the text it was read from, mostly)
-    // is cut to its size without filling anything.
-    Bytes out = std::move(room);
-    out.resize(headerSize + bytesPerEntry * entries);
-    putHeader(out.data(), header);
-    char* next = out.data() + headerSize;
+    putHeader(out, header);
+    char* next = out + headerSize;
     for (std::size_t i = 0; i < written; ++i) {
         tracks[i].putNoteData(next);
         next += bytesPerEntry * tracks[i].entryCount();
     }
-    return out;
 }
 
 std::string Organya::toHex() const {
-    std::string hex = hexText(toBytes());
+    Bytes bytes(byteCount(), '\0');
+    putBytes(bytes.data());
+    std::string hex = hexText(bytes);
     // The magic is the one lower-case part of the hex text.
     std::transform(hex.begin(), hex.begin() + 12, hex.begin(), [](char c) {
         return c >= 'A' && c <= 'F' ? static_cast<char>(c + ('a' - 'A')) : c;
@@ -285,7 +289,11 @@ std::string Organya::toHex() const {
     return hex;
 }
 
-support::Problem Organya::toBinaryFile(const std::string& fileName, Bytes room) const {
+support::Problem Organya::toBinaryFile(const std::string& fileName, support::FileBytes room) const {
+    return toBinaryFile(support::outputFile(fileName), std::move(room));
+}
+
+support::Problem Organya::toBinaryFile(const support::OutputFile& file, support::FileBytes room) const {
     for (std::size_t i = 0; i < std::min(tracks.size(), trackSlots); ++i) {
         const std::size_t entries = tracks[i].entryCount();
         if (entries > maxTrackEntries) {
@@ -295,9 +303,18 @@ support::Problem Organya::toBinaryFile(const std::string& fileName, Bytes room) 
                     {}};
         }
     }
-    const Bytes bytes = toBytes(std::move(room));
+    // Every byte is written by putBytes: room as large as the file (the text it was read from,
+    // mostly) takes it without being cleared.
+    const std::size_t size = byteCount();
+    if (room.capacity < size) {
+        room.data = std::make_unique_for_overwrite<char[]>(size);
+        room.capacity = size;
+    }
+    putBytes(room.data.get());
     std::string reason;
-    if (!support::writeWholeFile(fileName, bytes, false, &reason)) return {"Cannot write bytes to file: " + fileName, reason};
+    if (!support::writeWholeFile(file, std::string_view(room.data.get(), size), false, &reason)) {
+        return {"Cannot write bytes to file: " + file.name, reason};
+    }
     return {};
 }
 

@@ -7,6 +7,7 @@
 #include "compiler/SongText.h"
 #include "compiler/Track.h"
 #include "support/Problem.h"
+#include "support/fileio.h"
 
 #include <array>
 #include <cstdint>
@@ -65,12 +66,16 @@ public:
     // <count> notes; ...") or the file cannot be written ("Cannot write bytes to file: <name>").
     // The bytes are made in the memory of room, given up (what it holds is not read): the song
     // text once read lends its pages, so a large song takes no new ones for its file.
-    support::Problem toBinaryFile(const std::string& fileName, Bytes room = {}) const;
+    support::Problem toBinaryFile(const std::string& fileName, support::FileBytes room = {}) const;
+    // The same for a file whose name was looked at before.
+    support::Problem toBinaryFile(const support::OutputFile& file, support::FileBytes room = {}) const;
 
 private:
-    // The bytes of the Organya file, made in room's memory; tracks missing from the first
+    // The size of the Organya file in bytes.
+    std::size_t byteCount() const;
+    // Writes the byteCount() bytes of the Organya file at out; tracks missing from the first
     // sixteen are written empty.
-    Bytes toBytes(Bytes room = {}) const;
+    void putBytes(char* out) const;
     // Sets the header settings from the values of the header keys (defaults for missing ones); a
     // reading receives the values.
     void readSettings(std::array<std::string, headerKeyCount> values, SongReading* reading);
@@ -79,15 +84,18 @@ private:
     // readTrack, noting what it skips or reads otherwise than written when `noting` (then notes is
     // not null); compiled apart, so that reading without notes judges nothing per line. The lines
     // of a block of a whole song are shown to its header (when given), and closing (when given)
-    // receives where the block ends (see BlockLines::closing).
+    // receives where the block ends (see BlockLines::closing). room, when given, holds s.size() + 1
+    // characters for the lines as they are read (see BlockLines).
     template <bool noting>
     static Track readLines(std::string_view s, Track t, StepListsSwitch& stepLists, ReadingNotes* notes,
-                           HeaderLines* header, const char** closing);
+                           HeaderLines* header, const char** closing, char* room);
     // Adds a plain line of the block that lines reads to t, and has check look at it when noting.
     template <bool noting>
     static void addPlainLine(const BlockLines::PlainLine& plain, Track& t, BlockLines& lines, LineCheck& check);
     // Pitch of a lower-case, space-free, non-empty pitch symbol such as "c#5".
     static std::int32_t toPitch(std::string_view symbol);
+    // Pitch of a lower-case note letter in the octave, moved by semitones.
+    static std::int32_t pitchOf(char letter, std::int32_t semitones, std::int32_t octave);
     // Number of "#" minus number of "b".
     static std::int32_t countSemitones(std::string_view sharpsAndFlats);
     // True exactly for "true" and "1".

@@ -40,14 +40,6 @@ void putHeader(char* out, const FileHeader& header) {
     }
 }
 
-NoteArrays::NoteArrays(char* out, std::size_t n) {
-    positions = out;
-    pitches = positions + 4 * n;
-    lengths = pitches + n;
-    volumes = lengths + n;
-    panning = volumes + n;
-}
-
 void putNoteArrays(char* out, std::span<const NoteEntry> entries) {
     NoteArrays arrays(out, entries.size());
     for (std::size_t i = 0; i < entries.size(); ++i) arrays.put(i, entries[i]);

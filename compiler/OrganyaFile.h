@@ -84,7 +84,8 @@ void putHeader(char* out, const FileHeader& header);
 // pitches, lengths, volumes and panning values: bytesPerEntry * n bytes) and filled entry by entry.
 class NoteArrays {
 public:
-    NoteArrays(char* out, std::size_t n);
+    NoteArrays(char* out, std::size_t n)
+        : positions(out), pitches(out + 4 * n), lengths(pitches + n), volumes(lengths + n), panning(volumes + n) {}
     // Entry i (below n) of each array.
     void put(std::size_t i, const NoteEntry& entry) {
         putDwordLE(positions + 4 * i, entry.position);

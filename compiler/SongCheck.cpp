@@ -152,6 +152,16 @@ void checkTracks(const Organya& song, const SongReading& reading, ReadingNotes& 
     }
 }
 
+// The position of the last "\r" or "\n" of text at or before pos; npos when there is none. Looked
+// for a character at a time: a comment line is short.
+std::size_t lineEndAtOrBefore(std::string_view text, std::size_t pos) {
+    if (text.empty()) return std::string_view::npos;
+    for (std::size_t i = std::min(pos, text.size() - 1);; --i) {
+        if (text[i] == '\r' || text[i] == '\n') return i;
+        if (i == 0) return std::string_view::npos;
+    }
+}
+
 }  // namespace
 
 // The track number of the comment line just above the line that opens a block ("# Track 9: ..."),
@@ -159,9 +169,9 @@ void checkTracks(const Organya& song, const SongReading& reading, ReadingNotes& 
 std::int64_t signpostAbove(std::string_view text, const char* openingBrace, const char* from) {
     std::size_t end = static_cast<std::size_t>(openingBrace - text.data());
     const std::size_t limit = static_cast<std::size_t>(from - text.data());
-    end = text.find_last_of("\r\n", end);  // the end of the line before the block's own
+    end = lineEndAtOrBefore(text, end);  // the end of the line before the block's own
     while (end != std::string_view::npos && end > limit) {
-        const std::size_t begin = text.find_last_of("\r\n", end - 1);
+        const std::size_t begin = lineEndAtOrBefore(text, end - 1);
         const std::size_t start = begin == std::string_view::npos ? 0 : begin + 1;
         const std::string_view line = text.substr(start, end - start);
         if (line.find_first_not_of(' ') != std::string_view::npos) {

@@ -25,10 +25,10 @@ std::string notSongTextReason(std::string_view bytes) {
 namespace {
 
 // The song file's bytes in bytes, unless they cannot be read or are plainly not a song text.
-support::Problem readSongBytes(const std::string& songFile, std::string& bytes) {
+support::Problem readSongBytes(const std::string& songFile, support::FileBytes& bytes) {
     std::string why;
     if (!support::readWholeFile(songFile, bytes, &why)) return {"Cannot read file: " + songFile, why};
-    const std::string reason = notSongTextReason(bytes);
+    const std::string reason = notSongTextReason(bytes.view());
     if (!reason.empty()) return {"Not a song text: " + songFile + " (" + reason + ")", {}};
     return {};
 }
@@ -60,34 +60,37 @@ void noteCutText(TextCut cut, std::string_view text, std::vector<ReadingNotes::F
 }
 
 // Reads the song from the file's bytes into org, and hands what a check finds in them to use (the
-// reading, the text and its cut), whose answer is returned. bytes is left holding the text read.
-// The reader takes CR LF as one line end, as it takes the LF that text-mode reading makes of it:
-// the text-mode text is made only for the line numbers of findings, when they are wanted.
+// reading, the text and its cut), whose answer is returned. The reader takes CR LF as one line
+// end, as it takes the LF that text-mode reading makes of it: the text-mode text is made only for
+// the line numbers of findings, when they are wanted.
 template <typename Use>
-auto readSong(std::string& bytes, bool lineNumbers, Organya& org, Use use) {
-    const std::size_t endMark = bytes.find('\x1A');
-    const TextCut cut = textCutOf(bytes, endMark);
+auto readSong(const support::FileBytes& bytes, bool lineNumbers, Organya& org, Use use) {
+    std::string_view text = bytes.view();
+    const std::size_t endMark = text.find('\x1A');
+    const TextCut cut = textCutOf(text, endMark);
+    std::string textMode;
     if (lineNumbers) {
-        bytes = support::textModeText(std::move(bytes), endMark);
-    } else if (endMark != std::string::npos) {
-        bytes.resize(endMark);
+        textMode = support::textModeText(std::string(text), endMark);
+        text = textMode;
+    } else if (endMark != std::string_view::npos) {
+        text = text.substr(0, endMark);
     }
-    SongReading reading(bytes);
-    checkSongText(bytes, org, reading);
-    return use(reading.notes, bytes, cut);
+    SongReading reading(text);
+    checkSongText(text, org, reading);
+    return use(reading.notes, text, cut);
 }
 
 bool isGameFinding(std::string_view message) { return message.starts_with(gameFindingStart); }
 
 }  // namespace
 
-SongFileOutcome compileSongFile(const std::string& songFile, const std::string& orgFile) {
+SongFileOutcome compileSongFile(const std::string& songFile, const support::OutputFile& orgFile) {
     // A song text is never replaced by what is compiled from it (-o naming it, or a one-letter
     // name such as "x.org", which the name rule keeps).
-    if (support::sameFile(songFile, orgFile)) {
-        return {{"Not writing the Organya file over the song text itself: " + orgFile, {}}};
+    if (support::sameFile(songFile, orgFile.name)) {
+        return {{"Not writing the Organya file over the song text itself: " + orgFile.name, {}}};
     }
-    std::string bytes;
+    support::FileBytes bytes;
     if (support::Problem problem = readSongBytes(songFile, bytes)) return {std::move(problem)};
     Organya org;
     // What the game plays otherwise is for --check to list: a song made for the editors is no mistake.
@@ -109,7 +112,7 @@ SongFileOutcome compileSongFile(const std::string& songFile, const std::string& 
 }
 
 SongFileOutcome checkSongFile(const std::string& songFile, std::ostream& out) {
-    std::string bytes;
+    support::FileBytes bytes;
     if (support::Problem problem = readSongBytes(songFile, bytes)) return {std::move(problem)};
     Organya org;
     return readSong(bytes, true, org, [&](const ReadingNotes& notes, std::string_view text, TextCut cut) {

@@ -3,6 +3,7 @@
 // file, or checked line by line. Failures are returned, for the program to report.
 
 #include "support/Problem.h"
+#include "support/fileio.h"
 
 #include <cstddef>
 #include <ostream>
@@ -27,7 +28,7 @@ struct SongFileOutcome {
 // not one; "Not writing the Organya file over the song text itself: <orgFile>" when both name
 // one file; the writer's "Track <n> holds <count> notes; ..." and "Cannot write bytes to file:
 // <orgFile>". Nothing is written on failure.
-SongFileOutcome compileSongFile(const std::string& songFile, const std::string& orgFile);
+SongFileOutcome compileSongFile(const std::string& songFile, const support::OutputFile& orgFile);
 
 // Reads the song file as compiling does and writes to out one line per finding,
 // "<name>:<line>: <what>" ("<name>: <what>" for the whole text). Failures as compileSongFile's

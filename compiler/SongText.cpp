@@ -42,33 +42,6 @@ std::string settingValue(std::string_view line) {
     return value;
 }
 
-// The header keys in reading order (seven song settings, then frequency, instrument and pi of
-// each track in turn), and for each first letter the keys that begin with it.
-struct HeaderKeys {
-    std::vector<std::string> names;
-    std::array<std::vector<std::size_t>, 256> byInitial;
-    std::array<std::size_t, 256> shortest;  // per first letter, the length of its shortest key
-    std::array<std::string, 256> seconds;   // per first letter, the second letters of its keys
-};
-
-const HeaderKeys& headerKeys() {
-    static const HeaderKeys keys = [] {
-        HeaderKeys table;
-        table.shortest.fill(std::string::npos);
-        for (std::size_t k = 0; k < headerKeyCount; ++k) {
-            std::string name = headerKeyName(k);
-            for (char& c : name) c = lowerChar(c);
-            const auto initial = static_cast<unsigned char>(name[0]);
-            table.shortest[initial] = std::min(table.shortest[initial], name.size());
-            if (table.seconds[initial].find(name[1]) == std::string::npos) table.seconds[initial] += name[1];
-            table.names.push_back(std::move(name));
-            table.byInitial[initial].push_back(k);
-        }
-        return table;
-    }();
-    return keys;
-}
-
 bool isWordChar(char c) {
     const char lowered = lowerChar(c);
     return (lowered >= 'a' && lowered <= 'z') || (lowered >= '0' && lowered <= '9');
@@ -84,7 +57,7 @@ std::string_view leadingWord(std::string_view line) {
 // A line that starts with key k, which already has its value.
 void noteSetAgain(std::string_view line, std::size_t k, ReadingNotes& notes) {
     // A longer key ("Frequency12" for "Frequency1") sets its own value, noted where it is read.
-    if (leadingWord(line).size() != headerKeys().names[k].size()) return;
+    if (leadingWord(line).size() != headerKeys.names[k].size) return;
     notes.add(line.data(), {headerKeyName(k), " set again: only its first line counts"});
 }
 
@@ -92,7 +65,7 @@ void noteSetAgain(std::string_view line, std::size_t k, ReadingNotes& notes) {
 void noteKeyLine(std::string_view line, std::size_t k, ReadingNotes& notes, KeyLines* lines) {
     if (lines != nullptr) (*lines)[k] = line;
     const std::string_view word = leadingWord(line);
-    if (word.size() == headerKeys().names[k].size()) return;
+    if (word.size() == headerKeys.names[k].size) return;
     notes.add(line.data(), {"'", word, "' is read as ", headerKeyName(k),
                             " (a setting is read from the first line that begins with its name)"});
 }
@@ -100,9 +73,8 @@ void noteKeyLine(std::string_view line, std::size_t k, ReadingNotes& notes, KeyL
 // The index of a header key that the text begins with; headerKeyCount when none.
 std::size_t keyAtStart(std::string_view text) {
     if (text.empty()) return headerKeyCount;
-    const HeaderKeys& keys = headerKeys();
-    for (const std::size_t k : keys.byInitial[static_cast<unsigned char>(lowerChar(text[0]))]) {
-        if (startsWithKey(text, keys.names[k])) return k;
+    for (const std::size_t k : headerKeys.keysOf(static_cast<unsigned char>(lowerChar(text[0])))) {
+        if (startsWithKey(text, headerKeys.names[k].view())) return k;
     }
     return headerKeyCount;
 }
@@ -213,32 +185,31 @@ std::size_t LineEnds::from(std::size_t pos) {
 
 HeaderLines::HeaderLines(std::string_view read, ReadingNotes* sink, KeyLines* keyLines)
     : text(read), notes(sink), lines(keyLines), lineEnds(read) {
-    const HeaderKeys& keys = headerKeys();
-    for (std::size_t i = 0; i < missingByInitial.size(); ++i) missingByInitial[i] = keys.byInitial[i].size();
+    for (std::size_t i = 0; i < missingByInitial.size(); ++i) {
+        missingByInitial[i] = headerKeys.keysOf(static_cast<unsigned char>(i)).size();
+    }
     for (std::size_t c = 0; c < comparedSeconds.size(); ++c) {
-        for (const char second : keys.seconds[static_cast<unsigned char>(lowerChar(static_cast<char>(c)))]) {
-            comparedSeconds[c] |= letterBits[static_cast<unsigned char>(second)];
-        }
+        comparedSeconds[c] = headerKeys.seconds[static_cast<unsigned char>(lowerChar(static_cast<char>(c)))];
     }
 }
 
 void HeaderLines::readLine(const char* at) {
     // A line is compared only with the keys that begin with its first letter and have no value
     // yet (with notes, with those that have one as well).
-    const HeaderKeys& keys = headerKeys();
+    const HeaderKeys& keys = headerKeys;
     // lineAt has seen that the line's first two letters begin a key.
     const auto begin = static_cast<std::size_t>(at - text.data());
     const auto initial = static_cast<unsigned char>(lowerChar(at[0]));
-    if (missingByInitial[initial] == 0 && (notes == nullptr || keys.byInitial[initial].empty())) return;
+    if (missingByInitial[initial] == 0 && (notes == nullptr || keys.keysOf(initial).empty())) return;
     const std::string_view rest = text.substr(begin);
     // A key that has its value matters again only to a line that names exactly it.
     const std::size_t wordSize = notes != nullptr ? leadingWord(rest).size() : 0;
     if (missingByInitial[initial] == 0 && wordSize < keys.shortest[initial]) return;
     // Keys hold no line end: comparing them with the rest of the text compares them with the line.
     std::string_view line;
-    for (const std::size_t k : keys.byInitial[initial]) {
-        if (found[k] && (notes == nullptr || wordSize != keys.names[k].size())) continue;
-        if (!startsWithKey(rest, keys.names[k])) continue;
+    for (const std::size_t k : keys.keysOf(initial)) {
+        if (found[k] && (notes == nullptr || wordSize != keys.names[k].size)) continue;
+        if (!startsWithKey(rest, keys.names[k].view())) continue;
         if (line.data() == nullptr) line = rest.substr(0, lineEnds.from(begin) - begin);
         if (found[k]) {
             noteSetAgain(line, k, *notes);
@@ -273,7 +244,7 @@ std::array<std::string, headerKeyCount> HeaderLines::takeValues() {
 }
 
 std::string stepListsValue(std::string_view text) {
-    const std::string& key = headerKeys().names[stepListsKey];
+    const std::string_view key = headerKeys.names[stepListsKey].view();
     std::size_t first = std::string_view::npos;
     // A written song capitalizes the key near the text's start: the first search then ends there,
     // and it bounds the second.
@@ -289,16 +260,7 @@ std::string stepListsValue(std::string_view text) {
 }
 
 std::string headerKeyName(std::size_t k) {
-    namespace format = support::songformat;
-    static constexpr std::array<std::string_view, firstTrackKey> songKeys = {
-        format::orgVersionKey,      format::tempoKey,        format::timeSignatureKey, format::startingMeasureKey,
-        format::endingMeasureKey, format::startingBeatKey, format::endingBeatKey};
-    static constexpr std::array<std::string_view, 3> trackKeys = {format::frequencyKey, format::instrumentKey,
-                                                                  format::piKey};
-    if (k < songKeys.size()) return std::string(songKeys[k]);
-    if (k >= stepListsKey) return std::string(format::stepListsKey);
-    const std::size_t n = k - songKeys.size();
-    return std::string(trackKeys[n % 3]) + support::toString(static_cast<std::int32_t>(n / 3 + 1));
+    return std::string(writtenKeys[k].view());
 }
 
 BlockTexts::BlockTexts(std::string_view read, ReadingNotes* sink)

@@ -3,6 +3,7 @@
 // BlockLines reads). Lines end at "\r" or "\n" in any mix and letter case does not matter.
 
 #include "compiler/BlockLines.h"
+#include "compiler/HeaderKeys.h"
 #include "compiler/OrganyaFile.h"
 #include "compiler/ReadingNotes.h"
 
@@ -14,12 +15,6 @@
 #include <vector>
 
 namespace compiler {
-
-// orgversion, tempo, timesignature, startingmeasure, endingmeasure, startingbeat, endingbeat,
-// then frequency n, instrument n and pi n for each track n from 1 to 16, then steplists.
-constexpr std::size_t firstTrackKey = 7;
-constexpr std::size_t stepListsKey = firstTrackKey + 3 * trackSlots;
-constexpr std::size_t headerKeyCount = stepListsKey + 1;
 
 // The line each header key was read from.
 using KeyLines = std::array<std::string_view, headerKeyCount>;

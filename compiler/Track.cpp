@@ -77,18 +77,21 @@ void Track::putNoteData(char* out) const {
     // The beats after a note's own entry only change volume or panning: the pitch stays.
     NoteArrays arrays(out, entryCount());
     std::size_t entry = 0;
-    auto withLists = lists.begin();
-    for (std::size_t i = 0; i < notes.size(); ++i) {
-        arrays.put(entry++, notes[i]);
-        if (withLists == lists.end() || withLists->note != i) continue;
-        const ValueLists& values = *withLists++;
+    // Held apart from the members, which every byte written could change as far as the compiler
+    // knows, and which it would then read again.
+    const std::span<const NoteEntry> entries(notes);
+    std::size_t i = 0;
+    for (const ValueLists& values : lists) {
+        // The notes up to this one, then its further beats.
+        for (; i <= values.note; ++i) arrays.put(entry++, entries[i]);
         const std::span<const std::int32_t> volume = volumeOf(values);
         const std::span<const std::int32_t> panning = panningOf(values);
         for (std::size_t j = 1; j <= values.further; ++j) {
-            arrays.put(entry++, entryOf(wrapAdd(notes[i].position, static_cast<std::int32_t>(j)), unchangedValue, 1,
-                                        valueAt(volume, j), valueAt(panning, j)));
+            arrays.put(entry++, entryOf(wrapAdd(entries[values.note].position, static_cast<std::int32_t>(j)),
+                                        unchangedValue, 1, valueAt(volume, j), valueAt(panning, j)));
         }
     }
+    for (; i < entries.size(); ++i) arrays.put(entry++, entries[i]);
 }
 
 std::string Track::toHex() const {

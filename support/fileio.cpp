@@ -10,6 +10,7 @@
 #include <cstring>
 #include <iostream>
 #include <limits>
+#include <memory>
 #include <utility>
 
 namespace support {
@@ -115,30 +116,90 @@ bool fitsInside(std::int32_t index, std::size_t count, std::size_t size) {
     return index >= 0 && static_cast<std::size_t>(index) <= size && size - static_cast<std::size_t>(index) >= count;
 }
 
+// A regular file is read into room for its size plus one byte, so its end is seen without
+// growing the room; anything else (a pipe) grows it by doubling.
+std::size_t firstRoom(const std::string& fileName) {
+    constexpr std::size_t firstBlock = std::size_t{1} << 16;
+    const std::int64_t announced = platform::fileSize(fileName);
+    return announced > 0 ? static_cast<std::size_t>(announced) + 1 : firstBlock;
+}
+
+// A string read into, taken a piece at a time, each piece cleared and read into while the cache
+// holds it: clearing the whole room before reading would pass over a large file's memory once more.
+struct StringRoom {
+    std::string& out;
+    std::size_t size() const { return out.size(); }
+    // Room for up to n further bytes after the first size() (n receives how many).
+    char* more(std::size_t& n) {
+        constexpr std::size_t piece = std::size_t{1} << 18;
+        const std::size_t used = out.size();
+        if (used == out.capacity()) out.reserve(2 * used);
+        out.resize(used + std::min(piece, out.capacity() - used));
+        n = out.size() - used;
+        return out.data() + used;
+    }
+    void keep(std::size_t size) { out.resize(size); }
+};
+
+// File bytes read into, whose room is never cleared.
+struct BytesRoom {
+    FileBytes& bytes;
+    std::size_t size() const { return bytes.size; }
+    char* more(std::size_t& n) {
+        if (bytes.size == bytes.capacity) {
+            auto larger = std::make_unique_for_overwrite<char[]>(2 * bytes.capacity);
+            std::memcpy(larger.get(), bytes.data.get(), bytes.size);
+            bytes.data = std::move(larger);
+            bytes.capacity *= 2;
+        }
+        n = bytes.capacity - bytes.size;
+        return bytes.data.get() + bytes.size;
+    }
+    void keep(std::size_t size) { bytes.size = size; }
+};
+
+// Reads the open file to its end into room (a StringRoom or a BytesRoom) and closes it; false,
+// with the system's reason, when a read failed.
+template <typename Room>
+bool readAll(std::FILE* file, Room& room, std::string* reason) {
+    // Every read goes straight into the room: a buffer of the stream's own would copy the bytes
+    // once more, and the system is asked for the file's block size to make it.
+    std::setvbuf(file, nullptr, _IONBF, 0);
+    int code = 0;  // the system's code for a failed read
+    while (!std::feof(file) && !std::ferror(file)) {
+        const std::size_t used = room.size();
+        std::size_t n = 0;
+        char* const at = room.more(n);
+        room.keep(used + std::fread(at, 1, n, file));
+        if (std::ferror(file)) code = platform::lastError();
+    }
+    std::fclose(file);
+    return code == 0 || failed(reason, code, false);
+}
+
 }  // namespace
 
 bool readWholeFile(const std::string& fileName, std::string& out, std::string* reason) {
     std::FILE* const file = platform::openForReading(fileName);
     if (!file) return failed(reason, platform::lastError(), false);
-    // A regular file is read into room for its size plus one byte, so its end is seen without
-    // growing the buffer; anything else (a pipe) grows it by doubling. The room is taken a piece
-    // at a time, each piece cleared and read into while the cache holds it: clearing the whole
-    // room before reading would pass over a large file's memory once more.
-    constexpr std::size_t firstBlock = std::size_t{1} << 16;
-    constexpr std::size_t piece = std::size_t{1} << 18;
-    const std::int64_t announced = platform::fileSize(fileName);
     out.clear();
-    out.reserve(announced > 0 ? static_cast<std::size_t>(announced) + 1 : firstBlock);
-    int code = 0;  // the system's code for a failed read
-    while (!std::feof(file) && !std::ferror(file)) {
-        const std::size_t used = out.size();
-        if (used == out.capacity()) out.reserve(2 * used);
-        out.resize(used + std::min(piece, out.capacity() - used));
-        out.resize(used + std::fread(out.data() + used, 1, out.size() - used, file));
-        if (std::ferror(file)) code = platform::lastError();
-    }
-    std::fclose(file);
-    return code == 0 || failed(reason, code, false);
+    out.reserve(firstRoom(fileName));
+    StringRoom room{out};
+    return readAll(file, room, reason);
+}
+
+bool readWholeFile(const std::string& fileName, FileBytes& bytes, std::string* reason) {
+    std::FILE* const file = platform::openForReading(fileName);
+    if (!file) return failed(reason, platform::lastError(), false);
+    bytes.capacity = firstRoom(fileName);
+    bytes.data = std::make_unique_for_overwrite<char[]>(bytes.capacity);
+    bytes.size = 0;
+    BytesRoom room{bytes};
+    if (!readAll(file, room, reason)) return false;
+    // The reading ends at a read short of its room, so a byte of room is left: a 0 there, as after
+    // the characters of a string.
+    if (bytes.size < bytes.capacity) bytes.data[bytes.size] = '\0';
+    return true;
 }
 
 std::string textModeText(std::string bytes) {
@@ -175,7 +236,13 @@ std::string textModeText(std::string bytes, std::size_t endMark) {
 }
 
 bool writeWholeFile(const std::string& fileName, std::string_view data, bool textMode, std::string* reason) {
-    const platform::OutputTarget target = platform::outputTarget(fileName);
+    return writeWholeFile(outputFile(fileName), data, textMode, reason);
+}
+
+OutputFile outputFile(const std::string& fileName) { return {fileName, platform::outputTarget(fileName)}; }
+
+bool writeWholeFile(const OutputFile& file, std::string_view data, bool textMode, std::string* reason) {
+    const platform::OutputTarget& target = file.target;
     switch (target.kind) {
     case platform::OutputTarget::Kind::file:
         return replaceWholeFile(target.path, data, textMode, reason);
@@ -196,8 +263,10 @@ bool writeWholeFile(const std::string& fileName, std::string_view data, bool tex
 
 bool sameFile(const std::string& a, const std::string& b) { return platform::sameFile(a, b); }
 
-bool writesToStandardOutput(const std::string& fileName) {
-    return platform::outputTarget(fileName).kind == platform::OutputTarget::Kind::standardOutput;
+bool writesToStandardOutput(const std::string& fileName) { return writesToStandardOutput(outputFile(fileName)); }
+
+bool writesToStandardOutput(const OutputFile& file) {
+    return file.target.kind == platform::OutputTarget::Kind::standardOutput;
 }
 
 std::string fileToStr(const std::string& fileName) {

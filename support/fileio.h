@@ -5,7 +5,10 @@
 // helpers below them whose failure is fatal by contract (fileToStr, strToFile, bytesToFile...)
 // end the program through the console unit's error report, and the programs do not use them.
 
+#include "support/platform.h"
+
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -16,6 +19,17 @@ namespace support {
 // Reads a whole file (or pipe) unchanged into out; false when it cannot be opened or read to its
 // end, as for a folder. Then a reason given receives why, as the system said it (errorText).
 bool readWholeFile(const std::string& fileName, std::string& out, std::string* reason = nullptr);
+
+// A file's bytes in memory that nothing cleared before they were read into it. Once read, a 0
+// follows them (data[size]), as the characters of a string.
+struct FileBytes {
+    std::unique_ptr<char[]> data;
+    std::size_t size = 0;      // the bytes read
+    std::size_t capacity = 0;  // the room at data, at least size
+    std::string_view view() const { return {data.get(), size}; }
+};
+// The same into bytes, whose room is not cleared first.
+bool readWholeFile(const std::string& fileName, FileBytes& bytes, std::string* reason = nullptr);
 
 // The text that text-mode reading gives for these bytes: a 0x1A byte ends the text, CR LF becomes
 // LF, and a last line without a line end gets one (so the empty text stays empty).
@@ -34,8 +48,20 @@ std::string textModeText(std::string bytes, std::size_t endMark);
 bool writeWholeFile(const std::string& fileName, std::string_view data, bool textMode = false,
                     std::string* reason = nullptr);
 
+// An output name and what stands at it, looked at once: a program that asks where its output
+// goes before writing it (writesToStandardOutput) then writes it without looking again.
+struct OutputFile {
+    std::string name;
+    platform::OutputTarget target;
+};
+OutputFile outputFile(const std::string& fileName);
+// writeWholeFile to the file's name, as it was looked at.
+bool writeWholeFile(const OutputFile& file, std::string_view data, bool textMode = false,
+                    std::string* reason = nullptr);
+
 // True when writeWholeFile(fileName, ...) writes to standard output: "-", /dev/stdout and the like.
 bool writesToStandardOutput(const std::string& fileName);
+bool writesToStandardOutput(const OutputFile& file);
 
 // True when both names lead to one existing file, whatever the spelling (links, "./", case on
 // Windows): an output that would replace an input.

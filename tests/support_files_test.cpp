@@ -243,6 +243,31 @@ TEST(ReadWholeFile, EveryKindOfFileIsReadWholeAndUnchanged) {
     EXPECT_FALSE(readWholeFile(dir.path(), out));
 }
 
+TEST(ReadWholeFile, FileBytesHoldTheFileUnchanged) {
+    testkit::TempDir dir;
+    const std::string cases[] = {"a\r\nb\r\r\n", std::string("\0\xFF\x1A\n", 4), "", std::string(3 * 4096 + 17, 'x')};
+    for (const std::string& bytes : cases) {
+        SCOPED_TRACE(bytes.size());
+        testkit::writeFile(dir.file("file"), bytes);
+        FileBytes read;
+        ASSERT_TRUE(readWholeFile(dir.file("file"), read));
+        EXPECT_EQ(read.view(), bytes);
+        ASSERT_GT(read.capacity, read.size);
+        EXPECT_EQ(read.data[read.size], '\0');
+    }
+    // A pipe announces no size: its room grows as it is read.
+    const std::string served(200000, 'p');
+    ASSERT_EQ(::mkfifo(dir.file("pipe").c_str(), 0644), 0);
+    const pid_t writer = servePipeOnce(dir.file("pipe"), served);
+    ASSERT_GT(writer, 0);
+    FileBytes piped;
+    EXPECT_TRUE(readWholeFile(dir.file("pipe"), piped));
+    EXPECT_EQ(piped.view(), served);
+    ::waitpid(writer, nullptr, 0);
+    FileBytes missing;
+    EXPECT_FALSE(readWholeFile(dir.file("missing"), missing));
+}
+
 TEST(TextModeText, EndsAtTheFirst1AAndTurnsCrLfIntoLf) {
     struct Case { std::string bytes, text; };
     const Case cases[] = {{"ab\x1A" "cd\x1A", "ab\n"}, {"\x1A", ""}, {"abc", "abc\n"}, {"", ""},
