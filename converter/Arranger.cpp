@@ -178,26 +178,24 @@ ArrangeReport reportOf(const Performance& song, double songEnd, const MainTempo&
     return report;
 }
 
-// The symbol of every key a note may hold ("C0", "C#0", ...), put together once.
+// The symbol of every key a note may hold ("C0", "C#0", ...), put together once, as the names
+// SongText copies whole.
 class KeySymbols {
 public:
     constexpr KeySymbols() {
-        for (std::size_t key = 0; key < symbols_.size(); ++key) {
-            Symbol& symbol = symbols_[key];
-            for (const char c : support::songformat::noteNames[key % 12]) symbol.text[symbol.size++] = c;
+        for (std::size_t key = 0; key < names_.size(); ++key) {
+            SongText::Name& name = names_[key];
+            for (const char c : support::songformat::noteNames[key % 12]) name.text[name.size++] = c;
             const std::size_t octave = key / 12;
-            if (octave >= 10) symbol.text[symbol.size++] = static_cast<char>('0' + octave / 10);
-            symbol.text[symbol.size++] = static_cast<char>('0' + octave % 10);
+            if (octave >= 10) name.text[name.size++] = static_cast<char>('0' + octave / 10);
+            name.text[name.size++] = static_cast<char>('0' + octave % 10);
         }
     }
-    std::string_view of(std::uint8_t key) const { return {symbols_[key].text.data(), symbols_[key].size}; }
+    const SongText::Name& name(std::uint8_t key) const { return names_[key]; }
+    std::string_view of(std::uint8_t key) const { return {names_[key].text.data(), names_[key].size}; }
 
 private:
-    struct Symbol {
-        std::array<char, 4> text{};
-        std::size_t size = 0;
-    };
-    std::array<Symbol, 256> symbols_{};
+    std::array<SongText::Name, 256> names_{};
 };
 constexpr KeySymbols keySymbols;
 
@@ -217,18 +215,27 @@ bool anySteps(const Arrangement& chosen) {
 void writeBlock(SongText& text, const TrackState& track) {
     text.openBlock();
     std::int32_t at = 0;
+    // The end of a note line, " : volume : panning", is made again only when these change.
+    std::int32_t endVolume = -1;
+    std::int32_t endPan = -1;
+    SongText::NoteEnd end;
     for (const Placed& note : track.notes) {
         if (note.start > at) text.rest(note.start - at);
-        const std::string_view symbol = keySymbols.of(note.key);
-        // A list's first value is the note's own: on the later notes of a bend it is the level then.
-        const std::int32_t volume = note.volume;
-        const std::int32_t pan = note.pan;
-        if (note.volumesSize > 0 || note.pansSize > 0)
-            text.note(symbol, note.length, stepsOr(track.volumeSteps, note.volumes(), volume),
-                      stepsOr(track.panSteps, note.pans(), pan));
-        else
-            text.note(symbol, note.length, note.volume, note.pan);
         at = note.start + note.length;
+        if (note.volumesSize > 0 || note.pansSize > 0) {
+            // A list's first value is the note's own: on the later notes of a bend it is the level then.
+            const std::int32_t volume = note.volume;
+            const std::int32_t pan = note.pan;
+            text.note(keySymbols.of(note.key), note.length, stepsOr(track.volumeSteps, note.volumes(), volume),
+                      stepsOr(track.panSteps, note.pans(), pan));
+            continue;
+        }
+        if (note.volume != endVolume || note.pan != endPan) {
+            endVolume = note.volume;
+            endPan = note.pan;
+            end = text.noteEnd(endVolume, endPan);
+        }
+        text.note(keySymbols.name(note.key), note.length, end);
     }
     text.closeBlock();
 }

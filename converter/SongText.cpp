@@ -1,7 +1,9 @@
 #include "converter/SongText.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
+#include <cstring>
 #include <utility>
 
 namespace converter {
@@ -23,24 +25,27 @@ constexpr std::size_t longestListEntry = 3 * maxDecimal + 3;
 
 char* putText(char* at, std::string_view text) { return std::copy(text.begin(), text.end(), at); }
 
-// A number written at out; answers its end. The numbers below 1000 that most fields and step
-// lists hold are written without std::to_chars, in about half the time.
+// The digits of each number below 1000, the count of them in the last of four characters.
+constexpr std::array<std::array<char, 4>, 1000> smallNumbers = [] {
+    std::array<std::array<char, 4>, 1000> made{};
+    for (std::size_t n = 0; n < made.size(); ++n) {
+        std::array<char, 4>& digits = made[n];
+        const std::size_t count = n < 10 ? 1 : n < 100 ? 2 : 3;
+        for (std::size_t d = 0, rest = n; d < count; ++d, rest /= 10) digits[count - 1 - d] = static_cast<char>('0' + rest % 10);
+        digits[3] = static_cast<char>(count);
+    }
+    return made;
+}();
+
+// A number written at out, which has room for maxDecimal characters; answers its end. The
+// numbers below 1000 that most fields and step lists hold are copied from smallNumbers, four
+// characters at once, the last ones to be written over or left past the end.
 char* putNumber(char* out, std::int32_t number) {
     const auto n = static_cast<std::uint32_t>(number);
-    if (n < 10) {
-        *out = static_cast<char>('0' + n);
-        return out + 1;
-    }
-    if (n < 100) {
-        out[0] = static_cast<char>('0' + n / 10);
-        out[1] = static_cast<char>('0' + n % 10);
-        return out + 2;
-    }
-    if (n < 1000) {
-        out[0] = static_cast<char>('0' + n / 100);
-        out[1] = static_cast<char>('0' + n / 10 % 10);
-        out[2] = static_cast<char>('0' + n % 10);
-        return out + 3;
+    if (n < smallNumbers.size()) {
+        const std::array<char, 4>& digits = smallNumbers[n];
+        std::memcpy(out, digits.data(), digits.size());
+        return out + digits[3];
     }
     return std::to_chars(out, out + maxDecimal, number).ptr;
 }
