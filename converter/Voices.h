@@ -134,8 +134,10 @@ std::size_t stepCount(const std::vector<GridNote>& notes);
 
 // The end of the run of notes from first on that start at the step of notes[first].
 inline std::size_t stepEnd(const std::vector<GridNote>& notes, std::size_t first) {
-    std::size_t end = first;
-    while (end < notes.size() && notes[end].start == notes[first].start) ++end;
+    const std::int32_t start = notes[first].start;
+    const std::size_t size = notes.size();
+    std::size_t end = first + 1;
+    while (end < size && notes[end].start == start) ++end;
     return end;
 }
 
