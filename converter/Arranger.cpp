@@ -215,10 +215,6 @@ bool anySteps(const Arrangement& chosen) {
 void writeBlock(SongText& text, const TrackState& track) {
     text.openBlock();
     std::int32_t at = 0;
-    // The end of a note line, " : volume : panning", is made again only when these change.
-    std::int32_t endVolume = -1;
-    std::int32_t endPan = -1;
-    SongText::NoteEnd end;
     for (const Placed& note : track.notes) {
         if (note.start > at) text.rest(note.start - at);
         at = note.start + note.length;
@@ -228,14 +224,9 @@ void writeBlock(SongText& text, const TrackState& track) {
             const std::int32_t pan = note.pan;
             text.note(keySymbols.of(note.key), note.length, stepsOr(track.volumeSteps, note.volumes(), volume),
                       stepsOr(track.panSteps, note.pans(), pan));
-            continue;
+        } else {
+            text.note(keySymbols.name(note.key), note.length, note.volume, note.pan);
         }
-        if (note.volume != endVolume || note.pan != endPan) {
-            endVolume = note.volume;
-            endPan = note.pan;
-            end = text.noteEnd(endVolume, endPan);
-        }
-        text.note(keySymbols.name(note.key), note.length, end);
     }
     text.closeBlock();
 }

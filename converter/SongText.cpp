@@ -52,7 +52,8 @@ char* putNumber(char* out, std::int32_t number) {
 
 // A field of a note or rest line, the separator and the number, written at out; answers its end.
 char* putField(char* out, std::int32_t number) {
-    return putNumber(std::copy(fieldSeparator.begin(), fieldSeparator.end(), out), number);
+    std::memcpy(out, fieldSeparator.data(), fieldSeparator.size());
+    return putNumber(out + fieldSeparator.size(), number);
 }
 
 std::size_t trackIndex(std::int32_t track) {
@@ -179,6 +180,13 @@ void SongText::note(std::string_view symbol, std::int32_t length, std::int32_t v
     keep(putLineEnd(putField(putField(putField(putName(symbol, at), length), volume), panning)));
 }
 
+void SongText::note(const Name& name, std::int32_t length, std::int32_t volume, std::int32_t panning) {
+    // The name is copied whole, and the fields are written over what it has past its characters.
+    char* const at = room(longestName + 3 * longestField + storedLineEnd.size());
+    std::memcpy(at, name.text.data(), name.text.size());
+    keep(putLineEnd(putField(putField(putField(at + name.size, length), volume), panning)));
+}
+
 SongText::NoteEnd SongText::noteEnd(std::int32_t volume, std::int32_t panning) const {
     static_assert(endSize >= 2 * (fieldSeparator.size() + maxDecimal) + storedLineEnd.size());
     NoteEnd made;
@@ -218,12 +226,11 @@ char* SongText::putField(char* at, std::int32_t number) {
 }
 
 char* SongText::putLineEnd(char* at) const {
-    // Written byte by byte: a copy of a length known only at run time would take longer than the
-    // rest of a note line.
-    *at++ = '\r';
-    if (lineEnd.size() == storedLineEnd.size()) *at++ = '\r';
-    *at++ = '\n';
-    return at;
+    // Three characters copied at once, a copy of fixed length: every line has room for the
+    // longest end, and the text form's third (its literal's terminating zero) is written over.
+    static_assert(textLineEnd.size() + 1 == storedLineEnd.size());
+    std::memcpy(at, lineEnd.data(), storedLineEnd.size());
+    return at + lineEnd.size();
 }
 
 void SongText::grow(std::size_t size) { out.resize(std::max(used + size, out.size() + roomStep)); }
