@@ -49,7 +49,7 @@ struct Arrangement {
 // long, ending by the loop's end; a melody note voiced by its part, a drum keyed later by
 // planDrumTracks.
 void setGridNote(GridNote& note, const SourceNote& source, std::int32_t index, double stepMicros, const StepLoop& loop,
-                 const MelodyChoices& choices, ArrangeReport& report) {
+                 const MelodyChoices& choices, VoiceMemo& memo, ArrangeReport& report) {
     note.start = stepOf(source.startMicros, stepMicros);
     note.length = std::max(1, stepOf(source.endMicros, stepMicros) - note.start);
     if (loop.end >= 0) note.length = std::min(note.length, loop.end - note.start);
@@ -63,7 +63,7 @@ void setGridNote(GridNote& note, const SourceNote& source, std::int32_t index, d
     note.midiKey = source.midiKey;
     note.index = index;
     note.volume = source.volume;  // a drum's is keyed and balanced by planDrumTracks
-    if (!source.drum) voiceMelodyNote(note, stepMicros, choices, report);
+    if (!source.drum) voiceMelodyNote(note, stepMicros, choices, memo, report);
 }
 
 // Keeps every track within the events the game holds: melody notes may move to an empty melody
@@ -99,6 +99,7 @@ Arrangement placeOnGrid(const Performance& song, double quarterMicros, std::int3
     StepLoop steps{stepOf(loop.startMicros, stepMicros), loop.endMicros < 0 ? -1 : stepOf(loop.endMicros, stepMicros)};
     if (steps.end >= 0) steps.end = std::max(steps.end, steps.start + 1);
     const MelodyChoices choices{options.transpose, options.waves};
+    VoiceMemo memo;
     std::vector<GridNote> melody;
     std::vector<GridNote> drums;
     const auto drumCount = static_cast<std::size_t>(
@@ -109,7 +110,7 @@ Arrangement placeOnGrid(const Performance& song, double quarterMicros, std::int3
         // Made where it is kept, not copied in: a copy would read back the bytes just written.
         std::vector<GridNote>& part = song.notes[i].drum ? drums : melody;
         GridNote& note = part.emplace_back();
-        setGridNote(note, song.notes[i], static_cast<std::int32_t>(i), stepMicros, steps, choices, result.counts);
+        setGridNote(note, song.notes[i], static_cast<std::int32_t>(i), stepMicros, steps, choices, memo, result.counts);
         if (note.length <= 0) {
             ++result.counts.afterLoop;  // rounded onto the loop's end
             part.pop_back();

@@ -231,22 +231,36 @@ GameDrum gameDrum(std::int32_t midiKey, std::int32_t kit) {
     return gameDrumOfKey[static_cast<std::size_t>(midiKey)];
 }
 
+// The volumes of a game drum struck at volume on its own track and on its other choice, the
+// second in the bits from 8 on.
+std::int32_t gameVolumes(const GameDrum& drum, std::int32_t volume, std::int32_t midiKey, std::int32_t kit) {
+    const std::int32_t change = (kit == tr808Kit ? tr808Louder : 0) - drum.quieter;
+    const auto balanced = [&](std::int32_t track) {
+        const std::int32_t byte = static_cast<std::uint8_t>(drumVolume(volume, midiKey, gameSounds[static_cast<std::size_t>(track)]));
+        return static_cast<std::uint8_t>(std::clamp(byte + change, 0, support::songformat::maxVolume));
+    };
+    return balanced(drum.track) | balanced(drum.altTrack) << 8;
+}
+
 }  // namespace
 
 DrumInstruments planGameDrumTracks(std::vector<GridNote>& drums) {
+    // By volume, MIDI key and kit: a few of each.
+    RecentValues<9> recent;
     for (GridNote& note : drums) {
         const GameDrum drum = gameDrum(note.midiKey, note.program);
         note.group = static_cast<std::uint8_t>(drum.track);
         note.key = static_cast<std::uint8_t>(drum.key);
         note.altGroup = static_cast<std::uint8_t>(drum.altTrack);
         note.altKey = static_cast<std::uint8_t>(drum.altKey);
-        note.altVolume = static_cast<std::uint8_t>(
-            drumVolume(note.volume, note.midiKey, gameSounds[static_cast<std::size_t>(drum.altTrack)]));
-        note.volume = static_cast<std::uint8_t>(
-            drumVolume(note.volume, note.midiKey, gameSounds[static_cast<std::size_t>(drum.track)]));
-        const std::int32_t change = (note.program == tr808Kit ? tr808Louder : 0) - drum.quieter;
-        note.altVolume = static_cast<std::uint8_t>(std::clamp(note.altVolume + change, 0, support::songformat::maxVolume));
-        note.volume = static_cast<std::uint8_t>(std::clamp(note.volume + change, 0, support::songformat::maxVolume));
+        const auto key = static_cast<std::uint32_t>(note.volume | note.midiKey << 8 | note.program << 16);
+        std::int32_t volumes = recent.find(key);
+        if (volumes < 0) {
+            volumes = gameVolumes(drum, note.volume, note.midiKey, note.program);
+            recent.keep(key, volumes);
+        }
+        note.volume = static_cast<std::uint8_t>(volumes);
+        note.altVolume = static_cast<std::uint8_t>(volumes >> 8);
     }
     return gameSounds;
 }

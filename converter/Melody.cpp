@@ -13,6 +13,7 @@ namespace {
 constexpr std::int32_t programCount = 128;
 constexpr std::int32_t keyBelowMidi = 24;  // key k sounds like MIDI note k + 24
 constexpr std::size_t waveCount = 100;
+constexpr std::size_t byteValues = 256;
 constexpr std::int32_t pianoSoundsMs = 600;  // a piano note longer than this is heard as dying away
 
 using Group = std::vector<const GridNote*>;  // notes that start at one step
@@ -263,14 +264,32 @@ std::int32_t melodyKey(std::int32_t midiKey) {
     return key;
 }
 
+// melodyVolume, kept in memo for the notes after.
+std::int32_t balancedVolume(std::int32_t volume, std::int32_t program, std::int32_t wave, VoiceMemo& memo) {
+    constexpr auto byteLimit = static_cast<std::int32_t>(byteValues);
+    if (volume < 0 || volume >= byteLimit || program < 0 || program >= byteLimit || wave < 0 || wave >= byteLimit)
+        return melodyVolume(volume, program, wave);
+    const auto key = static_cast<std::uint32_t>(volume | program << 8 | wave << 16);
+    std::int32_t balanced = memo.volumes.find(key);
+    if (balanced < 0) {
+        balanced = melodyVolume(volume, program, wave);
+        memo.volumes.keep(key, balanced);
+    }
+    return balanced;
+}
+
 }  // namespace
 
-void voiceMelodyNote(GridNote& note, double stepMicros, const MelodyChoices& choices, ArrangeReport& report) {
+void voiceMelodyNote(GridNote& note, double stepMicros, const MelodyChoices& choices, VoiceMemo& memo,
+                     ArrangeReport& report) {
     const Ending ending = endingForProgram(note.program);
     if (ending.mostMs > 0) {
-        const std::int32_t most = std::max(1, stepOf(ending.mostMs * 1000.0, stepMicros));
-        if (note.length > most) {
-            note.length = most;
+        if (ending.mostMs != memo.mostMs) {
+            memo.mostMs = ending.mostMs;
+            memo.mostSteps = std::max(1, stepOf(ending.mostMs * 1000.0, stepMicros));
+        }
+        if (note.length > memo.mostSteps) {
+            note.length = memo.mostSteps;
             ++report.endedEarly;
         }
     }
@@ -278,7 +297,7 @@ void voiceMelodyNote(GridNote& note, double stepMicros, const MelodyChoices& cho
     const std::int32_t sounding = note.midiKey + choices.transpose;
     note.wave = static_cast<std::uint8_t>(wave);
     note.key = static_cast<std::uint8_t>(melodyKey(sounding));
-    note.volume = static_cast<std::uint8_t>(melodyVolume(keyedVolume(note.volume, note.midiKey), note.program, wave));
+    note.volume = static_cast<std::uint8_t>(balancedVolume(keyedVolume(note.volume, note.midiKey), note.program, wave, memo));
     note.moved = note.key != sounding - keyBelowMidi;
     if (note.moved) ++report.movedByOctaves;
 }
@@ -316,12 +335,14 @@ bool trackPi(const TrackState& track) { return endingForProgram(mainProgram(trac
 
 std::int32_t trackWave(const TrackState& track, ArrangeReport& report) {
     if (track.notes.empty()) return waveForProgram(0);  // notes written in later sound as a piano would
+    // Counted by the byte each note holds, then folded onto the waves.
+    std::array<std::int32_t, byteValues> held{};
+    for (const Placed& note : track.notes) ++held[note.wave];
     std::array<std::int32_t, waveCount> uses{};
-    for (const Placed& note : track.notes) ++uses[note.wave % waveCount];
-    const auto wave = static_cast<std::int32_t>(std::max_element(uses.begin(), uses.end()) - uses.begin());
-    for (const Placed& note : track.notes)
-        if (note.wave != wave) ++report.otherInstrument;
-    return wave;
+    for (std::size_t w = 0; w < held.size(); ++w) uses[w % waveCount] += held[w];
+    const auto wave = static_cast<std::size_t>(std::max_element(uses.begin(), uses.end()) - uses.begin());
+    report.otherInstrument += static_cast<std::int32_t>(track.notes.size()) - held[wave];
+    return static_cast<std::int32_t>(wave);
 }
 
 }  // namespace converter

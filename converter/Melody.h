@@ -20,11 +20,19 @@ struct MelodyChoices {
     ChannelWaves waves = byProgram();  // per channel: the wave of its part
 };
 
+// What voiceMelodyNote worked out for the earlier notes of a song, kept for those after them.
+struct VoiceMemo {
+    RecentValues<9> volumes;  // by volume, program and wave
+    std::int32_t mostMs = 0;  // the last length an instrument dies away in, and its steps
+    std::int32_t mostSteps = 0;
+};
+
 // Voices a melody note placed on a grid of stepMicros (its source's key in midiKey, its volume in
 // volume): its Organya key (keys outside 0..95 move by whole octaves), its wave and its volume
 // balanced for that wave, its end where its instrument has died away. Counts in report the
-// notes moved by octaves and those ended early.
-void voiceMelodyNote(GridNote& note, double stepMicros, const MelodyChoices& choices, ArrangeReport& report);
+// notes moved by octaves and those ended early. memo serves the notes of one song and grid.
+void voiceMelodyNote(GridNote& note, double stepMicros, const MelodyChoices& choices, VoiceMemo& memo,
+                     ArrangeReport& report);
 
 // Places the melody notes (in order of their start) on the tracks, counting in report what was
 // placed and dropped.
