@@ -240,8 +240,7 @@ std::string roomFor(const Arrangement& chosen) {
     constexpr std::size_t perEntry = 4;
     std::size_t room = headerAndSignposts;
     const auto add = [&room](const TrackState& track) {
-        for (const Placed& note : track.notes)
-            room += perNoteAndRest + perEntry * (std::size_t{note.volumesSize} + note.pansSize);
+        room += perNoteAndRest * track.notes.size() + perEntry * (track.volumeSteps.size() + track.panSteps.size());
     };
     std::for_each(chosen.melody.begin(), chosen.melody.end(), add);
     std::for_each(chosen.drums.begin(), chosen.drums.end(), add);

@@ -298,42 +298,55 @@ DrumInstruments planDrumTracks(std::vector<GridNote>& drums) {
     return instruments;
 }
 
+namespace {
+
+// Places note on track, ending the note sounding there.
+void placeDrum(TrackState& track, const GridNote& note, ArrangeReport& report) {
+    cutAt(track, note.start);
+    place(track, note);
+    ++report.drumsPlaced;
+    ++report.faithful;
+}
+
+// Of notes starting at one step: by track, then the more important.
+bool byTrack(const GridNote* a, const GridNote* b) {
+    return a->group != b->group ? a->group < b->group : moreImportant(a, b);
+}
+
+}  // namespace
+
 // Of the hits of one track at one step the most important is kept; a new hit ends the last one
 // of its track.
 void arrangeDrums(const std::vector<GridNote>& drums, DrumTracks& tracks, ArrangeReport& report) {
     // A track takes at most one note of each step, of those keyed to it first or as the other choice.
     std::array<std::size_t, drumTrackCount> keyed{};
+    std::size_t steps = 0;  // the steps at which drums start
+    std::int32_t lastStart = -1;  // no note starts before step 0
     for (const GridNote& note : drums) {
+        if (note.start != lastStart) ++steps;
+        lastStart = note.start;
         ++keyed[note.group % keyed.size()];
         if (note.altGroup != noGroup && note.altGroup != note.group) ++keyed[note.altGroup % keyed.size()];
     }
-    const std::size_t steps = stepCount(drums);
     for (std::size_t t = 0; t < tracks.size(); ++t) tracks[t].notes.reserve(std::min(keyed[t], steps));
     std::vector<const GridNote*> group;
     for (std::size_t first = 0; first < drums.size();) {
         const std::size_t end = stepEnd(drums, first);
-        group.clear();
-        for (; first < end; ++first) group.push_back(&drums[first]);
-        std::sort(group.begin(), group.end(), [](const GridNote* a, const GridNote* b) {
-            return a->group != b->group ? a->group < b->group : moreImportant(a, b);
-        });
+        group.resize(end - first);
+        for (std::size_t i = 0; first < end; ++first, ++i) group[i] = &drums[first];
+        sortNotes(group, byTrack);
         for (const GridNote* note : group) {
-            GridNote sound = *note;
-            if (tracks[sound.group].lastStart >= sound.start && sound.altGroup != noGroup &&
-                tracks[sound.altGroup].lastStart < sound.start) {
+            if (tracks[note->group].lastStart < note->start) {
+                placeDrum(tracks[note->group], *note, report);
+            } else if (note->altGroup != noGroup && tracks[note->altGroup].lastStart < note->start) {
+                GridNote sound = *note;  // its own track is struck at this step: it plays its other choice
                 sound.group = sound.altGroup;
                 sound.key = sound.altKey;
                 sound.volume = sound.altVolume;
-            }
-            TrackState& track = tracks[sound.group];
-            if (track.lastStart >= sound.start) {
+                placeDrum(tracks[sound.group], sound, report);
+            } else {
                 ++report.droppedDrums;
-                continue;
             }
-            cutAt(track, sound.start);
-            place(track, sound);
-            ++report.drumsPlaced;
-            ++report.faithful;
         }
     }
 }

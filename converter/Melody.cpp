@@ -22,6 +22,7 @@ using PerChannel = std::array<std::int32_t, midiChannelCount>;
 struct ChannelUse {
     PerChannel notes{};
     PerChannel mostAtOnce{};  // the most notes it sounds at one time
+    std::size_t steps = 0;    // the steps at which notes start, of all channels
 };
 
 // How many notes each channel plays, and the most it sounds at once.
@@ -31,7 +32,10 @@ ChannelUse channelUse(const std::vector<GridNote>& melody) {
     // few, in no order: those ended by a note's start are let go when the next note of the
     // channel comes.
     std::array<std::vector<std::int32_t>, midiChannelCount> ends;
+    std::int32_t lastStart = -1;  // no note starts before step 0
     for (const GridNote& note : melody) {
+        if (note.start != lastStart) ++use.steps;
+        lastStart = note.start;
         const auto channel = static_cast<std::size_t>(note.channel % midiChannelCount);
         std::vector<std::int32_t>& sounding = ends[channel];
         const std::int32_t start = note.start;
@@ -91,8 +95,8 @@ struct Owners {
 };
 
 // Tracks go to their channels in channel order; tracks left over belong to no channel.
-Owners planOwners(const std::vector<GridNote>& melody, MelodyTracks& tracks) {
-    const PerChannel share = trackShares(channelUse(melody));
+Owners planOwners(const ChannelUse& use, MelodyTracks& tracks) {
+    const PerChannel share = trackShares(use);
     Owners owners;
     std::int32_t t = 0;
     for (std::int32_t c = 0; c < midiChannelCount; ++c) {
@@ -195,22 +199,6 @@ void placeGroup(const Group& group, std::int32_t step, MelodyTracks& tracks, con
     }
 }
 
-// Sorts the group, most important first. Most groups are a few notes, sorted by insertion in
-// fewer steps than std::sort takes; no two notes are of equal importance, so both give one order.
-void sortByImportance(Group& group) {
-    constexpr std::size_t fewNotes = 16;
-    if (group.size() > fewNotes) {
-        std::sort(group.begin(), group.end(), moreImportant);
-        return;
-    }
-    for (std::size_t i = 1; i < group.size(); ++i) {
-        const GridNote* const note = group[i];
-        std::size_t j = i;
-        for (; j > 0 && moreImportant(note, group[j - 1]); --j) group[j] = group[j - 1];
-        group[j] = note;
-    }
-}
-
 // The same key twice on one channel at one step is one sound: the most important is kept.
 // lastGroup holds, per channel and key, the number of the last group that played it.
 void dropRepeatedKeys(Group& group, std::int32_t groupNumber, std::vector<std::int32_t>& lastGroup,
@@ -303,10 +291,10 @@ void voiceMelodyNote(GridNote& note, double stepMicros, const MelodyChoices& cho
 }
 
 void arrangeMelody(const std::vector<GridNote>& melody, MelodyTracks& tracks, ArrangeReport& report) {
-    const Owners owners = planOwners(melody, tracks);
+    const ChannelUse use = channelUse(melody);
+    const Owners owners = planOwners(use, tracks);
     // A track takes at most one note of each step.
-    const std::size_t steps = stepCount(melody);
-    for (TrackState& track : tracks) track.notes.reserve(steps);
+    for (TrackState& track : tracks) track.notes.reserve(use.steps);
     std::vector<std::int32_t> lastGroup(midiChannelCount * midiKeyCount, -1);
     Group group;
     std::int32_t groupNumber = 0;
@@ -315,7 +303,7 @@ void arrangeMelody(const std::vector<GridNote>& melody, MelodyTracks& tracks, Ar
         const std::size_t end = stepEnd(melody, first);
         group.resize(end - first);
         for (std::size_t i = 0; first < end; ++first, ++i) group[i] = &melody[first];
-        sortByImportance(group);
+        sortNotes(group, moreImportant);
         dropRepeatedKeys(group, groupNumber, lastGroup, report);
         if (group.size() > static_cast<std::size_t>(melodyTrackCount)) dropCrowded(group, report);
         placeGroup(group, step, tracks, owners, report);

@@ -135,6 +135,24 @@ inline bool moreImportant(const GridNote* a, const GridNote* b) {
     return a->index < b->index;
 }
 
+// Sorts notes (pointers to notes) by less, an order in which no two notes are equal, so that
+// every sort gives the same order. The notes that start at one step are few: sorted by
+// insertion, in fewer steps than std::sort takes, and many by std::sort.
+template <typename Less>
+void sortNotes(std::vector<const GridNote*>& notes, Less less) {
+    constexpr std::size_t fewNotes = 16;
+    if (notes.size() > fewNotes) {
+        std::sort(notes.begin(), notes.end(), less);
+        return;
+    }
+    for (std::size_t i = 1; i < notes.size(); ++i) {
+        const GridNote* const note = notes[i];
+        std::size_t j = i;
+        for (; j > 0 && less(note, notes[j - 1]); --j) notes[j] = notes[j - 1];
+        notes[j] = note;
+    }
+}
+
 // Adds note at the end of track. Inline, as cutAt: both are called for every note placed.
 inline void place(TrackState& track, const GridNote& note) {
     track.notes.push_back({note.start, note.index, 0, 0, static_cast<std::uint8_t>(note.length), 0, note.key,
