@@ -252,18 +252,12 @@ std::int32_t melodyKey(std::int32_t midiKey) {
     return key;
 }
 
-// melodyVolume, kept in memo for the notes after.
-std::int32_t balancedVolume(std::int32_t volume, std::int32_t program, std::int32_t wave, VoiceMemo& memo) {
-    constexpr auto byteLimit = static_cast<std::int32_t>(byteValues);
-    if (volume < 0 || volume >= byteLimit || program < 0 || program >= byteLimit || wave < 0 || wave >= byteLimit)
-        return melodyVolume(volume, program, wave);
-    const auto key = static_cast<std::uint32_t>(volume | program << 8 | wave << 16);
-    std::int32_t balanced = memo.volumes.find(key);
-    if (balanced < 0) {
-        balanced = melodyVolume(volume, program, wave);
-        memo.volumes.keep(key, balanced);
-    }
-    return balanced;
+// The wave, Organya key and balanced volume of a melody note, in the bits from 0, 8 and 16.
+std::int32_t voiceOf(const GridNote& note, const MelodyChoices& choices) {
+    const std::int32_t wave = waveFor(note.program, choices.waves[note.channel % choices.waves.size()]);
+    const auto key = static_cast<std::uint8_t>(melodyKey(note.midiKey + choices.transpose));
+    const auto volume = static_cast<std::uint8_t>(melodyVolume(keyedVolume(note.volume, note.midiKey), note.program, wave));
+    return static_cast<std::uint8_t>(wave) | key << 8 | volume << 16;
 }
 
 }  // namespace
@@ -281,12 +275,18 @@ void voiceMelodyNote(GridNote& note, double stepMicros, const MelodyChoices& cho
             ++report.endedEarly;
         }
     }
-    const std::int32_t wave = waveFor(note.program, choices.waves[note.channel % choices.waves.size()]);
-    const std::int32_t sounding = note.midiKey + choices.transpose;
-    note.wave = static_cast<std::uint8_t>(wave);
-    note.key = static_cast<std::uint8_t>(melodyKey(sounding));
-    note.volume = static_cast<std::uint8_t>(balancedVolume(keyedVolume(note.volume, note.midiKey), note.program, wave, memo));
-    note.moved = note.key != sounding - keyBelowMidi;
+    // The voice depends on the note's volume, key, program and channel alone.
+    const auto of = static_cast<std::uint32_t>(note.volume | note.midiKey << 8 | note.program << 16 |
+                                               (note.channel % midiChannelCount) << 24);
+    std::int32_t voice = memo.voices.find(of);
+    if (voice < 0) {
+        voice = voiceOf(note, choices);
+        memo.voices.keep(of, voice);
+    }
+    note.wave = static_cast<std::uint8_t>(voice);
+    note.key = static_cast<std::uint8_t>(voice >> 8);
+    note.volume = static_cast<std::uint8_t>(voice >> 16);
+    note.moved = note.key != note.midiKey + choices.transpose - keyBelowMidi;
     if (note.moved) ++report.movedByOctaves;
 }
 

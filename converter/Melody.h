@@ -22,7 +22,7 @@ struct MelodyChoices {
 
 // What voiceMelodyNote worked out for the earlier notes of a song, kept for those after them.
 struct VoiceMemo {
-    RecentValues<9> volumes;  // by volume, program and wave
+    RecentValues<10> voices;  // wave, key and volume, by volume, key, program and channel
     std::int32_t mostMs = 0;  // the last length an instrument dies away in, and its steps
     std::int32_t mostSteps = 0;
 };
