@@ -217,16 +217,17 @@ void writeBlock(SongText& text, const TrackState& track) {
     text.openBlock();
     std::int32_t at = 0;
     for (const Placed& note : track.notes) {
-        if (note.start > at) text.rest(note.start - at);
+        const std::int32_t rest = note.start - at;  // a rest line before the note, when above 0
         at = note.start + note.length;
         if (note.volumesSize > 0 || note.pansSize > 0) {
+            if (rest > 0) text.rest(rest);
             // A list's first value is the note's own: on the later notes of a bend it is the level then.
             const std::int32_t volume = note.volume;
             const std::int32_t pan = note.pan;
             text.note(keySymbols.of(note.key), note.length, stepsOr(track.volumeSteps, note.volumes(), volume),
                       stepsOr(track.panSteps, note.pans(), pan));
         } else {
-            text.note(keySymbols.name(note.key), note.length, note.volume, note.pan);
+            text.note(rest, keySymbols.name(note.key), note.length, note.volume, note.pan);
         }
     }
     text.closeBlock();

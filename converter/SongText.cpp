@@ -180,9 +180,12 @@ void SongText::note(std::string_view symbol, std::int32_t length, std::int32_t v
     keep(putLineEnd(putField(putField(putField(putName(symbol, at), length), volume), panning)));
 }
 
-void SongText::note(const Name& name, std::int32_t length, std::int32_t volume, std::int32_t panning) {
+void SongText::note(std::int32_t restLength, const Name& name, std::int32_t length, std::int32_t volume,
+                    std::int32_t panning) {
+    constexpr std::size_t restRoom = format::restSymbol.size() + longestField + storedLineEnd.size();
+    char* at = room(restRoom + longestName + 3 * longestField + storedLineEnd.size());
+    if (restLength > 0) at = putLineEnd(putField(putText(at, format::restSymbol), restLength));
     // The name is copied whole, and the fields are written over what it has past its characters.
-    char* const at = room(longestName + 3 * longestField + storedLineEnd.size());
     std::memcpy(at, name.text.data(), name.text.size());
     keep(putLineEnd(putField(putField(putField(at + name.size, length), volume), panning)));
 }

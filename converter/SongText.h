@@ -112,8 +112,10 @@ public:
         char* const last = std::copy(end.text.begin(), end.text.end(), putField(named, length));
         keep(last - (end.text.size() - end.size));
     }
-    // The same note line for a symbol made by name(), its fields written in place.
-    void note(const Name& name, std::int32_t length, std::int32_t volume, std::int32_t panning);
+    // The same note line for a symbol made by name(), its fields written in place; after a rest
+    // line of restLength when that is above 0.
+    void note(std::int32_t restLength, const Name& name, std::int32_t length, std::int32_t volume,
+              std::int32_t panning);
     // The same with step lists (see stepListText); the song needs settings.stepLists.
     void note(std::string_view symbol, std::int32_t length, std::span<const std::int32_t> volume,
               std::span<const std::int32_t> panning);
