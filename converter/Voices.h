@@ -38,17 +38,18 @@ struct GridNote {
     std::int32_t start = 0;   // step
     std::int32_t length = 0;  // steps, 1..255
     std::int32_t index = 0;   // order in the file, the last tie-break
+    // From key to wave in the order a Placed note holds them, so that placing copies them at once.
     std::uint8_t key = 0;     // Organya key
     std::uint8_t volume = 0;
     std::uint8_t pan = 0;
-    std::uint8_t channel = 0;
     std::uint8_t program = 0;
+    std::uint8_t channel = 0;
+    std::uint8_t midiKey = 0;
+    std::uint8_t wave = 0;  // melody: the wave its part plays
     std::uint8_t group = 0;  // drums: percussion track 0..7
     std::uint8_t altGroup = noGroup;  // drums: the track it takes when its own is struck at that step
     std::uint8_t altKey = 0;
     std::uint8_t altVolume = 0;
-    std::uint8_t midiKey = 0;
-    std::uint8_t wave = 0;  // melody: the wave its part plays
     bool moved = false;  // melody: moved by octaves into keys 0..95
 };
 
