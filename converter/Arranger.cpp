@@ -207,9 +207,12 @@ std::span<const std::int32_t> stepsOr(const std::vector<std::int32_t>& steps, St
 
 // Whether a note of the arrangement changes its volume or panning while it sounds.
 bool anySteps(const Arrangement& chosen) {
-    for (const TrackState& track : chosen.melody)
+    for (const TrackState& track : chosen.melody) {
+        // A list of two values or more lies in its track's values per step.
+        if (track.volumeSteps.size() < 2 && track.panSteps.size() < 2) continue;
         for (const Placed& note : track.notes)
             if (note.volumesSize > 1 || note.pansSize > 1) return true;
+    }
     return false;
 }
 
