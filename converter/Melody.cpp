@@ -173,30 +173,19 @@ std::size_t placeBy(const Group& group, std::int32_t step, MelodyTracks& tracks,
     return count;
 }
 
-using Rule = std::size_t (*)(const Group& group, std::int32_t step, MelodyTracks& tracks, const Owners& owners,
-                             GroupPlaced& placed, ArrangeReport& report);
-
-// The rules a note's track is chosen by, in turn: a free track of its channel, of no channel,
-// playing its wave, any free track. The last two take a sounding note's track, of its channel or
-// any, and that note is cut short.
-constexpr std::array<Rule, 6> trackRules = {
-    placeBy<Scan::itsChannel, isFree, false>,
-    placeBy<Scan::noChannel, isFree, false>,
-    placeBy<Scan::all, freeWithItsWave, false>,
-    placeBy<Scan::all, isFree, false>,
-    placeBy<Scan::itsChannel, anyTrack, true>,
-    placeBy<Scan::all, anyTrack, true>,
-};
-
-// Each rule in turn is tried for every note of the group not yet placed, most important first.
+// Each rule in turn is tried for every note of the group not yet placed, most important first:
+// a free track of its channel, of no channel, playing its wave, any free track. The last two
+// take a sounding note's track, of its channel or any, and that note is cut short.
 void placeGroup(const Group& group, std::int32_t step, MelodyTracks& tracks, const Owners& owners,
                 ArrangeReport& report) {
     GroupPlaced placed{};
     std::size_t left = group.size();
-    for (const Rule rule : trackRules) {
-        if (left == 0) return;
-        left -= rule(group, step, tracks, owners, placed, report);
-    }
+    left -= placeBy<Scan::itsChannel, isFree, false>(group, step, tracks, owners, placed, report);
+    if (left > 0) left -= placeBy<Scan::noChannel, isFree, false>(group, step, tracks, owners, placed, report);
+    if (left > 0) left -= placeBy<Scan::all, freeWithItsWave, false>(group, step, tracks, owners, placed, report);
+    if (left > 0) left -= placeBy<Scan::all, isFree, false>(group, step, tracks, owners, placed, report);
+    if (left > 0) left -= placeBy<Scan::itsChannel, anyTrack, true>(group, step, tracks, owners, placed, report);
+    if (left > 0) placeBy<Scan::all, anyTrack, true>(group, step, tracks, owners, placed, report);
 }
 
 // The same key twice on one channel at one step is one sound: the most important is kept.
