@@ -233,11 +233,11 @@ GameDrum gameDrum(std::int32_t midiKey, std::int32_t kit) {
 
 // The volumes of a game drum struck at volume on its own track and on its other choice, the
 // second in the bits from 8 on.
-std::int32_t gameVolumes(const GameDrum& drum, std::int32_t volume, std::int32_t midiKey, std::int32_t kit) {
+std::uint32_t gameVolumes(const GameDrum& drum, std::int32_t volume, std::int32_t midiKey, std::int32_t kit) {
     const std::int32_t change = (kit == tr808Kit ? tr808Louder : 0) - drum.quieter;
     const auto balanced = [&](std::int32_t track) {
         const std::int32_t byte = static_cast<std::uint8_t>(drumVolume(volume, midiKey, gameSounds[static_cast<std::size_t>(track)]));
-        return static_cast<std::uint8_t>(std::clamp(byte + change, 0, support::songformat::maxVolume));
+        return std::uint32_t{static_cast<std::uint8_t>(std::clamp(byte + change, 0, support::songformat::maxVolume))};
     };
     return balanced(drum.track) | balanced(drum.altTrack) << 8;
 }
@@ -254,8 +254,8 @@ DrumInstruments planGameDrumTracks(std::vector<GridNote>& drums) {
         note.altGroup = static_cast<std::uint8_t>(drum.altTrack);
         note.altKey = static_cast<std::uint8_t>(drum.altKey);
         const auto key = static_cast<std::uint32_t>(note.volume | note.midiKey << 8 | note.program << 16);
-        std::int32_t volumes = recent.find(key);
-        if (volumes < 0) {
+        std::uint32_t volumes = 0;
+        if (!recent.find(key, volumes)) {
             volumes = gameVolumes(drum, note.volume, note.midiKey, note.program);
             recent.keep(key, volumes);
         }

@@ -11,7 +11,6 @@ namespace converter {
 namespace {
 
 constexpr std::int32_t programCount = 128;
-constexpr std::int32_t keyBelowMidi = 24;  // key k sounds like MIDI note k + 24
 constexpr std::size_t waveCount = 100;
 constexpr std::size_t byteValues = 256;
 constexpr std::int32_t pianoSoundsMs = 600;  // a piano note longer than this is heard as dying away
@@ -241,42 +240,17 @@ std::int32_t melodyKey(std::int32_t midiKey) {
     return key;
 }
 
-// The wave, Organya key and balanced volume of a melody note, in the bits from 0, 8 and 16.
-std::int32_t voiceOf(const GridNote& note, const MelodyChoices& choices) {
-    const std::int32_t wave = waveFor(note.program, choices.waves[note.channel % choices.waves.size()]);
-    const auto key = static_cast<std::uint8_t>(melodyKey(note.midiKey + choices.transpose));
-    const auto volume = static_cast<std::uint8_t>(melodyVolume(keyedVolume(note.volume, note.midiKey), note.program, wave));
-    return static_cast<std::uint8_t>(wave) | key << 8 | volume << 16;
-}
-
 }  // namespace
 
-void voiceMelodyNote(GridNote& note, double stepMicros, const MelodyChoices& choices, VoiceMemo& memo,
-                     ArrangeReport& report) {
+std::uint32_t voiceOf(const GridNote& note, double stepMicros, const MelodyChoices& choices) {
+    constexpr std::int32_t longest = 255;  // the most steps a note lasts
     const Ending ending = endingForProgram(note.program);
-    if (ending.mostMs > 0) {
-        if (ending.mostMs != memo.mostMs) {
-            memo.mostMs = ending.mostMs;
-            memo.mostSteps = std::max(1, stepOf(ending.mostMs * 1000.0, stepMicros));
-        }
-        if (note.length > memo.mostSteps) {
-            note.length = memo.mostSteps;
-            ++report.endedEarly;
-        }
-    }
-    // The voice depends on the note's volume, key, program and channel alone.
-    const auto of = static_cast<std::uint32_t>(note.volume | note.midiKey << 8 | note.program << 16 |
-                                               (note.channel % midiChannelCount) << 24);
-    std::int32_t voice = memo.voices.find(of);
-    if (voice < 0) {
-        voice = voiceOf(note, choices);
-        memo.voices.keep(of, voice);
-    }
-    note.wave = static_cast<std::uint8_t>(voice);
-    note.key = static_cast<std::uint8_t>(voice >> 8);
-    note.volume = static_cast<std::uint8_t>(voice >> 16);
-    note.moved = note.key != note.midiKey + choices.transpose - keyBelowMidi;
-    if (note.moved) ++report.movedByOctaves;
+    const std::int32_t most = ending.mostMs > 0 ? std::clamp(stepOf(ending.mostMs * 1000.0, stepMicros), 1, longest) : 0;
+    const std::int32_t wave = waveFor(note.program, choices.waves[note.channel % choices.waves.size()]);
+    const std::uint32_t key = static_cast<std::uint8_t>(melodyKey(note.midiKey + choices.transpose));
+    const std::uint32_t volume =
+        static_cast<std::uint8_t>(melodyVolume(keyedVolume(note.volume, note.midiKey), note.program, wave));
+    return std::uint32_t{static_cast<std::uint8_t>(wave)} | volume << 8 | static_cast<std::uint32_t>(most) << 16 | key << 24;
 }
 
 void arrangeMelody(const std::vector<GridNote>& melody, MelodyTracks& tracks, ArrangeReport& report) {
