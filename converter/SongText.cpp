@@ -25,37 +25,6 @@ constexpr std::size_t longestListEntry = 3 * maxDecimal + 3;
 
 char* putText(char* at, std::string_view text) { return std::copy(text.begin(), text.end(), at); }
 
-// The digits of each number below 1000, the count of them in the last of four characters.
-constexpr std::array<std::array<char, 4>, 1000> smallNumbers = [] {
-    std::array<std::array<char, 4>, 1000> made{};
-    for (std::size_t n = 0; n < made.size(); ++n) {
-        std::array<char, 4>& digits = made[n];
-        const std::size_t count = n < 10 ? 1 : n < 100 ? 2 : 3;
-        for (std::size_t d = 0, rest = n; d < count; ++d, rest /= 10) digits[count - 1 - d] = static_cast<char>('0' + rest % 10);
-        digits[3] = static_cast<char>(count);
-    }
-    return made;
-}();
-
-// A number written at out, which has room for maxDecimal characters; answers its end. The
-// numbers below 1000 that most fields and step lists hold are copied from smallNumbers, four
-// characters at once, the last ones to be written over or left past the end.
-char* putNumber(char* out, std::int32_t number) {
-    const auto n = static_cast<std::uint32_t>(number);
-    if (n < smallNumbers.size()) {
-        const std::array<char, 4>& digits = smallNumbers[n];
-        std::memcpy(out, digits.data(), digits.size());
-        return out + digits[3];
-    }
-    return std::to_chars(out, out + maxDecimal, number).ptr;
-}
-
-// A field of a note or rest line, the separator and the number, written at out; answers its end.
-char* putField(char* out, std::int32_t number) {
-    std::memcpy(out, fieldSeparator.data(), fieldSeparator.size());
-    return putNumber(out + fieldSeparator.size(), number);
-}
-
 std::size_t trackIndex(std::int32_t track) {
     return static_cast<std::size_t>(track - 1);
 }
@@ -180,16 +149,6 @@ void SongText::note(std::string_view symbol, std::int32_t length, std::int32_t v
     keep(putLineEnd(putField(putField(putField(putName(symbol, at), length), volume), panning)));
 }
 
-void SongText::note(std::int32_t restLength, const Name& name, std::int32_t length, std::int32_t volume,
-                    std::int32_t panning) {
-    constexpr std::size_t restRoom = format::restSymbol.size() + longestField + storedLineEnd.size();
-    char* at = room(restRoom + longestName + 3 * longestField + storedLineEnd.size());
-    if (restLength > 0) at = putLineEnd(putField(putText(at, format::restSymbol), restLength));
-    // The name is copied whole, and the fields are written over what it has past its characters.
-    std::memcpy(at, name.text.data(), name.text.size());
-    keep(putLineEnd(putField(putField(putField(at + name.size, length), volume), panning)));
-}
-
 SongText::NoteEnd SongText::noteEnd(std::int32_t volume, std::int32_t panning) const {
     static_assert(endSize >= 2 * (fieldSeparator.size() + maxDecimal) + storedLineEnd.size());
     NoteEnd made;
@@ -222,19 +181,9 @@ SongText::Name SongText::name(std::string_view symbol) {
     return made;
 }
 
-char* SongText::putField(char* at, std::int32_t number) {
-    static_assert(longestField == fieldSeparator.size() + maxDecimal);
-    static_assert(longestLineEnd == storedLineEnd.size());
-    return converter::putField(at, number);
-}
-
-char* SongText::putLineEnd(char* at) const {
-    // Three characters copied at once, a copy of fixed length: every line has room for the
-    // longest end, and the text form's third (its literal's terminating zero) is written over.
-    static_assert(textLineEnd.size() + 1 == storedLineEnd.size());
-    std::memcpy(at, lineEnd.data(), storedLineEnd.size());
-    return at + lineEnd.size();
-}
+// The line end is copied as three characters (see putLineEnd), and the block lines have room for them.
+static_assert(textLineEnd.size() + 1 == storedLineEnd.size());
+static_assert(SongText::blockLineRoom() == 7 + storedLineEnd.size());
 
 void SongText::grow(std::size_t size) { out.resize(std::max(used + size, out.size() + roomStep)); }
 
