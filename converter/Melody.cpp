@@ -266,8 +266,10 @@ void arrangeMelody(const std::vector<GridNote>& melody, MelodyTracks& tracks, Ar
         const std::size_t end = stepEnd(melody, first);
         group.resize(end - first);
         for (std::size_t i = 0; first < end; ++first, ++i) group[i] = &melody[first];
-        sortNotes(group, moreImportant);
-        dropRepeatedKeys(group, groupNumber, lastGroup, report);
+        if (group.size() > 1) {  // a note alone is in order, and doubles no key of its group
+            sortNotes(group, moreImportant);
+            dropRepeatedKeys(group, groupNumber, lastGroup, report);
+        }
         if (group.size() > static_cast<std::size_t>(melodyTrackCount)) dropCrowded(group, report);
         placeGroup(group, step, tracks, owners, report);
     }
