@@ -334,7 +334,7 @@ void arrangeDrums(const std::vector<GridNote>& drums, DrumTracks& tracks, Arrang
         const std::size_t end = stepEnd(drums, first);
         group.resize(end - first);
         for (std::size_t i = 0; first < end; ++first, ++i) group[i] = &drums[first];
-        sortNotes(group, byTrack);
+        sortNotes(group, [](const GridNote* a, const GridNote* b) { return byTrack(a, b); });
         for (const GridNote* note : group) {
             if (tracks[note->group].lastStart < note->start) {
                 placeDrum(tracks[note->group], *note, report);

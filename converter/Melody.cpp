@@ -267,7 +267,7 @@ void arrangeMelody(const std::vector<GridNote>& melody, MelodyTracks& tracks, Ar
         group.resize(end - first);
         for (std::size_t i = 0; first < end; ++first, ++i) group[i] = &melody[first];
         if (group.size() > 1) {  // a note alone is in order, and doubles no key of its group
-            sortNotes(group, moreImportant);
+            sortNotes(group, [](const GridNote* a, const GridNote* b) { return moreImportant(a, b); });
             dropRepeatedKeys(group, groupNumber, lastGroup, report);
         }
         if (group.size() > static_cast<std::size_t>(melodyTrackCount)) dropCrowded(group, report);

@@ -138,7 +138,7 @@ inline bool moreImportant(const GridNote* a, const GridNote* b) {
 }
 
 // Sorts notes (pointers to notes) by less, an order in which no two notes are equal, so that
-// every sort gives the same order. The notes that start at one step are few: sorted by
+// every sort gives the same order; less is best a lambda, whose calls are made part of the sort. The notes that start at one step are few: sorted by
 // insertion, in fewer steps than std::sort takes, and many by std::sort.
 template <typename Less>
 void sortNotes(std::vector<const GridNote*>& notes, Less less) {
@@ -165,7 +165,7 @@ inline void place(TrackState& track, const GridNote& note) {
 
 // Shortens the note sounding on track so that it ends at step; false when nothing was cut.
 inline bool cutAt(TrackState& track, std::int32_t step) {
-    if (track.notes.empty() || track.lastEnd <= step) return false;
+    if (track.lastEnd <= step || track.notes.empty()) return false;
     Placed& last = track.notes.back();
     last.length = static_cast<std::uint8_t>(step - last.start);
     track.lastEnd = step;
