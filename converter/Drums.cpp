@@ -300,8 +300,8 @@ DrumInstruments planDrumTracks(std::vector<GridNote>& drums) {
 
 namespace {
 
-// Places note on track, ending the note sounding there.
-void placeDrum(TrackState& track, const GridNote& note, ArrangeReport& report) {
+// Places note on track, ending the note sounding there. Inline: it is called for every drum placed.
+inline void placeDrum(TrackState& track, const GridNote& note, ArrangeReport& report) {
     cutAt(track, note.start);
     place(track, note);
     ++report.drumsPlaced;
