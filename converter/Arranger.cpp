@@ -300,7 +300,7 @@ std::string arrangeSong(Performance song, const ArrangeOptions& options, Arrange
     const std::int32_t grid = chooseGrid(songEnd, tempo.quarterMicros, options.stepsPerBeat, errors);
     const Arrangement chosen = placeOnGrid(song, tempo.quarterMicros, grid, loop, options);
     report = reportOf(song, songEnd, tempo, chosen, errors);
-    if (options.stepsPerBeat == 0) suggestEasierGrid(tempo.quarterMicros, errors, report);
+    if (options.stepsPerBeat == 0 && options.suggestGrid) suggestEasierGrid(tempo.quarterMicros, errors, report);
     report.notesRead = notesRead;
     report.struckAgain = cuts.struckAgain;
     report.cutAtLoopEnd = cuts.cut;
