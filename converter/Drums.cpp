@@ -236,7 +236,8 @@ GameDrum gameDrum(std::int32_t midiKey, std::int32_t kit) {
 std::uint32_t gameVolumes(const GameDrum& drum, std::int32_t volume, std::int32_t midiKey, std::int32_t kit) {
     const std::int32_t change = (kit == tr808Kit ? tr808Louder : 0) - drum.quieter;
     const auto balanced = [&](std::int32_t track) {
-        const std::int32_t byte = static_cast<std::uint8_t>(drumVolume(volume, midiKey, gameSounds[static_cast<std::size_t>(track)]));
+        const std::int32_t sample = gameSounds[static_cast<std::size_t>(track)];
+        const std::int32_t byte = static_cast<std::uint8_t>(drumVolume(volume, midiKey, sample));
         return std::uint32_t{static_cast<std::uint8_t>(std::clamp(byte + change, 0, support::songformat::maxVolume))};
     };
     return balanced(drum.track) | balanced(drum.altTrack) << 8;

@@ -101,7 +101,8 @@ Owners planOwners(const ChannelUse& use, MelodyTracks& tracks) {
     for (std::int32_t c = 0; c < midiChannelCount; ++c) {
         TrackRange& owned = owners.ofChannel[static_cast<std::size_t>(c)];
         owned.first = t;
-        for (std::int32_t k = 0; k < share[static_cast<std::size_t>(c)]; ++k) tracks[static_cast<std::size_t>(t++)].owner = c;
+        for (std::int32_t k = 0; k < share[static_cast<std::size_t>(c)]; ++k)
+            tracks[static_cast<std::size_t>(t++)].owner = c;
         owned.end = t;
     }
     owners.ofNone.first = t;
@@ -245,12 +246,14 @@ std::int32_t melodyKey(std::int32_t midiKey) {
 std::uint32_t voiceOf(const GridNote& note, double stepMicros, const MelodyChoices& choices) {
     constexpr std::int32_t longest = 255;  // the most steps a note lasts
     const Ending ending = endingForProgram(note.program);
-    const std::int32_t most = ending.mostMs > 0 ? std::clamp(stepOf(ending.mostMs * 1000.0, stepMicros), 1, longest) : 0;
+    const std::int32_t most =
+        ending.mostMs > 0 ? std::clamp(stepOf(ending.mostMs * 1000.0, stepMicros), 1, longest) : 0;
     const std::int32_t wave = waveFor(note.program, choices.waves[note.channel % choices.waves.size()]);
     const std::uint32_t key = static_cast<std::uint8_t>(melodyKey(note.midiKey + choices.transpose));
     const std::uint32_t volume =
         static_cast<std::uint8_t>(melodyVolume(keyedVolume(note.volume, note.midiKey), note.program, wave));
-    return std::uint32_t{static_cast<std::uint8_t>(wave)} | volume << 8 | static_cast<std::uint32_t>(most) << 16 | key << 24;
+    const std::uint32_t waveByte = static_cast<std::uint8_t>(wave);
+    return waveByte | volume << 8 | static_cast<std::uint32_t>(most) << 16 | key << 24;
 }
 
 void arrangeMelody(const std::vector<GridNote>& melody, MelodyTracks& tracks, ArrangeReport& report) {

@@ -51,7 +51,8 @@ inline constexpr std::array<std::array<char, 4>, 1000> smallNumbers = [] {
     for (std::size_t n = 0; n < made.size(); ++n) {
         std::array<char, 4>& digits = made[n];
         const std::size_t count = n < 10 ? 1 : n < 100 ? 2 : 3;
-        for (std::size_t d = 0, rest = n; d < count; ++d, rest /= 10) digits[count - 1 - d] = static_cast<char>('0' + rest % 10);
+        for (std::size_t d = 0, rest = n; d < count; ++d, rest /= 10)
+            digits[count - 1 - d] = static_cast<char>('0' + rest % 10);
         digits[3] = static_cast<char>(count);
     }
     return made;

@@ -138,8 +138,9 @@ inline bool moreImportant(const GridNote* a, const GridNote* b) {
 }
 
 // Sorts notes (pointers to notes) by less, an order in which no two notes are equal, so that
-// every sort gives the same order; less is best a lambda, whose calls are made part of the sort. The notes that start at one step are few: sorted by
-// insertion, in fewer steps than std::sort takes, and many by std::sort.
+// every sort gives the same order; less is best a lambda, whose calls are made part of the sort.
+// The notes that start at one step are few: sorted by insertion, in fewer steps than std::sort
+// takes, and many by std::sort.
 template <typename Less>
 void sortNotes(std::vector<const GridNote*>& notes, Less less) {
     constexpr std::size_t fewNotes = 16;
