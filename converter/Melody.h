@@ -25,7 +25,7 @@ constexpr std::int32_t keyBelowMidi = 24;  // Organya key k sounds like MIDI not
 // What voiceMelodyNote worked out for the earlier notes of a song, kept for those after them:
 // voices (see voiceOf) by volume, MIDI key, program and channel.
 struct VoiceMemo {
-    RecentValues<10> voices;
+    RecentValues<11> voices;
 };
 
 // The voice of a melody note (see voiceMelodyNote), which depends on its volume, MIDI key,
