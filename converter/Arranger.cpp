@@ -49,7 +49,7 @@ struct Arrangement {
 // long, ending by the loop's end; a melody note voiced by its part, a drum keyed later by
 // planDrumTracks.
 void setGridNote(GridNote& note, const SourceNote& source, std::int32_t index, double stepMicros, const StepLoop& loop,
-                 const MelodyChoices& choices, ArrangeReport& report) {
+                 const MelodyChoices& choices, VoiceMemo& memo, ArrangeReport& report) {
     note.start = stepOf(source.startMicros, stepMicros);
     note.length = std::max(1, stepOf(source.endMicros, stepMicros) - note.start);
     if (loop.end >= 0) note.length = std::min(note.length, loop.end - note.start);
@@ -63,7 +63,7 @@ void setGridNote(GridNote& note, const SourceNote& source, std::int32_t index, d
     note.midiKey = source.midiKey;
     note.index = index;
     note.volume = source.volume;  // a drum's is keyed and balanced by planDrumTracks
-    if (!source.drum) voiceMelodyNote(note, stepMicros, choices, report);
+    if (!source.drum) voiceMelodyNote(note, stepMicros, choices, memo, report);
 }
 
 // Keeps every track within the events the game holds: melody notes may move to an empty melody
@@ -99,6 +99,7 @@ Arrangement placeOnGrid(const Performance& song, double quarterMicros, std::int3
     StepLoop steps{stepOf(loop.startMicros, stepMicros), loop.endMicros < 0 ? -1 : stepOf(loop.endMicros, stepMicros)};
     if (steps.end >= 0) steps.end = std::max(steps.end, steps.start + 1);
     const MelodyChoices choices{options.transpose, options.waves};
+    VoiceMemo memo;
     std::vector<GridNote> melody;
     std::vector<GridNote> drums;
     const auto drumCount = static_cast<std::size_t>(
@@ -109,7 +110,7 @@ Arrangement placeOnGrid(const Performance& song, double quarterMicros, std::int3
         // Made where it is kept, not copied in: a copy would read back the bytes just written.
         std::vector<GridNote>& part = song.notes[i].drum ? drums : melody;
         GridNote& note = part.emplace_back();
-        setGridNote(note, song.notes[i], static_cast<std::int32_t>(i), stepMicros, steps, choices, result.counts);
+        setGridNote(note, song.notes[i], static_cast<std::int32_t>(i), stepMicros, steps, choices, memo, result.counts);
         if (note.length <= 0) {
             ++result.counts.afterLoop;  // rounded onto the loop's end
             part.pop_back();
@@ -178,26 +179,24 @@ ArrangeReport reportOf(const Performance& song, double songEnd, const MainTempo&
     return report;
 }
 
-// The symbol of every key a note may hold ("C0", "C#0", ...), put together once.
+// The symbol of every key a note may hold ("C0", "C#0", ...), put together once, as the names
+// SongText copies whole.
 class KeySymbols {
 public:
     constexpr KeySymbols() {
-        for (std::size_t key = 0; key < symbols_.size(); ++key) {
-            Symbol& symbol = symbols_[key];
-            for (const char c : support::songformat::noteNames[key % 12]) symbol.text[symbol.size++] = c;
+        for (std::size_t key = 0; key < names_.size(); ++key) {
+            SongText::Name& name = names_[key];
+            for (const char c : support::songformat::noteNames[key % 12]) name.text[name.size++] = c;
             const std::size_t octave = key / 12;
-            if (octave >= 10) symbol.text[symbol.size++] = static_cast<char>('0' + octave / 10);
-            symbol.text[symbol.size++] = static_cast<char>('0' + octave % 10);
+            if (octave >= 10) name.text[name.size++] = static_cast<char>('0' + octave / 10);
+            name.text[name.size++] = static_cast<char>('0' + octave % 10);
         }
     }
-    std::string_view of(std::uint8_t key) const { return {symbols_[key].text.data(), symbols_[key].size}; }
+    const SongText::Name& name(std::uint8_t key) const { return names_[key]; }
+    std::string_view of(std::uint8_t key) const { return {names_[key].text.data(), names_[key].size}; }
 
 private:
-    struct Symbol {
-        std::array<char, 4> text{};
-        std::size_t size = 0;
-    };
-    std::array<Symbol, 256> symbols_{};
+    std::array<SongText::Name, 256> names_{};
 };
 constexpr KeySymbols keySymbols;
 
@@ -208,9 +207,12 @@ std::span<const std::int32_t> stepsOr(const std::vector<std::int32_t>& steps, St
 
 // Whether a note of the arrangement changes its volume or panning while it sounds.
 bool anySteps(const Arrangement& chosen) {
-    for (const TrackState& track : chosen.melody)
+    for (const TrackState& track : chosen.melody) {
+        // A list of two values or more lies in its track's values per step.
+        if (track.volumeSteps.size() < 2 && track.panSteps.size() < 2) continue;
         for (const Placed& note : track.notes)
             if (note.volumesSize > 1 || note.pansSize > 1) return true;
+    }
     return false;
 }
 
@@ -218,17 +220,18 @@ void writeBlock(SongText& text, const TrackState& track) {
     text.openBlock();
     std::int32_t at = 0;
     for (const Placed& note : track.notes) {
-        if (note.start > at) text.rest(note.start - at);
-        const std::string_view symbol = keySymbols.of(note.key);
-        // A list's first value is the note's own: on the later notes of a bend it is the level then.
-        const std::int32_t volume = note.volume;
-        const std::int32_t pan = note.pan;
-        if (note.volumesSize > 0 || note.pansSize > 0)
-            text.note(symbol, note.length, stepsOr(track.volumeSteps, note.volumes(), volume),
-                      stepsOr(track.panSteps, note.pans(), pan));
-        else
-            text.note(symbol, note.length, note.volume, note.pan);
+        const std::int32_t rest = note.start - at;  // a rest line before the note, when above 0
         at = note.start + note.length;
+        if (note.volumesSize > 0 || note.pansSize > 0) {
+            if (rest > 0) text.rest(rest);
+            // A list's first value is the note's own: on the later notes of a bend it is the level then.
+            const std::int32_t volume = note.volume;
+            const std::int32_t pan = note.pan;
+            text.note(keySymbols.of(note.key), note.length, stepsOr(track.volumeSteps, note.volumes(), volume),
+                      stepsOr(track.panSteps, note.pans(), pan));
+        } else {
+            text.note(rest, keySymbols.name(note.key), note.length, note.volume, note.pan);
+        }
     }
     text.closeBlock();
 }
@@ -241,8 +244,7 @@ std::string roomFor(const Arrangement& chosen) {
     constexpr std::size_t perEntry = 4;
     std::size_t room = headerAndSignposts;
     const auto add = [&room](const TrackState& track) {
-        for (const Placed& note : track.notes)
-            room += perNoteAndRest + perEntry * (std::size_t{note.volumesSize} + note.pansSize);
+        room += perNoteAndRest * track.notes.size() + perEntry * (track.volumeSteps.size() + track.panSteps.size());
     };
     std::for_each(chosen.melody.begin(), chosen.melody.end(), add);
     std::for_each(chosen.drums.begin(), chosen.drums.end(), add);
@@ -298,7 +300,7 @@ std::string arrangeSong(Performance song, const ArrangeOptions& options, Arrange
     const std::int32_t grid = chooseGrid(songEnd, tempo.quarterMicros, options.stepsPerBeat, errors);
     const Arrangement chosen = placeOnGrid(song, tempo.quarterMicros, grid, loop, options);
     report = reportOf(song, songEnd, tempo, chosen, errors);
-    if (options.stepsPerBeat == 0) suggestEasierGrid(tempo.quarterMicros, errors, report);
+    if (options.stepsPerBeat == 0 && options.suggestGrid) suggestEasierGrid(tempo.quarterMicros, errors, report);
     report.notesRead = notesRead;
     report.struckAgain = cuts.struckAgain;
     report.cutAtLoopEnd = cuts.cut;

@@ -35,6 +35,7 @@ struct ArrangeOptions {
     ChannelSet channels = allChannels;  // the channels arranged; the notes of the others are left out
     std::optional<ChannelSet> drums;    // the channels played as drums; none: as the file says
     ChannelWaves waves = byProgram();   // per channel: the wave of its part, or byPrograms
+    bool suggestGrid = true;  // false: report.easierGrid stays 0, for a run that shows no summary
 };
 
 // The song text (the arranged header, then 16 track blocks, as SongText writes them) of the

@@ -61,6 +61,7 @@ support::Problem arrangeFile(const CommandLine& line, const std::string& input, 
     options.channels = arrangedChannels(line);
     options.drums = line.drums;
     options.waves = line.waves;
+    options.suggestGrid = line.verbosity != Verbosity::quiet;  // the suggestion is shown in the summary alone
     ArrangeReport report;
     // The song text is made in the form its file stores, and so written as it is.
     const std::string text = arrange(std::move(smf), options, report, LineEnds::stored);

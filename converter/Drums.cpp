@@ -231,22 +231,37 @@ GameDrum gameDrum(std::int32_t midiKey, std::int32_t kit) {
     return gameDrumOfKey[static_cast<std::size_t>(midiKey)];
 }
 
+// The volumes of a game drum struck at volume on its own track and on its other choice, the
+// second in the bits from 8 on.
+std::uint32_t gameVolumes(const GameDrum& drum, std::int32_t volume, std::int32_t midiKey, std::int32_t kit) {
+    const std::int32_t change = (kit == tr808Kit ? tr808Louder : 0) - drum.quieter;
+    const auto balanced = [&](std::int32_t track) {
+        const std::int32_t sample = gameSounds[static_cast<std::size_t>(track)];
+        const std::int32_t byte = static_cast<std::uint8_t>(drumVolume(volume, midiKey, sample));
+        return std::uint32_t{static_cast<std::uint8_t>(std::clamp(byte + change, 0, support::songformat::maxVolume))};
+    };
+    return balanced(drum.track) | balanced(drum.altTrack) << 8;
+}
+
 }  // namespace
 
 DrumInstruments planGameDrumTracks(std::vector<GridNote>& drums) {
+    // By volume, MIDI key and kit: a few of each.
+    RecentValues<9> recent;
     for (GridNote& note : drums) {
         const GameDrum drum = gameDrum(note.midiKey, note.program);
         note.group = static_cast<std::uint8_t>(drum.track);
         note.key = static_cast<std::uint8_t>(drum.key);
         note.altGroup = static_cast<std::uint8_t>(drum.altTrack);
         note.altKey = static_cast<std::uint8_t>(drum.altKey);
-        note.altVolume = static_cast<std::uint8_t>(
-            drumVolume(note.volume, note.midiKey, gameSounds[static_cast<std::size_t>(drum.altTrack)]));
-        note.volume = static_cast<std::uint8_t>(
-            drumVolume(note.volume, note.midiKey, gameSounds[static_cast<std::size_t>(drum.track)]));
-        const std::int32_t change = (note.program == tr808Kit ? tr808Louder : 0) - drum.quieter;
-        note.altVolume = static_cast<std::uint8_t>(std::clamp(note.altVolume + change, 0, support::songformat::maxVolume));
-        note.volume = static_cast<std::uint8_t>(std::clamp(note.volume + change, 0, support::songformat::maxVolume));
+        const auto key = static_cast<std::uint32_t>(note.volume | note.midiKey << 8 | note.program << 16);
+        std::uint32_t volumes = 0;
+        if (!recent.find(key, volumes)) {
+            volumes = gameVolumes(drum, note.volume, note.midiKey, note.program);
+            recent.keep(key, volumes);
+        }
+        note.volume = static_cast<std::uint8_t>(volumes);
+        note.altVolume = static_cast<std::uint8_t>(volumes >> 8);
     }
     return gameSounds;
 }
@@ -284,42 +299,55 @@ DrumInstruments planDrumTracks(std::vector<GridNote>& drums) {
     return instruments;
 }
 
+namespace {
+
+// Places note on track, ending the note sounding there. Inline: it is called for every drum placed.
+inline void placeDrum(TrackState& track, const GridNote& note, ArrangeReport& report) {
+    cutAt(track, note.start);
+    place(track, note);
+    ++report.drumsPlaced;
+    ++report.faithful;
+}
+
+// Of notes starting at one step: by track, then the more important.
+bool byTrack(const GridNote* a, const GridNote* b) {
+    return a->group != b->group ? a->group < b->group : moreImportant(a, b);
+}
+
+}  // namespace
+
 // Of the hits of one track at one step the most important is kept; a new hit ends the last one
 // of its track.
 void arrangeDrums(const std::vector<GridNote>& drums, DrumTracks& tracks, ArrangeReport& report) {
     // A track takes at most one note of each step, of those keyed to it first or as the other choice.
     std::array<std::size_t, drumTrackCount> keyed{};
+    std::size_t steps = 0;  // the steps at which drums start
+    std::int32_t lastStart = -1;  // no note starts before step 0
     for (const GridNote& note : drums) {
+        if (note.start != lastStart) ++steps;
+        lastStart = note.start;
         ++keyed[note.group % keyed.size()];
         if (note.altGroup != noGroup && note.altGroup != note.group) ++keyed[note.altGroup % keyed.size()];
     }
-    const std::size_t steps = stepCount(drums);
     for (std::size_t t = 0; t < tracks.size(); ++t) tracks[t].notes.reserve(std::min(keyed[t], steps));
     std::vector<const GridNote*> group;
     for (std::size_t first = 0; first < drums.size();) {
         const std::size_t end = stepEnd(drums, first);
-        group.clear();
-        for (; first < end; ++first) group.push_back(&drums[first]);
-        std::sort(group.begin(), group.end(), [](const GridNote* a, const GridNote* b) {
-            return a->group != b->group ? a->group < b->group : moreImportant(a, b);
-        });
+        group.resize(end - first);
+        for (std::size_t i = 0; first < end; ++first, ++i) group[i] = &drums[first];
+        sortNotes(group, [](const GridNote* a, const GridNote* b) { return byTrack(a, b); });
         for (const GridNote* note : group) {
-            GridNote sound = *note;
-            if (tracks[sound.group].lastStart >= sound.start && sound.altGroup != noGroup &&
-                tracks[sound.altGroup].lastStart < sound.start) {
+            if (tracks[note->group].lastStart < note->start) {
+                placeDrum(tracks[note->group], *note, report);
+            } else if (note->altGroup != noGroup && tracks[note->altGroup].lastStart < note->start) {
+                GridNote sound = *note;  // its own track is struck at this step: it plays its other choice
                 sound.group = sound.altGroup;
                 sound.key = sound.altKey;
                 sound.volume = sound.altVolume;
-            }
-            TrackState& track = tracks[sound.group];
-            if (track.lastStart >= sound.start) {
+                placeDrum(tracks[sound.group], sound, report);
+            } else {
                 ++report.droppedDrums;
-                continue;
             }
-            cutAt(track, sound.start);
-            place(track, sound);
-            ++report.drumsPlaced;
-            ++report.faithful;
         }
     }
 }

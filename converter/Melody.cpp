@@ -11,8 +11,8 @@ namespace converter {
 namespace {
 
 constexpr std::int32_t programCount = 128;
-constexpr std::int32_t keyBelowMidi = 24;  // key k sounds like MIDI note k + 24
 constexpr std::size_t waveCount = 100;
+constexpr std::size_t byteValues = 256;
 constexpr std::int32_t pianoSoundsMs = 600;  // a piano note longer than this is heard as dying away
 
 using Group = std::vector<const GridNote*>;  // notes that start at one step
@@ -21,20 +21,25 @@ using PerChannel = std::array<std::int32_t, midiChannelCount>;
 struct ChannelUse {
     PerChannel notes{};
     PerChannel mostAtOnce{};  // the most notes it sounds at one time
+    std::size_t steps = 0;    // the steps at which notes start, of all channels
 };
 
 // How many notes each channel plays, and the most it sounds at once.
 ChannelUse channelUse(const std::vector<GridNote>& melody) {
     ChannelUse use;
-    // Notes come in order of their start; per channel, the ends of its notes still sounding, in
-    // order: those ended by a note's start are let go when the next note of the channel comes.
+    // Notes come in order of their start; per channel, the ends of its notes still sounding, a
+    // few, in no order: those ended by a note's start are let go when the next note of the
+    // channel comes.
     std::array<std::vector<std::int32_t>, midiChannelCount> ends;
+    std::int32_t lastStart = -1;  // no note starts before step 0
     for (const GridNote& note : melody) {
+        if (note.start != lastStart) ++use.steps;
+        lastStart = note.start;
         const auto channel = static_cast<std::size_t>(note.channel % midiChannelCount);
         std::vector<std::int32_t>& sounding = ends[channel];
-        sounding.erase(sounding.begin(), std::upper_bound(sounding.begin(), sounding.end(), note.start));
-        const std::int32_t end = note.start + note.length;
-        sounding.insert(std::upper_bound(sounding.begin(), sounding.end(), end), end);
+        const std::int32_t start = note.start;
+        std::erase_if(sounding, [start](std::int32_t end) { return end <= start; });
+        sounding.push_back(note.start + note.length);
         ++use.notes[channel];
         use.mostAtOnce[channel] = std::max(use.mostAtOnce[channel], static_cast<std::int32_t>(sounding.size()));
     }
@@ -75,43 +80,68 @@ PerChannel trackShares(const ChannelUse& use) {
     return share;
 }
 
+// The tracks a rule looks through, first to before end.
+struct TrackRange {
+    std::int32_t first = 0;
+    std::int32_t end = melodyTrackCount;
+};
+
+// The tracks each channel owns, and those that belong to no channel: runs of tracks, as
+// planOwners gives them out in channel order and leaves the rest over at the end.
+struct Owners {
+    std::array<TrackRange, midiChannelCount> ofChannel{};
+    TrackRange ofNone{};
+};
+
 // Tracks go to their channels in channel order; tracks left over belong to no channel.
-void planOwners(const std::vector<GridNote>& melody, MelodyTracks& tracks) {
-    const PerChannel share = trackShares(channelUse(melody));
-    std::size_t t = 0;
-    for (std::int32_t c = 0; c < midiChannelCount; ++c)
-        for (std::int32_t k = 0; k < share[static_cast<std::size_t>(c)]; ++k) tracks[t++].owner = c;
+Owners planOwners(const ChannelUse& use, MelodyTracks& tracks) {
+    const PerChannel share = trackShares(use);
+    Owners owners;
+    std::int32_t t = 0;
+    for (std::int32_t c = 0; c < midiChannelCount; ++c) {
+        TrackRange& owned = owners.ofChannel[static_cast<std::size_t>(c)];
+        owned.first = t;
+        for (std::int32_t k = 0; k < share[static_cast<std::size_t>(c)]; ++k)
+            tracks[static_cast<std::size_t>(t++)].owner = c;
+        owned.end = t;
+    }
+    owners.ofNone.first = t;
+    return owners;
 }
 
-bool isFree(const TrackState& track, std::int32_t step) { return track.lastEnd <= step; }
+// Which tracks a rule looks through: all, those of the note's channel, or those of no channel.
+enum class Scan : std::uint8_t { all, itsChannel, noChannel };
 
-bool freeOfItsChannel(const TrackState& track, const GridNote& note, std::int32_t step) {
-    return isFree(track, step) && track.owner == note.channel;
+template <Scan scan>
+TrackRange rangeOf(const Owners& owners, const GridNote& note) {
+    if constexpr (scan == Scan::itsChannel) {
+        if (note.channel >= midiChannelCount) return {0, 0};  // a channel no track is meant for
+        return owners.ofChannel[note.channel];
+    } else if constexpr (scan == Scan::noChannel) {
+        return owners.ofNone;
+    } else {
+        return {};
+    }
 }
 
-bool freeOfNoChannel(const TrackState& track, const GridNote&, std::int32_t step) {
-    return isFree(track, step) && track.owner < 0;
-}
+bool isFree(const TrackState& track, const GridNote&, std::int32_t step) { return track.lastEnd <= step; }
 
 bool freeWithItsWave(const TrackState& track, const GridNote& note, std::int32_t step) {
-    return isFree(track, step) && !track.notes.empty() && track.notes.back().wave == note.wave;
+    return track.lastEnd <= step && !track.notes.empty() && track.notes.back().wave == note.wave;
 }
-
-bool anyFree(const TrackState& track, const GridNote&, std::int32_t step) { return isFree(track, step); }
-
-bool ofItsChannel(const TrackState& track, const GridNote& note, std::int32_t) { return track.owner == note.channel; }
 
 bool anyTrack(const TrackState&, const GridNote&, std::int32_t) { return true; }
 
 using Fits = bool (*)(const TrackState& track, const GridNote& note, std::int32_t step);
 
-// The track a rule gives a note starting at step, or -1: the first track that fits, or with
-// oldest the one that fits whose last note began earliest. A track that has a note at step
-// already is never taken.
-template <Fits fits, bool oldest>
-std::int32_t chooseTrack(const MelodyTracks& tracks, const GridNote& note, std::int32_t step) {
+// The track a rule gives a note starting at step, or -1: of the tracks scan looks through, the
+// first that fits, or with oldest the one that fits whose last note began earliest. A track that
+// has a note at step already is never taken.
+template <Scan scan, Fits fits, bool oldest>
+std::int32_t chooseTrack(const MelodyTracks& tracks, const Owners& owners, const GridNote& note, std::int32_t step) {
+    const TrackRange range = rangeOf<scan>(owners, note);
     std::int32_t best = -1;
-    for (std::int32_t t = 0; t < melodyTrackCount; ++t) {
+    for (std::int32_t t = range.first; t < range.end; ++t) {
         const TrackState& track = tracks[static_cast<std::size_t>(t)];
         if (track.lastStart >= step || !fits(track, note, step)) continue;
         if (!oldest) return t;
@@ -124,13 +154,13 @@ using GroupPlaced = std::array<bool, melodyTrackCount>;  // per note of a group:
 
 // Places each note of the group not yet placed on the track the rule gives it, most important
 // first; how many it placed.
-template <Fits fits, bool oldest>
-std::size_t placeBy(const Group& group, std::int32_t step, MelodyTracks& tracks, GroupPlaced& placed,
-                    ArrangeReport& report) {
+template <Scan scan, Fits fits, bool oldest>
+std::size_t placeBy(const Group& group, std::int32_t step, MelodyTracks& tracks, const Owners& owners,
+                    GroupPlaced& placed, ArrangeReport& report) {
     std::size_t count = 0;
     for (std::size_t i = 0; i < group.size(); ++i) {
         if (placed[i]) continue;
-        const std::int32_t t = chooseTrack<fits, oldest>(tracks, *group[i], step);
+        const std::int32_t t = chooseTrack<scan, fits, oldest>(tracks, owners, *group[i], step);
         if (t < 0) continue;
         TrackState& track = tracks[static_cast<std::size_t>(t)];
         if (cutAt(track, step)) ++report.cutShort;
@@ -143,28 +173,19 @@ std::size_t placeBy(const Group& group, std::int32_t step, MelodyTracks& tracks,
     return count;
 }
 
-using Rule = std::size_t (*)(const Group& group, std::int32_t step, MelodyTracks& tracks, GroupPlaced& placed,
-                             ArrangeReport& report);
-
-// The rules a note's track is chosen by, in turn. The last two take a sounding note's track,
-// and that note is cut short.
-constexpr std::array<Rule, 6> trackRules = {
-    placeBy<freeOfItsChannel, false>,
-    placeBy<freeOfNoChannel, false>,
-    placeBy<freeWithItsWave, false>,
-    placeBy<anyFree, false>,
-    placeBy<ofItsChannel, true>,
-    placeBy<anyTrack, true>,
-};
-
-// Each rule in turn is tried for every note of the group not yet placed, most important first.
-void placeGroup(const Group& group, std::int32_t step, MelodyTracks& tracks, ArrangeReport& report) {
+// Each rule in turn is tried for every note of the group not yet placed, most important first:
+// a free track of its channel, of no channel, playing its wave, any free track. The last two
+// take a sounding note's track, of its channel or any, and that note is cut short.
+void placeGroup(const Group& group, std::int32_t step, MelodyTracks& tracks, const Owners& owners,
+                ArrangeReport& report) {
     GroupPlaced placed{};
     std::size_t left = group.size();
-    for (const Rule rule : trackRules) {
-        if (left == 0) return;
-        left -= rule(group, step, tracks, placed, report);
-    }
+    left -= placeBy<Scan::itsChannel, isFree, false>(group, step, tracks, owners, placed, report);
+    if (left > 0) left -= placeBy<Scan::noChannel, isFree, false>(group, step, tracks, owners, placed, report);
+    if (left > 0) left -= placeBy<Scan::all, freeWithItsWave, false>(group, step, tracks, owners, placed, report);
+    if (left > 0) left -= placeBy<Scan::all, isFree, false>(group, step, tracks, owners, placed, report);
+    if (left > 0) left -= placeBy<Scan::itsChannel, anyTrack, true>(group, step, tracks, owners, placed, report);
+    if (left > 0) placeBy<Scan::all, anyTrack, true>(group, step, tracks, owners, placed, report);
 }
 
 // The same key twice on one channel at one step is one sound: the most important is kept.
@@ -222,41 +243,38 @@ std::int32_t melodyKey(std::int32_t midiKey) {
 
 }  // namespace
 
-void voiceMelodyNote(GridNote& note, double stepMicros, const MelodyChoices& choices, ArrangeReport& report) {
+std::uint32_t voiceOf(const GridNote& note, double stepMicros, const MelodyChoices& choices) {
+    constexpr std::int32_t longest = 255;  // the most steps a note lasts
     const Ending ending = endingForProgram(note.program);
-    if (ending.mostMs > 0) {
-        const std::int32_t most = std::max(1, stepOf(ending.mostMs * 1000.0, stepMicros));
-        if (note.length > most) {
-            note.length = most;
-            ++report.endedEarly;
-        }
-    }
+    const std::int32_t most =
+        ending.mostMs > 0 ? std::clamp(stepOf(ending.mostMs * 1000.0, stepMicros), 1, longest) : 0;
     const std::int32_t wave = waveFor(note.program, choices.waves[note.channel % choices.waves.size()]);
-    const std::int32_t sounding = note.midiKey + choices.transpose;
-    note.wave = static_cast<std::uint8_t>(wave);
-    note.key = static_cast<std::uint8_t>(melodyKey(sounding));
-    note.volume = static_cast<std::uint8_t>(melodyVolume(keyedVolume(note.volume, note.midiKey), note.program, wave));
-    note.moved = note.key != sounding - keyBelowMidi;
-    if (note.moved) ++report.movedByOctaves;
+    const std::uint32_t key = static_cast<std::uint8_t>(melodyKey(note.midiKey + choices.transpose));
+    const std::uint32_t volume =
+        static_cast<std::uint8_t>(melodyVolume(keyedVolume(note.volume, note.midiKey), note.program, wave));
+    const std::uint32_t waveByte = static_cast<std::uint8_t>(wave);
+    return waveByte | volume << 8 | static_cast<std::uint32_t>(most) << 16 | key << 24;
 }
 
 void arrangeMelody(const std::vector<GridNote>& melody, MelodyTracks& tracks, ArrangeReport& report) {
-    planOwners(melody, tracks);
+    const ChannelUse use = channelUse(melody);
+    const Owners owners = planOwners(use, tracks);
     // A track takes at most one note of each step.
-    const std::size_t steps = stepCount(melody);
-    for (TrackState& track : tracks) track.notes.reserve(steps);
+    for (TrackState& track : tracks) track.notes.reserve(use.steps);
     std::vector<std::int32_t> lastGroup(midiChannelCount * midiKeyCount, -1);
     Group group;
     std::int32_t groupNumber = 0;
     for (std::size_t first = 0; first < melody.size(); ++groupNumber) {
         const std::int32_t step = melody[first].start;
         const std::size_t end = stepEnd(melody, first);
-        group.clear();
-        for (; first < end; ++first) group.push_back(&melody[first]);
-        std::sort(group.begin(), group.end(), moreImportant);
-        dropRepeatedKeys(group, groupNumber, lastGroup, report);
+        group.resize(end - first);
+        for (std::size_t i = 0; first < end; ++first, ++i) group[i] = &melody[first];
+        if (group.size() > 1) {  // a note alone is in order, and doubles no key of its group
+            sortNotes(group, [](const GridNote* a, const GridNote* b) { return moreImportant(a, b); });
+            dropRepeatedKeys(group, groupNumber, lastGroup, report);
+        }
         if (group.size() > static_cast<std::size_t>(melodyTrackCount)) dropCrowded(group, report);
-        placeGroup(group, step, tracks, report);
+        placeGroup(group, step, tracks, owners, report);
     }
 }
 
@@ -273,12 +291,14 @@ bool trackPi(const TrackState& track) { return endingForProgram(mainProgram(trac
 
 std::int32_t trackWave(const TrackState& track, ArrangeReport& report) {
     if (track.notes.empty()) return waveForProgram(0);  // notes written in later sound as a piano would
+    // Counted by the byte each note holds, then folded onto the waves.
+    std::array<std::int32_t, byteValues> held{};
+    for (const Placed& note : track.notes) ++held[note.wave];
     std::array<std::int32_t, waveCount> uses{};
-    for (const Placed& note : track.notes) ++uses[note.wave % waveCount];
-    const auto wave = static_cast<std::int32_t>(std::max_element(uses.begin(), uses.end()) - uses.begin());
-    for (const Placed& note : track.notes)
-        if (note.wave != wave) ++report.otherInstrument;
-    return wave;
+    for (std::size_t w = 0; w < held.size(); ++w) uses[w % waveCount] += held[w];
+    const auto wave = static_cast<std::size_t>(std::max_element(uses.begin(), uses.end()) - uses.begin());
+    report.otherInstrument += static_cast<std::int32_t>(track.notes.size()) - held[wave];
+    return static_cast<std::int32_t>(wave);
 }
 
 }  // namespace converter

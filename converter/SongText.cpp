@@ -1,7 +1,9 @@
 #include "converter/SongText.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
+#include <cstring>
 #include <utility>
 
 namespace converter {
@@ -22,33 +24,6 @@ constexpr std::size_t roomStep = 4096;  // room is added about a page at a time
 constexpr std::size_t longestListEntry = 3 * maxDecimal + 3;
 
 char* putText(char* at, std::string_view text) { return std::copy(text.begin(), text.end(), at); }
-
-// A number written at out; answers its end. The numbers below 1000 that most fields and step
-// lists hold are written without std::to_chars, in about half the time.
-char* putNumber(char* out, std::int32_t number) {
-    const auto n = static_cast<std::uint32_t>(number);
-    if (n < 10) {
-        *out = static_cast<char>('0' + n);
-        return out + 1;
-    }
-    if (n < 100) {
-        out[0] = static_cast<char>('0' + n / 10);
-        out[1] = static_cast<char>('0' + n % 10);
-        return out + 2;
-    }
-    if (n < 1000) {
-        out[0] = static_cast<char>('0' + n / 100);
-        out[1] = static_cast<char>('0' + n / 10 % 10);
-        out[2] = static_cast<char>('0' + n % 10);
-        return out + 3;
-    }
-    return std::to_chars(out, out + maxDecimal, number).ptr;
-}
-
-// A field of a note or rest line, the separator and the number, written at out; answers its end.
-char* putField(char* out, std::int32_t number) {
-    return putNumber(std::copy(fieldSeparator.begin(), fieldSeparator.end(), out), number);
-}
 
 std::size_t trackIndex(std::int32_t track) {
     return static_cast<std::size_t>(track - 1);
@@ -206,20 +181,9 @@ SongText::Name SongText::name(std::string_view symbol) {
     return made;
 }
 
-char* SongText::putField(char* at, std::int32_t number) {
-    static_assert(longestField == fieldSeparator.size() + maxDecimal);
-    static_assert(longestLineEnd == storedLineEnd.size());
-    return converter::putField(at, number);
-}
-
-char* SongText::putLineEnd(char* at) const {
-    // Written byte by byte: a copy of a length known only at run time would take longer than the
-    // rest of a note line.
-    *at++ = '\r';
-    if (lineEnd.size() == storedLineEnd.size()) *at++ = '\r';
-    *at++ = '\n';
-    return at;
-}
+// The line end is copied as three characters (see putLineEnd), and the block lines have room for them.
+static_assert(textLineEnd.size() + 1 == storedLineEnd.size());
+static_assert(SongText::blockLineRoom() == 7 + storedLineEnd.size());
 
 void SongText::grow(std::size_t size) { out.resize(std::max(used + size, out.size() + roomStep)); }
 

@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <string>
 #include <string_view>
@@ -42,6 +44,32 @@ struct SongSettings {
 // ".*3"), straight runs as ramps ("200>20*10"), the first entry always a number. One value is
 // written as it is. Empty for no values.
 std::string stepListText(std::span<const std::int32_t> values);
+
+// The digits of each number below 1000, their count in the last of four characters.
+inline constexpr std::array<std::array<char, 4>, 1000> smallNumbers = [] {
+    std::array<std::array<char, 4>, 1000> made{};
+    for (std::size_t n = 0; n < made.size(); ++n) {
+        std::array<char, 4>& digits = made[n];
+        const std::size_t count = n < 10 ? 1 : n < 100 ? 2 : 3;
+        for (std::size_t d = 0, rest = n; d < count; ++d, rest /= 10)
+            digits[count - 1 - d] = static_cast<char>('0' + rest % 10);
+        digits[3] = static_cast<char>(count);
+    }
+    return made;
+}();
+
+// Writes number at out, which has room for the 11 characters of the longest ("-2147483648");
+// answers its end. The numbers below 1000 that most fields and step lists hold are copied from
+// smallNumbers, four characters at once, the last ones to be written over or left past the end.
+inline char* putNumber(char* out, std::int32_t number) {
+    const auto n = static_cast<std::uint32_t>(number);
+    if (n < smallNumbers.size()) {
+        const std::array<char, 4>& digits = smallNumbers[n];
+        std::memcpy(out, digits.data(), digits.size());
+        return out + digits[3];
+    }
+    return std::to_chars(out, out + 11, number).ptr;
+}
 
 // How the lines of a song text end: "\r\n" in the text itself; "\r\r\n" in the form that text-mode
 // writing stores, for a text that is written to its file as it is, in binary.
@@ -112,6 +140,21 @@ public:
         char* const last = std::copy(end.text.begin(), end.text.end(), putField(named, length));
         keep(last - (end.text.size() - end.size));
     }
+    // The same note line for a symbol made by name(), its fields written in place; after a rest
+    // line of restLength when that is above 0. Defined here, as the others above, for the many
+    // notes of a track.
+    void note(std::int32_t restLength, const Name& name, std::int32_t length, std::int32_t volume,
+              std::int32_t panning) {
+        constexpr std::size_t restRoom = support::songformat::restSymbol.size() + longestField + longestLineEnd;
+        char* at = room(restRoom + longestName + 3 * longestField + longestLineEnd);
+        if (restLength > 0) {
+            for (const char c : support::songformat::restSymbol) *at++ = c;
+            at = putLineEnd(putField(at, restLength));
+        }
+        // The name is copied whole, and the fields are written over what it has past its characters.
+        std::memcpy(at, name.text.data(), name.text.size());
+        keep(putLineEnd(putField(putField(putField(at + name.size, length), volume), panning)));
+    }
     // The same with step lists (see stepListText); the song needs settings.stepLists.
     void note(std::string_view symbol, std::int32_t length, std::span<const std::int32_t> volume,
               std::span<const std::int32_t> panning);
@@ -144,8 +187,13 @@ private:
     void appendKey(std::string_view key, std::int32_t track);
     void appendNumber(std::int32_t number);
     void line(std::string_view text);
-    // Writes the line end at at; answers the position after it.
-    char* putLineEnd(char* at) const;
+    // Writes the line end at at; answers the position after it. Three characters are copied at
+    // once, a copy of fixed length: every line has room for the longest end, and the text form's
+    // third (its literal's terminating zero) is written over.
+    char* putLineEnd(char* at) const {
+        std::memcpy(at, lineEnd.data(), longestLineEnd);
+        return at + lineEnd.size();
+    }
     static constexpr std::size_t longestName = 8;   // the names of the MIDI pitches ("C#-1") and the rest fit
     static constexpr std::size_t longestField = 14;  // " : -2147483648"
     static constexpr std::size_t longestLineEnd = 3;  // "\r\r\n"
@@ -158,7 +206,12 @@ private:
         return at;
     }
     // Writes a field of a note or rest line, the separator and the number, at at; answers its end.
-    static char* putField(char* at, std::int32_t number);
+    static char* putField(char* at, std::int32_t number) {
+        constexpr std::string_view separator = support::songformat::fieldSeparator;
+        static_assert(longestField == separator.size() + 11);
+        std::memcpy(at, separator.data(), separator.size());
+        return putNumber(at + separator.size(), number);
+    }
 
     std::string_view lineEnd;  // "\r\n", or "\r\r\n" in the stored form
     std::string out;           // the text, then room for more (given back by text() &&)

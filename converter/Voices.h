@@ -5,6 +5,7 @@
 #include "support/SongFormat.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -37,18 +38,42 @@ struct GridNote {
     std::int32_t start = 0;   // step
     std::int32_t length = 0;  // steps, 1..255
     std::int32_t index = 0;   // order in the file, the last tie-break
+    // From key to wave in the order a Placed note holds them, so that placing copies them at once.
     std::uint8_t key = 0;     // Organya key
     std::uint8_t volume = 0;
     std::uint8_t pan = 0;
-    std::uint8_t channel = 0;
     std::uint8_t program = 0;
+    std::uint8_t channel = 0;
+    std::uint8_t midiKey = 0;
+    std::uint8_t wave = 0;  // melody: the wave its part plays
     std::uint8_t group = 0;  // drums: percussion track 0..7
     std::uint8_t altGroup = noGroup;  // drums: the track it takes when its own is struck at that step
     std::uint8_t altKey = 0;
     std::uint8_t altVolume = 0;
-    std::uint8_t midiKey = 0;
-    std::uint8_t wave = 0;  // melody: the wave its part plays
     bool moved = false;  // melody: moved by octaves into keys 0..95
+};
+
+// Values of a pure function of a few small numbers, packed in a key below 2^32 - 1, each kept in
+// the slot its key falls on: notes repeat a few volumes, keys and programs, and most find the
+// value worked out for an earlier one there.
+template <std::size_t bits>
+class RecentValues {
+public:
+    // Sets value to the value kept for key; false when none is.
+    bool find(std::uint32_t key, std::uint32_t& value) const {
+        const Slot& slot = slots_[indexOf(key)];
+        value = slot.value;
+        return slot.key == key + 1;
+    }
+    void keep(std::uint32_t key, std::uint32_t value) { slots_[indexOf(key)] = {key + 1, value}; }
+
+private:
+    struct Slot {
+        std::uint32_t key = 0;  // the key + 1; 0: empty
+        std::uint32_t value = 0;
+    };
+    static std::size_t indexOf(std::uint32_t key) { return (key * 2654435761u) >> (32 - bits); }
+    std::array<Slot, std::size_t{1} << bits> slots_{};
 };
 
 // Where a note's values per step lie in its track's list of them (TrackState::volumeSteps or
@@ -112,6 +137,25 @@ inline bool moreImportant(const GridNote* a, const GridNote* b) {
     return a->index < b->index;
 }
 
+// Sorts notes (pointers to notes) by less, an order in which no two notes are equal, so that
+// every sort gives the same order; less is best a lambda, whose calls are made part of the sort.
+// The notes that start at one step are few: sorted by insertion, in fewer steps than std::sort
+// takes, and many by std::sort.
+template <typename Less>
+void sortNotes(std::vector<const GridNote*>& notes, Less less) {
+    constexpr std::size_t fewNotes = 16;
+    if (notes.size() > fewNotes) {
+        std::sort(notes.begin(), notes.end(), less);
+        return;
+    }
+    for (std::size_t i = 1; i < notes.size(); ++i) {
+        const GridNote* const note = notes[i];
+        std::size_t j = i;
+        for (; j > 0 && less(note, notes[j - 1]); --j) notes[j] = notes[j - 1];
+        notes[j] = note;
+    }
+}
+
 // Adds note at the end of track. Inline, as cutAt: both are called for every note placed.
 inline void place(TrackState& track, const GridNote& note) {
     track.notes.push_back({note.start, note.index, 0, 0, static_cast<std::uint8_t>(note.length), 0, note.key,
@@ -122,7 +166,7 @@ inline void place(TrackState& track, const GridNote& note) {
 
 // Shortens the note sounding on track so that it ends at step; false when nothing was cut.
 inline bool cutAt(TrackState& track, std::int32_t step) {
-    if (track.notes.empty() || track.lastEnd <= step) return false;
+    if (track.lastEnd <= step || track.notes.empty()) return false;
     Placed& last = track.notes.back();
     last.length = static_cast<std::uint8_t>(step - last.start);
     track.lastEnd = step;
@@ -134,8 +178,10 @@ std::size_t stepCount(const std::vector<GridNote>& notes);
 
 // The end of the run of notes from first on that start at the step of notes[first].
 inline std::size_t stepEnd(const std::vector<GridNote>& notes, std::size_t first) {
-    std::size_t end = first;
-    while (end < notes.size() && notes[end].start == notes[first].start) ++end;
+    const std::int32_t start = notes[first].start;
+    const std::size_t size = notes.size();
+    std::size_t end = first + 1;
+    while (end < size && notes[end].start == start) ++end;
     return end;
 }
 
