@@ -148,29 +148,15 @@ HeldLevel heldLevel(const Placed& note, const Performance& song, double stepMicr
     return {level, levels.holdsUntil(stepMiddle(note, note.length - 1, stepMicros)), fall};
 }
 
-// The first step from from on at which the predicate, false up to some step and true from there
-// on, holds; it must hold at last. The first few steps are tried one by one, as a note's next
-// audible change mostly lies near; then one, two, four... steps on, and the span found halved.
-template <typename Holds>
-std::int32_t firstHolding(std::int32_t from, std::int32_t last, Holds holds) {
-    constexpr std::int32_t near = 4;
-    for (const std::int32_t end = std::min(last, from + near - 1); from <= end; ++from)
-        if (holds(from)) return from;
-    std::int32_t below = from - 1;  // the predicate is false here
-    std::int32_t above = last;      // and true here
-    for (std::int32_t span = 1; below + span < last; span *= 2) {
-        if (holds(below + span)) {
-            above = below + span;
-            break;
-        }
-        below += span;
-    }
-    while (above - below > 1) {
-        const std::int32_t middle = below + (above - below) / 2;
-        if (holds(middle)) above = middle;
-        else below = middle;
-    }
-    return above;
+// The first step from from to last of note, which holds held.level and falls to limit, whose
+// level lies at most next (0 or more) below; last when none before it does. A level at most
+// next is a fall of at least held.level - next steps: the first time of that fall, as a step.
+std::int32_t firstAtMost(const Placed& note, const HeldLevel& held, std::int32_t waitMs, std::int32_t limit,
+                         std::int32_t next, std::int32_t from, std::int32_t last) {
+    const std::int64_t ms = held.fall.firstFallen(held.level - next, limit);
+    if (ms < 0) return last;
+    const std::int64_t step = (ms + waitMs - 1) / waitMs - note.sinceStart;
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(step, from, last));
 }
 
 // The volume list setVolumes writes for a note whose controllers hold: its level less the fall,
@@ -206,7 +192,7 @@ StepList heldVolumes(std::vector<std::int32_t>& steps, const Placed& note, const
         while (at < last && written > 0) {
             const std::int32_t next = written >= least ? written - least : 0;  // the highest value written next
             if (lowest > next) break;
-            const std::int32_t s = firstHolding(at + 1, last, [&](std::int32_t step) { return level(step) <= next; });
+            const std::int32_t s = firstAtMost(note, held, waitMs, limit, next, at + 1, last);
             write(s, s == last ? lowest : level(s));
         }
     }

@@ -70,6 +70,15 @@ public:
         const std::uint64_t fall = std::uint64_t{rate_} * static_cast<std::uint64_t>(ms - holdMs_) / 1000;
         return fall <= static_cast<std::uint64_t>(std::max(0, std::min(limit, other)));
     }
+    // The first time, ms after its start, from which steps(ms, limit) is at least fallen; -1 when
+    // it never is. The least fall in hundredths that rounds to fallen steps, then the least ms
+    // whose fall reaches it: steps() worked backwards, exactly.
+    std::int64_t firstFallen(std::int32_t fallen, std::int32_t limit) const {
+        if (fallen <= 0) return 0;
+        const std::uint64_t least = (std::uint64_t{static_cast<std::uint32_t>(fallen)} * 800 - 400 + stepsPer8Db - 1) / stepsPer8Db;
+        if (limit <= 0 || rate_ == 0 || least > static_cast<std::uint64_t>(limit)) return -1;
+        return holdMs_ + static_cast<std::int64_t>((least * 1000 + rate_ - 1) / rate_);
+    }
     // The steps the note has fallen once it falls no further: steps() never passes it, and keeps
     // it from the first time it reaches it.
     std::int32_t deepest(std::int32_t limit) const {
