@@ -159,6 +159,23 @@ std::int32_t firstAtMost(const Placed& note, const HeldLevel& held, std::int32_t
     return static_cast<std::int32_t>(std::clamp<std::int64_t>(step, from, last));
 }
 
+// The volume list heldVolumes writes for a note whose level, held, neither moves nor falls over
+// it: the note's own volume and then its level where that moves at least least (or reaches
+// silence) on the first controlled step, else its level alone where that is not its own volume.
+StepList constantVolumes(std::vector<std::int32_t>& steps, const Placed& note, std::int32_t held, std::int32_t least) {
+    const auto first = static_cast<std::uint32_t>(steps.size());
+    const bool ownFirst = firstControlled(note) > 0;
+    const std::int32_t opening = ownFirst ? std::min<std::int32_t>(note.volume, maxVolume) : held;
+    const bool moves = held - opening >= least || (opening > 0 && held <= std::max(0, opening - least));
+    if (ownFirst && note.length > 1 && moves) {
+        steps.push_back(opening);
+        steps.push_back(held);
+    } else if (opening != note.volume) {
+        steps.push_back(opening);
+    }
+    return {first, static_cast<std::uint32_t>(steps.size() - first)};
+}
+
 // The volume list setVolumes writes for a note whose controllers hold: its level less the fall,
 // which never rises. So the value after one written is the first that lies least below it (or
 // silent), found without trying every step; past the end of the fall, no value changes. Step s
@@ -171,6 +188,9 @@ StepList heldVolumes(std::vector<std::int32_t>& steps, const Placed& note, const
         return std::clamp(held.level - held.fall.steps(std::int64_t{note.sinceStart + s} * waitMs, limit), 0, maxVolume);
     };
     const std::int32_t last = note.length - 1;
+    // The last step's value is the lowest: no later value is written once it lies above the next.
+    const std::int32_t lowest = level(last);
+    if (lowest == held.level) return constantVolumes(steps, note, held.level, least);
     const bool ownFirst = firstControlled(note) > 0;  // entry 0 is the note's own volume
     const std::int32_t opening = ownFirst ? std::clamp<std::int32_t>(note.volume, 0, maxVolume) : level(0);
     const auto first = static_cast<std::uint32_t>(steps.size());
@@ -184,8 +204,6 @@ StepList heldVolumes(std::vector<std::int32_t>& steps, const Placed& note, const
         at = s;
     };
     if (last >= 1) {
-        // The last step's value is the lowest: no later value is written once it lies above the next.
-        const std::int32_t lowest = level(last);
         // Only the first controlled step can lie above the note's own volume, being the highest.
         const std::int32_t highest = last == 1 ? lowest : level(1);
         if (ownFirst && highest - opening >= least) write(1, highest);
