@@ -323,22 +323,29 @@ std::int64_t setLists(TrackState& track, const std::vector<HeldLevel>& levels, c
                       std::int32_t waitMs, const Thinning& thin, std::int64_t most, Decibels& decibels, Lists& earlier) {
     std::swap(earlier.steps, track.volumeSteps);
     track.volumeSteps.clear();
-    const auto notes = static_cast<std::int64_t>(track.notes.size());
+    const std::size_t count = track.notes.size();
+    const auto notes = static_cast<std::int64_t>(count);
+    if (thin.volumeStep == 0) {
+        earlier.thin = &thin;
+        earlier.notes = notes <= most ? count : 0;
+        for (std::size_t n = 0; n < earlier.notes; ++n) {
+            track.notes[n].setVolumes({});
+            track.notes[n].setPans({});
+        }
+        return notes;
+    }
     std::int64_t events = 0;
     std::size_t n = 0;
-    for (; n < track.notes.size() && events + notes - static_cast<std::int64_t>(n) <= most; ++n) {
+    for (; n < count && events + notes - static_cast<std::int64_t>(n) <= most; ++n) {
         Placed& note = track.notes[n];
-        if (thin.volumeStep == 0) {
-            note.setVolumes({});
-            note.setPans({});
-        } else if (listStays(note, n, levels[n], waitMs, thin, earlier)) {
+        if (listStays(note, n, levels[n], waitMs, thin, earlier)) {
             const auto values = valuesOf(earlier.steps, note.volumes());
             note.volumesFirst = static_cast<std::uint32_t>(track.volumeSteps.size());
             track.volumeSteps.insert(track.volumeSteps.end(), values.begin(), values.end());
         } else {
             setVolumes(track.volumeSteps, note, levels[n], song, waitMs, thin, decibels);
         }
-        events += std::max<std::int32_t>({1, note.volumesSize, note.pansSize});
+        events += std::max<std::int32_t>(1, std::max(note.volumesSize, note.pansSize));
     }
     earlier.thin = &thin;
     earlier.notes = n;
