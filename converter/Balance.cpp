@@ -24,10 +24,13 @@ constexpr std::int32_t stepHundredthsTimes127 = 800;
 // holds its level to the end where a piano or plucked note decays: turned down by the whole
 // difference, decaying parts lost the attacks that mark the rhythm (measured with
 // bench/fidelity.sh: onset fell from 0.60 to 0.55 of the songs' means, against 0.61 at half).
-std::int32_t balanced(std::int32_t volume, std::int32_t gain) {
+std::int32_t balanceSteps(std::int32_t gain) {
     const std::int32_t below = std::min(0, gain - referenceGain);
-    const std::int32_t steps = below * 127 / stepHundredthsTimes127 / 2;
-    return std::clamp(volume + steps, 0, maxVolume);
+    return below * 127 / stepHundredthsTimes127 / 2;
+}
+
+std::int32_t balanced(std::int32_t volume, std::int32_t gain) {
+    return std::clamp(volume + balanceSteps(gain), 0, maxVolume);
 }
 
 template <typename Array>
@@ -58,20 +61,6 @@ constexpr std::array<std::int32_t, 128> songWaves = [] {
 
 }  // namespace
 
-// Measured with bench/fidelity.sh on its songs and on 84 songs held aside, as shares of the
-// ceiling: melody notes at the volume of their velocity left the quiet parts and the low notes too
-// soft beside the drums and the loud parts (the loud ones stay at the top of the range). 3 dB more
-// gained, over the songs held aside, chroma +0.003, onset +0.002 and timbre +0.001; 1 dB more per
-// octave below F#4 then chroma +0.002 and timbre +0.0025, and over the fidelity songs onset +0.004
-// and timbre +0.003. A slope around C5, or of 1.5 dB, or notes above the key made quieter, gave
-// more timbre but took one song's chroma under 0.80 of its ceiling; the drums 3 dB quieter
-// instead lost on every figure.
-std::int32_t keyGainSteps(std::int32_t midiKey) {
-    constexpr std::int32_t fullFrom = 66;  // F#4
-    constexpr std::int32_t gainSteps = 38;
-    return gainSteps + std::max(0, fullFrom - midiKey) * 25 / 24;
-}
-
 std::int32_t keyedVolume(std::int32_t volume, std::int32_t midiKey) {
     return volume <= 0 ? 0 : std::clamp(volume + keyGainSteps(midiKey), 0, maxVolume);
 }
@@ -88,6 +77,10 @@ std::int32_t melodyVolume(std::int32_t volume, std::int32_t program) {
 
 std::int32_t melodyVolume(std::int32_t volume, std::int32_t program, std::int32_t wave) {
     return balanced(volume, at(programSounds, program).level - at(waveLevels, wave));
+}
+
+std::int32_t melodySteps(std::int32_t program, std::int32_t wave) {
+    return balanceSteps(at(programSounds, program).level - at(waveLevels, wave));
 }
 
 std::int32_t drumVolume(std::int32_t volume, std::int32_t midiKey, std::int32_t sample) {

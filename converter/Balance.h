@@ -3,6 +3,7 @@
 // toward the balance the General MIDI synthesizer gives the parts, by the measured levels of
 // converter/ProgramWaves.h.
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -26,7 +27,21 @@ std::int32_t waveFor(std::int32_t program, std::int32_t chosen);
 
 // The volume steps (0.08 dB each) a melody note at midiKey plays above the level of its velocity
 // and controllers, before it is balanced: 38 (3 dB), and 12.5 more per octave below F#4 (key 66).
-std::int32_t keyGainSteps(std::int32_t midiKey);
+// Inline: it is asked for every melody note.
+//
+// Measured with bench/fidelity.sh on its songs and on 84 songs held aside, as shares of the
+// ceiling: melody notes at the volume of their velocity left the quiet parts and the low notes too
+// soft beside the drums and the loud parts (the loud ones stay at the top of the range). 3 dB more
+// gained, over the songs held aside, chroma +0.003, onset +0.002 and timbre +0.001; 1 dB more per
+// octave below F#4 then chroma +0.002 and timbre +0.0025, and over the fidelity songs onset +0.004
+// and timbre +0.003. A slope around C5, or of 1.5 dB, or notes above the key made quieter, gave
+// more timbre but took one song's chroma under 0.80 of its ceiling; the drums 3 dB quieter
+// instead lost on every figure.
+inline std::int32_t keyGainSteps(std::int32_t midiKey) {
+    constexpr std::int32_t fullFrom = 66;  // F#4
+    constexpr std::int32_t gainSteps = 38;
+    return gainSteps + std::max(0, fullFrom - midiKey) * 25 / 24;
+}
 
 // The volume (0..254) of a melody note of the given volume at midiKey, keyGainSteps louder; a
 // silent note stays silent.
@@ -38,6 +53,10 @@ std::int32_t melodyVolume(std::int32_t volume, std::int32_t program);
 
 // The same, played on the given wave (0..99).
 std::int32_t melodyVolume(std::int32_t volume, std::int32_t program, std::int32_t wave);
+
+// The volume steps (0 or fewer) a melody note of program played on wave is turned by: its
+// melodyVolume is its volume moved by them, within 0..254.
+std::int32_t melodySteps(std::int32_t program, std::int32_t wave);
 
 // The volume (0..254) of a drum note of the given volume and MIDI drum key (0..127), played on
 // Organya percussion sample (0..42).

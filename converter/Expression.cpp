@@ -44,15 +44,15 @@ double controllerDb(std::int32_t volume, std::int32_t expression) {
 
 // The volume a note gets at a channel level of db decibels, as its start gets it: the velocity's
 // velocityDb = 40 log10(velocity / 127) decibels added, one volume step a controllerStepDb below
-// 255, then balanced against the other parts as its program is on the wave it plays.
-std::int32_t volumeAt(double velocityDb, double db, std::int32_t program, std::int32_t wave) {
+// 255, then balanced against the other parts by the melodySteps of its program on its wave.
+std::int32_t volumeAt(double velocityDb, double db, std::int32_t balance) {
     if (db == silent || velocityDb == silent) return 0;
     const double total = velocityDb + db;
     const double nearer = 255.0 + total / controllerStepDb + 0.5;
     // In range and not negative, the floor is the whole part, without a call into the maths library.
-    if (nearer >= 0 && nearer < maxVolume + 1) return melodyVolume(static_cast<std::int32_t>(nearer), program, wave);
-    const double volume = std::clamp(std::floor(nearer), 0.0, double{maxVolume});
-    return melodyVolume(static_cast<std::int32_t>(volume), program, wave);
+    const double volume = nearer >= 0 && nearer < maxVolume + 1 ? nearer
+                                                                 : std::clamp(std::floor(nearer), 0.0, double{maxVolume});
+    return std::clamp(static_cast<std::int32_t>(volume) + balance, 0, maxVolume);
 }
 
 // The decibels of velocities and of the channel controllers' values, each worked out once: most
@@ -75,12 +75,24 @@ public:
         }
         return db_;
     }
+    // melodySteps, kept for the program and wave asked last: a track's notes mostly share them.
+    std::int32_t balance(std::int32_t program, std::int32_t wave) {
+        if (program != program_ || wave != wave_) {
+            program_ = program;
+            wave_ = wave;
+            balance_ = melodySteps(program, wave);
+        }
+        return balance_;
+    }
 
 private:
     std::array<double, 256> velocities_;  // NaN: not worked out yet
     std::int32_t volume_ = -1;
     std::int32_t expression_ = -1;
     double db_ = 0;
+    std::int32_t program_ = -1;
+    std::int32_t wave_ = -1;
+    std::int32_t balance_ = 0;
 };
 
 // The volume a note's channel controllers give it on steps of rising times, worked out again
@@ -93,15 +105,14 @@ public:
           expression_(controls.expression, from, fullController),
           decibels_(decibels),
           velocityDb_(decibels.velocity(source.velocity) + keyGainSteps(source.midiKey) * controllerStepDb),
-          program_(note.program),
-          wave_(note.wave) {}
+          balance_(decibels.balance(note.program, note.wave)) {}
     std::int32_t at(double micros) {
         const std::int32_t volume = volume_.at(micros);
         const std::int32_t expression = expression_.at(micros);
         if (volume != volumeSet_ || expression != expressionSet_) {
             volumeSet_ = volume;
             expressionSet_ = expression;
-            level_ = volumeAt(velocityDb_, decibels_.controllers(volume, expression), program_, wave_);
+            level_ = volumeAt(velocityDb_, decibels_.controllers(volume, expression), balance_);
         }
         return level_;
     }
@@ -113,8 +124,7 @@ private:
     ControlWalk expression_;
     Decibels& decibels_;
     double velocityDb_;
-    std::int32_t program_;
-    std::int32_t wave_;
+    std::int32_t balance_;  // the melodySteps of the note's program on its wave
     std::int32_t volumeSet_ = -1;  // the controller values level_ was worked out for
     std::int32_t expressionSet_ = -1;
     std::int32_t level_ = 0;

@@ -75,7 +75,8 @@ public:
     // whose fall reaches it: steps() worked backwards, exactly.
     std::int64_t firstFallen(std::int32_t fallen, std::int32_t limit) const {
         if (fallen <= 0) return 0;
-        const std::uint64_t least = (std::uint64_t{static_cast<std::uint32_t>(fallen)} * 800 - 400 + stepsPer8Db - 1) / stepsPer8Db;
+        const std::uint64_t hundredths = std::uint64_t{static_cast<std::uint32_t>(fallen)} * 800 - 400;
+        const std::uint64_t least = (hundredths + stepsPer8Db - 1) / stepsPer8Db;
         if (limit <= 0 || rate_ == 0 || least > static_cast<std::uint64_t>(limit)) return -1;
         return holdMs_ + static_cast<std::int64_t>((least * 1000 + rate_ - 1) / rate_);
     }
