@@ -64,6 +64,11 @@ public:
     ControlWalk(const std::vector<ControlPoint>& points, double micros, std::int32_t fallback)
         : points_(&points), next_(0), fallback_(fallback) {
         if (points.empty()) return;
+        // Mostly every point was set before: the last in force throughout.
+        if (points.back().micros < micros) {
+            next_ = points.size();
+            return;
+        }
         const auto after = std::lower_bound(points.begin(), points.end(), micros,
                                             [](const ControlPoint& p, double t) { return p.micros < t; });
         next_ = static_cast<std::size_t>(after - points.begin());
