@@ -62,11 +62,11 @@ public:
     // A walk over points (which outlive it) whose first step is at or after micros. Inline: a
     // few are made for every note, mostly over no points at all.
     ControlWalk(const std::vector<ControlPoint>& points, double micros, std::int32_t fallback)
-        : points_(&points), next_(0), fallback_(fallback) {
+        : points_(points.data()), size_(points.size()), next_(0), fallback_(fallback) {
         if (points.empty()) return;
         // Mostly every point was set before: the last in force throughout.
         if (points.back().micros < micros) {
-            next_ = points.size();
+            next_ = size_;
             return;
         }
         const auto after = std::lower_bound(points.begin(), points.end(), micros,
@@ -75,14 +75,15 @@ public:
     }
     // valueBefore(points, micros, fallback), for micros no earlier than the time asked before.
     std::int32_t at(double micros) {
-        while (next_ < points_->size() && (*points_)[next_].micros < micros) ++next_;
-        return next_ == 0 ? fallback_ : (*points_)[next_ - 1].value;
+        while (next_ < size_ && points_[next_].micros < micros) ++next_;
+        return next_ == 0 ? fallback_ : points_[next_ - 1].value;
     }
     // Whether the value asked last stays in force at every time up to micros.
-    bool holdsUntil(double micros) const { return next_ >= points_->size() || (*points_)[next_].micros >= micros; }
+    bool holdsUntil(double micros) const { return next_ >= size_ || points_[next_].micros >= micros; }
 
 private:
-    const std::vector<ControlPoint>* points_;
+    const ControlPoint* points_;
+    std::size_t size_;
     std::size_t next_;  // the first point not before the time asked last
     std::int32_t fallback_;
 };
