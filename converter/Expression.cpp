@@ -147,9 +147,9 @@ struct HeldLevel {
     Fall fall;
 };
 
-HeldLevel heldLevel(const Placed& note, const Performance& song, double stepMicros, Decibels& decibels) {
+HeldLevel heldLevel(const Placed& note, const Performance& song, double stepMicros, Decibels& decibels, Falls& falls) {
     const SourceNote& source = song.notes[static_cast<std::size_t>(note.index)];
-    const Fall fall(note.program, source.midiKey);
+    const Fall& fall = falls.of(note.program, source.midiKey);
     const std::int32_t first = firstControlled(note);
     if (first >= note.length) return {0, true, fall};
     const double from = stepMiddle(note, first, stepMicros);
@@ -367,6 +367,7 @@ std::int64_t setLists(TrackState& track, const std::vector<HeldLevel>& levels, c
 void addExpression(MelodyTracks& tracks, const Performance& song, std::int32_t waitMs, ArrangeReport& report) {
     std::vector<HeldLevel> levels;
     Decibels decibels;
+    Falls falls;
     Lists earlier;
     for (TrackState& track : tracks) {
         // Panning and the controllers' levels do not thin: they are worked out once per note.
@@ -375,7 +376,7 @@ void addExpression(MelodyTracks& tracks, const Performance& song, std::int32_t w
         levels.reserve(track.notes.size());
         for (Placed& note : track.notes) {
             setPans(track.panSteps, note, song, waitMs);
-            levels.push_back(heldLevel(note, song, waitMs * 1000.0, decibels));
+            levels.push_back(heldLevel(note, song, waitMs * 1000.0, decibels, falls));
         }
         std::size_t level = 0;
         earlier.thin = nullptr;

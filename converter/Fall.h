@@ -48,6 +48,8 @@ class Fall {
 public:
     // The fall of program (General MIDI, 0..127) at midiKey; none for a program that holds.
     Fall(std::int32_t program, std::int32_t midiKey);
+    // No fall: a note that holds.
+    Fall() = default;
     // Whether the note's instrument dies away.
     bool dies() const { return dies_; }
     // The deepest fall followed when it is at most depth hundredths of a decibel; 0 = the note holds.
@@ -94,6 +96,25 @@ private:
     std::uint32_t rate_ = 0;
     std::int32_t floor_ = 0;
     bool dies_ = false;
+};
+
+// The falls of notes, kept by key for the program asked last at that key: a song's notes share
+// a few programs and keys, and a fall is asked for every melody note.
+class Falls {
+public:
+    const Fall& of(std::int32_t program, std::int32_t midiKey) {
+        Kept& kept = kept_[static_cast<std::size_t>(midiKey & 0x7F)];
+        if (kept.program != program || kept.midiKey != midiKey) kept = {program, midiKey, Fall(program, midiKey)};
+        return kept.fall;
+    }
+
+private:
+    struct Kept {
+        std::int32_t program = -1;  // none yet
+        std::int32_t midiKey = -1;
+        Fall fall;
+    };
+    std::array<Kept, 128> kept_{};
 };
 
 inline Fall::Fall(std::int32_t program, std::int32_t midiKey) {
