@@ -139,6 +139,19 @@ double stepMiddle(const Placed& note, std::int32_t s, double stepMicros) {
 // note that begins there keeps its own on its first step.
 std::int32_t firstControlled(const Placed& note) { return note.sinceStart == 0 ? 1 : 0; }
 
+// When the steps of a note that take its channel's controllers are heard: the first of them
+// (past the note's end where there is none), its middle, and that of the note's last step.
+struct Controlled {
+    std::int32_t first;
+    double from;
+    double last;
+};
+
+Controlled controlledOf(const Placed& note, double stepMicros) {
+    const std::int32_t first = firstControlled(note);
+    return {first, stepMiddle(note, first, stepMicros), stepMiddle(note, note.length - 1, stepMicros)};
+}
+
 // What every thinning of a note's volume list starts from: the volume its channel's controllers
 // give it from its first controlled step, where it holds to the note's end, and its fall.
 struct HeldLevel {
@@ -147,15 +160,14 @@ struct HeldLevel {
     Fall fall;
 };
 
-HeldLevel heldLevel(const Placed& note, const Performance& song, double stepMicros, Decibels& decibels, Falls& falls) {
+HeldLevel heldLevel(const Placed& note, const Controlled& steps, const Performance& song, Decibels& decibels,
+                    Falls& falls) {
     const SourceNote& source = song.notes[static_cast<std::size_t>(note.index)];
     const Fall& fall = falls.of(note.program, source.midiKey);
-    const std::int32_t first = firstControlled(note);
-    if (first >= note.length) return {0, true, fall};
-    const double from = stepMiddle(note, first, stepMicros);
-    LevelWalk levels(note, source, song.controls.channel(source.channel), from, decibels);
-    const std::int32_t level = levels.at(from);
-    return {level, levels.holdsUntil(stepMiddle(note, note.length - 1, stepMicros)), fall};
+    if (steps.first >= note.length) return {0, true, fall};
+    LevelWalk levels(note, source, song.controls.channel(source.channel), steps.from, decibels);
+    const std::int32_t level = levels.at(steps.from);
+    return {level, levels.holdsUntil(steps.last), fall};
 }
 
 // The first step from from to last of note, which holds held.level and falls to limit, whose
@@ -259,17 +271,17 @@ void setVolumes(std::vector<std::int32_t>& steps, Placed& note, const HeldLevel&
 
 // Sets the pan list of note: the panning its channel's controller gives it on each step (its own
 // panning at its start), walked only as far as the controller moves.
-void setPans(std::vector<std::int32_t>& steps, Placed& note, const Performance& song, std::int32_t waitMs) {
-    const double stepMicros = waitMs * 1000.0;
-    const std::int32_t first = firstControlled(note);
+void setPans(std::vector<std::int32_t>& steps, Placed& note, const Controlled& controlled, const Performance& song,
+             double stepMicros) {
+    const std::int32_t first = controlled.first;
     const auto begin = static_cast<std::uint32_t>(steps.size());
     if (first >= note.length) {
         note.setPans({begin, 0});
         return;
     }
-    const double last = stepMiddle(note, note.length - 1, stepMicros);
-    ControlWalk pans(song.controls.channel(note.channel).pan, stepMiddle(note, first, stepMicros), centrePan);
-    const std::int32_t opening = pans.at(stepMiddle(note, first, stepMicros));
+    const double last = controlled.last;
+    ControlWalk pans(song.controls.channel(note.channel).pan, controlled.from, centrePan);
+    const std::int32_t opening = pans.at(controlled.from);
     if (pans.holdsUntil(last)) {
         // One panning over the whole note, as most notes have: a list only where it is not the
         // note's own, after the note's own first step.
@@ -368,6 +380,7 @@ void addExpression(MelodyTracks& tracks, const Performance& song, std::int32_t w
     std::vector<HeldLevel> levels;
     Decibels decibels;
     Falls falls;
+    const double stepMicros = waitMs * 1000.0;
     Lists earlier;
     for (TrackState& track : tracks) {
         // Panning and the controllers' levels do not thin: they are worked out once per note.
@@ -375,8 +388,9 @@ void addExpression(MelodyTracks& tracks, const Performance& song, std::int32_t w
         track.panSteps.clear();
         levels.reserve(track.notes.size());
         for (Placed& note : track.notes) {
-            setPans(track.panSteps, note, song, waitMs);
-            levels.push_back(heldLevel(note, song, waitMs * 1000.0, decibels, falls));
+            const Controlled controlled = controlledOf(note, stepMicros);
+            setPans(track.panSteps, note, controlled, song, stepMicros);
+            levels.push_back(heldLevel(note, controlled, song, decibels, falls));
         }
         std::size_t level = 0;
         earlier.thin = nullptr;
