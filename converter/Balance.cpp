@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <utility>
 
@@ -81,6 +82,21 @@ std::int32_t melodyVolume(std::int32_t volume, std::int32_t program, std::int32_
 
 std::int32_t melodySteps(std::int32_t program, std::int32_t wave) {
     return balanceSteps(at(programSounds, program).level - at(waveLevels, wave));
+}
+
+double controllerDb(std::int32_t volume, std::int32_t expression) {
+    const double share = volume / 127.0 * (expression / 127.0);
+    return share > 0 ? 40.0 * std::log10(share) : silentDb;
+}
+
+std::int32_t controlledVolume(double velocityDb, double db, std::int32_t balance) {
+    if (db == silentDb || velocityDb == silentDb) return 0;
+    const double total = velocityDb + db;
+    const double nearer = 255.0 + total / controllerStepDb + 0.5;
+    // In range and not negative, the floor is the whole part, without a call into the maths library.
+    const double volume = nearer >= 0 && nearer < maxVolume + 1 ? nearer
+                                                                 : std::clamp(std::floor(nearer), 0.0, double{maxVolume});
+    return std::clamp(static_cast<std::int32_t>(volume) + balance, 0, maxVolume);
 }
 
 std::int32_t drumVolume(std::int32_t volume, std::int32_t midiKey, std::int32_t sample) {

@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
+#include <limits>
 
 namespace converter {
 
@@ -57,6 +59,62 @@ std::int32_t melodyVolume(std::int32_t volume, std::int32_t program, std::int32_
 // The volume steps (0 or fewer) a melody note of program played on wave is turned by: its
 // melodyVolume is its volume moved by them, within 0..254.
 std::int32_t melodySteps(std::int32_t program, std::int32_t wave);
+
+// The volume step melody notes are given their volume by, in decibels: one step below 255 per
+// controllerStepDb of their velocity's and channel controllers' level.
+constexpr double controllerStepDb = 0.08;
+
+// The level of silence, in decibels.
+constexpr double silentDb = -std::numeric_limits<double>::infinity();
+
+// The level the channel's volume and expression (0..127) give, in decibels; silentDb when silent.
+double controllerDb(std::int32_t volume, std::int32_t expression);
+
+// The volume (0..254) a melody note gets at a channel level of db decibels, as its start gets
+// it: the velocity's velocityDb = 40 log10(velocity / 127) decibels added, one volume step a
+// controllerStepDb below 255, then moved by balance, the melodySteps of its program on its wave.
+std::int32_t controlledVolume(double velocityDb, double db, std::int32_t balance);
+
+// The decibels of velocities and of the channel controllers' values, and the melodySteps of
+// programs on waves, each worked out once: most notes of a song share a few of them. Inline:
+// they are asked for every melody note.
+class Decibels {
+public:
+    Decibels() { velocities_.fill(std::numeric_limits<double>::quiet_NaN()); }
+    // 40 log10(velocity / 127); silentDb for 0.
+    double velocity(std::uint8_t velocity) {
+        double& db = velocities_[velocity];
+        if (std::isnan(db)) db = velocity > 0 ? 40.0 * std::log10(velocity / 127.0) : silentDb;
+        return db;
+    }
+    // controllerDb, kept for the values asked last.
+    double controllers(std::int32_t volume, std::int32_t expression) {
+        if (volume != volume_ || expression != expression_) {
+            volume_ = volume;
+            expression_ = expression;
+            db_ = controllerDb(volume, expression);
+        }
+        return db_;
+    }
+    // melodySteps, kept for the program and wave asked last: a track's notes mostly share them.
+    std::int32_t balance(std::int32_t program, std::int32_t wave) {
+        if (program != program_ || wave != wave_) {
+            program_ = program;
+            wave_ = wave;
+            balance_ = melodySteps(program, wave);
+        }
+        return balance_;
+    }
+
+private:
+    std::array<double, 256> velocities_;  // NaN: not worked out yet
+    std::int32_t volume_ = -1;
+    std::int32_t expression_ = -1;
+    double db_ = 0;
+    std::int32_t program_ = -1;
+    std::int32_t wave_ = -1;
+    std::int32_t balance_ = 0;
+};
 
 // The volume (0..254) of a drum note of the given volume and MIDI drum key (0..127), played on
 // Organya percussion sample (0..42).

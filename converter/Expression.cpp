@@ -6,9 +6,7 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
 #include <limits>
-#include <span>
 #include <utility>
 
 namespace converter {
@@ -17,8 +15,6 @@ namespace {
 
 constexpr std::int32_t maxVolume = 254;
 constexpr std::int32_t fullController = 127;
-constexpr double controllerStepDb = 0.08;  // the volume step notes are given their volume by
-constexpr double silent = -std::numeric_limits<double>::infinity();
 
 // How finely a track's lists follow the changes, finest first; a track takes the first whose
 // events fit. The player moves 0.063 dB per volume step: entries of 8 steps (half a decibel) kept
@@ -34,66 +30,6 @@ struct Thinning {
 };
 constexpr std::array<Thinning, 6> thinnings = {{{8, 1600}, {16, 1600}, {16, 800}, {32, 400}, {32, 0}, {0, 0}}};
 constexpr std::int32_t panStep = 1;
-
-// The level the channel's volume and expression give, in decibels; -inf when silent.
-double controllerDb(std::int32_t volume, std::int32_t expression) {
-    const double share = volume / 127.0 * (expression / 127.0);
-    return share > 0 ? 40.0 * std::log10(share) : silent;
-}
-
-
-// The volume a note gets at a channel level of db decibels, as its start gets it: the velocity's
-// velocityDb = 40 log10(velocity / 127) decibels added, one volume step a controllerStepDb below
-// 255, then balanced against the other parts by the melodySteps of its program on its wave.
-std::int32_t volumeAt(double velocityDb, double db, std::int32_t balance) {
-    if (db == silent || velocityDb == silent) return 0;
-    const double total = velocityDb + db;
-    const double nearer = 255.0 + total / controllerStepDb + 0.5;
-    // In range and not negative, the floor is the whole part, without a call into the maths library.
-    const double volume = nearer >= 0 && nearer < maxVolume + 1 ? nearer
-                                                                 : std::clamp(std::floor(nearer), 0.0, double{maxVolume});
-    return std::clamp(static_cast<std::int32_t>(volume) + balance, 0, maxVolume);
-}
-
-// The decibels of velocities and of the channel controllers' values, each worked out once: most
-// notes of a song share a few of them.
-class Decibels {
-public:
-    Decibels() { velocities_.fill(std::numeric_limits<double>::quiet_NaN()); }
-    // 40 log10(velocity / 127); silent for 0.
-    double velocity(std::uint8_t velocity) {
-        double& db = velocities_[velocity];
-        if (std::isnan(db)) db = velocity > 0 ? 40.0 * std::log10(velocity / 127.0) : silent;
-        return db;
-    }
-    // controllerDb, kept for the values asked last.
-    double controllers(std::int32_t volume, std::int32_t expression) {
-        if (volume != volume_ || expression != expression_) {
-            volume_ = volume;
-            expression_ = expression;
-            db_ = controllerDb(volume, expression);
-        }
-        return db_;
-    }
-    // melodySteps, kept for the program and wave asked last: a track's notes mostly share them.
-    std::int32_t balance(std::int32_t program, std::int32_t wave) {
-        if (program != program_ || wave != wave_) {
-            program_ = program;
-            wave_ = wave;
-            balance_ = melodySteps(program, wave);
-        }
-        return balance_;
-    }
-
-private:
-    std::array<double, 256> velocities_;  // NaN: not worked out yet
-    std::int32_t volume_ = -1;
-    std::int32_t expression_ = -1;
-    double db_ = 0;
-    std::int32_t program_ = -1;
-    std::int32_t wave_ = -1;
-    std::int32_t balance_ = 0;
-};
 
 // The volume a note's channel controllers give it on steps of rising times, worked out again
 // only where the channel's volume or expression moves.
@@ -112,7 +48,7 @@ public:
         if (volume != volumeSet_ || expression != expressionSet_) {
             volumeSet_ = volume;
             expressionSet_ = expression;
-            level_ = volumeAt(velocityDb_, decibels_.controllers(volume, expression), balance_);
+            level_ = controlledVolume(velocityDb_, decibels_.controllers(volume, expression), balance_);
         }
         return level_;
     }
@@ -306,34 +242,53 @@ void setPans(std::vector<std::int32_t>& steps, Placed& note, const Controlled& c
 struct Lists {
     const Thinning* thin = nullptr;  // none set yet
     std::size_t notes = 0;
+    std::int64_t events = 0;  // the events setLists gave for them
     std::vector<std::int32_t> steps;
 };
 
-// Whether every value written after the first of list moved at least least from the one before
-// (or reached silence): then a list of that least change writes the same values, and skips the
-// same steps, as one of a smaller least change skips every step it skips.
-bool movesAtLeast(std::span<const std::int32_t> list, std::int32_t least) {
-    if (list.empty()) return true;
-    std::int32_t last = list.front();
-    for (const std::int32_t value : list.subspan(1)) {
-        if (value == unchangedStep) continue;
-        if (std::abs(value - last) < least && (value != 0 || last == 0)) return false;
-        last = value;
+// Which volume lists of the first notes of one track, set by before (none: nullptr) into steps,
+// are the ones thin sets.
+class Staying {
+public:
+    Staying(const Thinning* before, std::size_t notes, const std::vector<std::int32_t>& steps, const Thinning& thin,
+            std::int32_t waitMs)
+        : steps_(steps),
+          notes_(before != nullptr && before->volumeStep <= thin.volumeStep ? notes : 0),
+          earlierDepth_(before != nullptr ? before->fallDepth : 0),
+          depth_(thin.fallDepth),
+          least_(thin.volumeStep),
+          sameLeast_(before != nullptr && before->volumeStep == thin.volumeStep),
+          waitMs_(waitMs) {}
+    // Whether the list of note n, whose held level is held, stays: a fall the same at either
+    // depth over the whole note (as one that does not die has), and the same least change or
+    // values that move as far as thin's least change asks.
+    bool stays(const Placed& note, std::size_t n, const HeldLevel& held) const {
+        if (n >= notes_) return false;
+        if (held.fall.dies()) {
+            const std::int32_t before = held.fall.limit(earlierDepth_);
+            const std::int32_t now = held.fall.limit(depth_);
+            const std::int64_t lastMs = std::int64_t{note.sinceStart + note.length - 1} * waitMs_;
+            if (before != now && !held.fall.sameUntil(lastMs, before, now)) return false;
+        }
+        return sameLeast_ || movesAtLeast(valuesOf(steps_, note.volumes()), least_);
     }
-    return true;
-}
 
-// Whether the volume list of note, set by earlier.thin, is the one thin sets: a fall the same at
-// either depth over the whole note, and the same least change or values that move as far as
-// thin's least change asks.
-bool listStays(const Placed& note, std::size_t n, const HeldLevel& held, std::int32_t waitMs, const Thinning& thin,
-               const Lists& earlier) {
-    if (earlier.thin == nullptr || n >= earlier.notes || earlier.thin->volumeStep > thin.volumeStep) return false;
-    const std::int64_t lastMs = std::int64_t{note.sinceStart + note.length - 1} * waitMs;
-    if (!held.fall.sameUntil(lastMs, held.fall.limit(earlier.thin->fallDepth), held.fall.limit(thin.fallDepth)))
-        return false;
-    return earlier.thin->volumeStep == thin.volumeStep ||
-           movesAtLeast(valuesOf(earlier.steps, note.volumes()), thin.volumeStep);
+private:
+    const std::vector<std::int32_t>& steps_;
+    std::size_t notes_;  // the notes earlier set lists for; 0 where its lists are finer than thin's
+    std::int32_t earlierDepth_;
+    std::int32_t depth_;
+    std::int32_t least_;
+    bool sameLeast_;
+    std::int32_t waitMs_;
+};
+
+// Whether the lists of the first notes of track stay as staying says, all of them.
+bool allStay(const TrackState& track, const std::vector<HeldLevel>& levels, const Staying& staying,
+             std::size_t notes) {
+    for (std::size_t n = 0; n < notes; ++n)
+        if (!staying.stays(track.notes[n], n, levels[n])) return false;
+    return true;
 }
 
 // Sets the volume lists of every note of track, whose held levels are levels, as thin says (none
@@ -343,6 +298,12 @@ bool listStays(const Placed& note, std::size_t n, const HeldLevel& held, std::in
 // earlier then holds these lists.
 std::int64_t setLists(TrackState& track, const std::vector<HeldLevel>& levels, const Performance& song,
                       std::int32_t waitMs, const Thinning& thin, std::int64_t most, Decibels& decibels, Lists& earlier) {
+    // Where the notes the lists before passed most with all stay, these do the same.
+    if (thin.volumeStep != 0 && earlier.thin != nullptr && earlier.events > most &&
+        allStay(track, levels, Staying(earlier.thin, earlier.notes, track.volumeSteps, thin, waitMs), earlier.notes)) {
+        earlier.thin = &thin;
+        return earlier.events;
+    }
     std::swap(earlier.steps, track.volumeSteps);
     track.volumeSteps.clear();
     const std::size_t count = track.notes.size();
@@ -350,6 +311,7 @@ std::int64_t setLists(TrackState& track, const std::vector<HeldLevel>& levels, c
     if (thin.volumeStep == 0) {
         earlier.thin = &thin;
         earlier.notes = notes <= most ? count : 0;
+        earlier.events = notes;
         for (std::size_t n = 0; n < earlier.notes; ++n) {
             track.notes[n].setVolumes({});
             track.notes[n].setPans({});
@@ -358,9 +320,10 @@ std::int64_t setLists(TrackState& track, const std::vector<HeldLevel>& levels, c
     }
     std::int64_t events = 0;
     std::size_t n = 0;
+    const Staying staying(earlier.thin, earlier.notes, earlier.steps, thin, waitMs);
     for (; n < count && events + notes - static_cast<std::int64_t>(n) <= most; ++n) {
         Placed& note = track.notes[n];
-        if (listStays(note, n, levels[n], waitMs, thin, earlier)) {
+        if (staying.stays(note, n, levels[n])) {
             const auto values = valuesOf(earlier.steps, note.volumes());
             note.volumesFirst = static_cast<std::uint32_t>(track.volumeSteps.size());
             track.volumeSteps.insert(track.volumeSteps.end(), values.begin(), values.end());
@@ -371,7 +334,8 @@ std::int64_t setLists(TrackState& track, const std::vector<HeldLevel>& levels, c
     }
     earlier.thin = &thin;
     earlier.notes = n;
-    return events + notes - static_cast<std::int64_t>(n);
+    earlier.events = events + notes - static_cast<std::int64_t>(n);
+    return earlier.events;
 }
 
 }  // namespace
