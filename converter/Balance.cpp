@@ -89,6 +89,14 @@ double controllerDb(std::int32_t volume, std::int32_t expression) {
     return share > 0 ? 40.0 * std::log10(share) : silentDb;
 }
 
+void Decibels::keep(std::int32_t volume, std::int32_t expression) {
+    volume_ = volume;
+    expression_ = expression;
+    Level& kept = levels_[static_cast<std::size_t>(volume & 0x7F)];
+    if (volume != kept.volume || expression != kept.expression) kept = {volume, expression, controllerDb(volume, expression)};
+    db_ = kept.db;
+}
+
 std::int32_t controlledVolume(double velocityDb, double db, std::int32_t balance) {
     if (db == silentDb || velocityDb == silentDb) return 0;
     const double total = velocityDb + db;

@@ -87,13 +87,10 @@ public:
         if (std::isnan(db)) db = velocity > 0 ? 40.0 * std::log10(velocity / 127.0) : silentDb;
         return db;
     }
-    // controllerDb, kept for the values asked last.
+    // controllerDb, kept for the values asked last and by volume for the expression asked last
+    // with it: a song sets few values, but the notes of one track may take turns on two channels.
     double controllers(std::int32_t volume, std::int32_t expression) {
-        if (volume != volume_ || expression != expression_) {
-            volume_ = volume;
-            expression_ = expression;
-            db_ = controllerDb(volume, expression);
-        }
+        if (volume != volume_ || expression != expression_) keep(volume, expression);
         return db_;
     }
     // melodySteps, kept for the program and wave asked last: a track's notes mostly share them.
@@ -107,7 +104,16 @@ public:
     }
 
 private:
+    // Takes the decibels of volume and expression as the values asked last.
+    void keep(std::int32_t volume, std::int32_t expression);
+
+    struct Level {
+        std::int32_t volume = -1;  // none yet
+        std::int32_t expression = -1;
+        double db = 0;
+    };
     std::array<double, 256> velocities_;  // NaN: not worked out yet
+    std::array<Level, 128> levels_{};
     std::int32_t volume_ = -1;
     std::int32_t expression_ = -1;
     double db_ = 0;
