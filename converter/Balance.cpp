@@ -93,7 +93,8 @@ void Decibels::keep(std::int32_t volume, std::int32_t expression) {
     volume_ = volume;
     expression_ = expression;
     Level& kept = levels_[static_cast<std::size_t>(volume & 0x7F)];
-    if (volume != kept.volume || expression != kept.expression) kept = {volume, expression, controllerDb(volume, expression)};
+    if (volume != kept.volume || expression != kept.expression)
+        kept = {volume, expression, controllerDb(volume, expression)};
     db_ = kept.db;
 }
 
@@ -102,8 +103,8 @@ std::int32_t controlledVolume(double velocityDb, double db, std::int32_t balance
     const double total = velocityDb + db;
     const double nearer = 255.0 + total / controllerStepDb + 0.5;
     // In range and not negative, the floor is the whole part, without a call into the maths library.
-    const double volume = nearer >= 0 && nearer < maxVolume + 1 ? nearer
-                                                                 : std::clamp(std::floor(nearer), 0.0, double{maxVolume});
+    const bool inRange = nearer >= 0 && nearer < maxVolume + 1;
+    const double volume = inRange ? nearer : std::clamp(std::floor(nearer), 0.0, double{maxVolume});
     return std::clamp(static_cast<std::int32_t>(volume) + balance, 0, maxVolume);
 }
 
