@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 namespace converter {
@@ -54,6 +55,31 @@ private:
 // The value of points in force on a step whose notes start before micros: the last one set
 // before micros, or fallback when none was.
 std::int32_t valueBefore(const std::vector<ControlPoint>& points, double micros, std::int32_t fallback);
+
+// The values of points in force from some time on: after the last one set (from -infinity where
+// none is), the value it set (fallback where none is).
+struct Settled {
+    double after;
+    std::int32_t value;
+};
+
+inline Settled settledOf(const std::vector<ControlPoint>& points, std::int32_t fallback) {
+    if (points.empty()) return {-std::numeric_limits<double>::infinity(), fallback};
+    return {points.back().micros, points.back().value};
+}
+
+// The controllers of a channel where they no longer move: the volume and expression from
+// levelsAfter on, the panning from pan.after on.
+struct SettledChannel {
+    double levelsAfter;
+    std::int32_t volume;
+    std::int32_t expression;
+    Settled pan;
+};
+using SettledChannels = std::array<SettledChannel, 16>;
+
+// Those of each channel of controls.
+SettledChannels settledChannels(const Controls& controls);
 
 // The values valueBefore gives on steps of rising times, found by walking on from the step before
 // instead of searching all points again.

@@ -96,11 +96,18 @@ struct HeldLevel {
     Fall fall;
 };
 
-HeldLevel heldLevel(const Placed& note, const Controlled& steps, const Performance& song, Decibels& decibels,
-                    Falls& falls) {
+HeldLevel heldLevel(const Placed& note, const Controlled& steps, const Performance& song,
+                    const SettledChannels& settled, Decibels& decibels, Falls& falls) {
     const SourceNote& source = song.notes[static_cast<std::size_t>(note.index)];
     const Fall& fall = falls.of(note.program, source.midiKey);
     if (steps.first >= note.length) return {0, true, fall};
+    const SettledChannel& channel = settled[source.channel & 0x0F];
+    if (channel.levelsAfter < steps.from) {
+        // As a walk gives it where every point was set before the note: the level holds.
+        const double velocityDb = decibels.velocity(source.velocity) + keyGainSteps(source.midiKey) * controllerStepDb;
+        const double db = decibels.controllers(channel.volume, channel.expression);
+        return {controlledVolume(velocityDb, db, decibels.balance(note.program, note.wave)), true, fall};
+    }
     LevelWalk levels(note, source, song.controls.channel(source.channel), steps.from, decibels);
     const std::int32_t level = levels.at(steps.from);
     return {level, levels.holdsUntil(steps.last), fall};
@@ -205,27 +212,38 @@ void setVolumes(std::vector<std::int32_t>& steps, Placed& note, const HeldLevel&
     note.setVolumes(list.finish());
 }
 
+// Sets the pan list of note, panned at opening over the whole note from its first controlled
+// step on, as most notes are: a list only where that is not the note's own, after the note's own
+// first step.
+void setPanning(std::vector<std::int32_t>& steps, Placed& note, std::int32_t first, std::int32_t opening) {
+    const auto begin = static_cast<std::uint32_t>(steps.size());
+    if (opening != note.pan) {
+        if (first > 0) steps.push_back(note.pan);
+        steps.push_back(opening);
+    }
+    note.setPans({begin, static_cast<std::uint32_t>(steps.size() - begin)});
+}
+
 // Sets the pan list of note: the panning its channel's controller gives it on each step (its own
 // panning at its start), walked only as far as the controller moves.
 void setPans(std::vector<std::int32_t>& steps, Placed& note, const Controlled& controlled, const Performance& song,
-             double stepMicros) {
+             const SettledChannels& settled, double stepMicros) {
     const std::int32_t first = controlled.first;
-    const auto begin = static_cast<std::uint32_t>(steps.size());
     if (first >= note.length) {
-        note.setPans({begin, 0});
+        note.setPans({static_cast<std::uint32_t>(steps.size()), 0});
+        return;
+    }
+    const Settled& settledPan = settled[note.channel & 0x0F].pan;
+    // Every point set before the note, as a walk finds it: the last one's panning holds.
+    if (settledPan.after < controlled.from) {
+        setPanning(steps, note, first, settledPan.value);
         return;
     }
     const double last = controlled.last;
     ControlWalk pans(song.controls.channel(note.channel).pan, controlled.from, centrePan);
     const std::int32_t opening = pans.at(controlled.from);
     if (pans.holdsUntil(last)) {
-        // One panning over the whole note, as most notes have: a list only where it is not the
-        // note's own, after the note's own first step.
-        if (opening != note.pan) {
-            if (first > 0) steps.push_back(note.pan);
-            steps.push_back(opening);
-        }
-        note.setPans({begin, static_cast<std::uint32_t>(steps.size() - begin)});
+        setPanning(steps, note, first, opening);
         return;
     }
     AudibleList list(steps, panStep, note.pan);
@@ -346,6 +364,7 @@ void addExpression(MelodyTracks& tracks, const Performance& song, std::int32_t w
     Falls falls;
     const double stepMicros = waitMs * 1000.0;
     Lists earlier;
+    const SettledChannels settled = settledChannels(song.controls);
     for (TrackState& track : tracks) {
         // Panning and the controllers' levels do not thin: they are worked out once per note.
         levels.clear();
@@ -353,8 +372,8 @@ void addExpression(MelodyTracks& tracks, const Performance& song, std::int32_t w
         levels.reserve(track.notes.size());
         for (Placed& note : track.notes) {
             const Controlled controlled = controlledOf(note, stepMicros);
-            setPans(track.panSteps, note, controlled, song, stepMicros);
-            levels.push_back(heldLevel(note, controlled, song, decibels, falls));
+            setPans(track.panSteps, note, controlled, song, settled, stepMicros);
+            levels.push_back(heldLevel(note, controlled, song, settled, decibels, falls));
         }
         std::size_t level = 0;
         earlier.thin = nullptr;
