@@ -215,7 +215,7 @@ void setVolumes(std::vector<std::int32_t>& steps, Placed& note, const HeldLevel&
 // Sets the pan list of note, panned at opening over the whole note from its first controlled
 // step on, as most notes are: a list only where that is not the note's own, after the note's own
 // first step.
-void setPanning(std::vector<std::int32_t>& steps, Placed& note, std::int32_t first, std::int32_t opening) {
+inline void setPanning(std::vector<std::int32_t>& steps, Placed& note, std::int32_t first, std::int32_t opening) {
     const auto begin = static_cast<std::uint32_t>(steps.size());
     if (opening != note.pan) {
         if (first > 0) steps.push_back(note.pan);
