@@ -25,19 +25,44 @@ constexpr std::int32_t stepHundredthsTimes127 = 800;
 // holds its level to the end where a piano or plucked note decays: turned down by the whole
 // difference, decaying parts lost the attacks that mark the rhythm (measured with
 // bench/fidelity.sh: onset fell from 0.60 to 0.55 of the songs' means, against 0.61 at half).
-std::int32_t balanceSteps(std::int32_t gain) {
+constexpr std::int32_t balanceSteps(std::int32_t gain) {
     const std::int32_t below = std::min(0, gain - referenceGain);
     return below * 127 / stepHundredthsTimes127 / 2;
 }
 
-std::int32_t balanced(std::int32_t volume, std::int32_t gain) {
-    return std::clamp(volume + balanceSteps(gain), 0, maxVolume);
+// The index of values nearest to index, within them.
+template <typename Array>
+constexpr std::size_t within(const Array& values, std::int32_t index) {
+    return static_cast<std::size_t>(std::clamp(index, 0, static_cast<std::int32_t>(values.size()) - 1));
 }
 
 template <typename Array>
 const typename Array::value_type& at(const Array& values, std::int32_t index) {
-    return values[static_cast<std::size_t>(std::clamp(index, 0, static_cast<std::int32_t>(values.size()) - 1))];
+    return values[within(values, index)];
 }
+
+// The balanceSteps of every part's gain against every sound it may play on, worked out as the
+// programs are built: a volume is asked for every note.
+template <std::size_t Parts, std::size_t Sounds>
+using StepTable = std::array<std::array<std::int16_t, Sounds>, Parts>;
+
+template <std::size_t Parts, std::size_t Sounds>
+constexpr StepTable<Parts, Sounds> stepTable(const std::array<std::int32_t, Parts>& parts,
+                                             const std::array<std::int32_t, Sounds>& sounds) {
+    StepTable<Parts, Sounds> table{};
+    for (std::size_t p = 0; p < Parts; ++p)
+        for (std::size_t s = 0; s < Sounds; ++s)
+            table[p][s] = static_cast<std::int16_t>(balanceSteps(parts[p] - sounds[s]));
+    return table;
+}
+
+constexpr std::array<std::int32_t, 128> programLevels = [] {
+    std::array<std::int32_t, 128> levels{};
+    for (std::size_t p = 0; p < levels.size(); ++p) levels[p] = programSounds[p].level;
+    return levels;
+}();
+constexpr auto melodyTable = stepTable(programLevels, waveLevels);
+constexpr auto drumTable = stepTable(drumKeyLevels, sampleLevels);
 
 // Eighteen programs play the wave that measured best on whole songs instead of the one closest
 // to them alone. Each of the 27 waves of the table was tried on every fidelity song that plays one
@@ -77,11 +102,11 @@ std::int32_t melodyVolume(std::int32_t volume, std::int32_t program) {
 }
 
 std::int32_t melodyVolume(std::int32_t volume, std::int32_t program, std::int32_t wave) {
-    return balanced(volume, at(programSounds, program).level - at(waveLevels, wave));
+    return std::clamp(volume + melodySteps(program, wave), 0, maxVolume);
 }
 
 std::int32_t melodySteps(std::int32_t program, std::int32_t wave) {
-    return balanceSteps(at(programSounds, program).level - at(waveLevels, wave));
+    return melodyTable[within(programLevels, program)][within(waveLevels, wave)];
 }
 
 double controllerDb(std::int32_t volume, std::int32_t expression) {
@@ -109,7 +134,7 @@ std::int32_t controlledVolume(double velocityDb, double db, std::int32_t balance
 }
 
 std::int32_t drumVolume(std::int32_t volume, std::int32_t midiKey, std::int32_t sample) {
-    return balanced(volume, at(drumKeyLevels, midiKey) - at(sampleLevels, sample));
+    return std::clamp(volume + drumTable[within(drumKeyLevels, midiKey)][within(sampleLevels, sample)], 0, maxVolume);
 }
 
 }  // namespace converter
