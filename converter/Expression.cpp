@@ -356,6 +356,22 @@ std::int64_t setLists(TrackState& track, const std::vector<HeldLevel>& levels, c
     return earlier.events;
 }
 
+// Counts the entries after the first of the lists of track's notes, whose held levels are
+// levels, set as thin says, and the notes given the fall of their instrument, into report.
+void countLists(const TrackState& track, const std::vector<HeldLevel>& levels, const Thinning& thin,
+                ArrangeReport& report) {
+    std::int32_t entries = 0;
+    std::int32_t envelopes = 0;
+    const std::size_t count = track.notes.size();
+    for (std::size_t n = 0; n < count; ++n) {
+        const Placed& note = track.notes[n];
+        entries += std::max<std::int32_t>(0, std::max<std::int32_t>(note.volumesSize, note.pansSize) - 1);
+        if (thin.fallDepth > 0 && note.sinceStart == 0 && levels[n].fall.dies()) ++envelopes;
+    }
+    report.stepEntries += entries;
+    report.envelopes += envelopes;
+}
+
 }  // namespace
 
 void addExpression(MelodyTracks& tracks, const Performance& song, std::int32_t waitMs, ArrangeReport& report) {
@@ -384,12 +400,7 @@ void addExpression(MelodyTracks& tracks, const Performance& song, std::int32_t w
             setLists(track, levels, song, waitMs, thinnings[level], std::numeric_limits<std::int64_t>::max(), decibels,
                      earlier);
         if (level > 0) ++report.thinnedTracks;
-        for (std::size_t n = 0; n < track.notes.size(); ++n) {
-            const Placed& note = track.notes[n];
-            report.stepEntries += std::max<std::int32_t>(
-                0, std::max<std::int32_t>(note.volumesSize, note.pansSize) - 1);
-            if (thinnings[level].fallDepth > 0 && note.sinceStart == 0 && levels[n].fall.dies()) ++report.envelopes;
-        }
+        countLists(track, levels, thinnings[level], report);
     }
 }
 
