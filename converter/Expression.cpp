@@ -113,17 +113,6 @@ HeldLevel heldLevel(const Placed& note, const Controlled& steps, const Performan
     return {level, levels.holdsUntil(steps.last), fall};
 }
 
-// The first step from from to last of note, which holds held.level and falls to limit, whose
-// level lies at most next (0 or more) below; last when none before it does. A level at most
-// next is a fall of at least held.level - next steps: the first time of that fall, as a step.
-std::int32_t firstAtMost(const Placed& note, const HeldLevel& held, std::int32_t waitMs, std::int32_t limit,
-                         std::int32_t next, std::int32_t from, std::int32_t last) {
-    const std::int64_t ms = held.fall.firstFallen(held.level - next, limit);
-    if (ms < 0) return last;
-    const std::int64_t step = (ms + waitMs - 1) / waitMs - note.sinceStart;
-    return static_cast<std::int32_t>(std::clamp<std::int64_t>(step, from, last));
-}
-
 // The volume list heldVolumes writes for a note whose level, held, neither moves nor falls over
 // it: the note's own volume and then its level where that moves at least least (or reaches
 // silence) on the first controlled step, else its level alone where that is not its own volume.
@@ -175,7 +164,8 @@ StepList heldVolumes(std::vector<std::int32_t>& steps, const Placed& note, const
         while (at < last && written > 0) {
             const std::int32_t next = written >= least ? written - least : 0;  // the highest value written next
             if (lowest > next) break;
-            const std::int32_t s = firstAtMost(note, held, waitMs, limit, next, at + 1, last);
+            // The first step whose level is at most next: a fall of at least held.level - next.
+            const std::int32_t s = held.fall.firstStep(held.level - next, limit, note.sinceStart, waitMs, at + 1, last);
             write(s, s == last ? lowest : level(s));
         }
     }

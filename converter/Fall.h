@@ -82,6 +82,16 @@ public:
         if (limit <= 0 || rate_ == 0 || least > static_cast<std::uint64_t>(limit)) return -1;
         return holdMs_ + static_cast<std::int64_t>((least * 1000 + rate_ - 1) / rate_);
     }
+    // The first of the steps from to last of a note whose step 0 lies sinceStart steps of waitMs
+    // (1 or more) from its start at which it has fallen at least fallen steps (at most limit
+    // hundredths of a decibel), as the time of firstFallen gives it; last when none before has.
+    std::int32_t firstStep(std::int32_t fallen, std::int32_t limit, std::int32_t sinceStart, std::int32_t waitMs,
+                           std::int32_t from, std::int32_t last) const {
+        const std::int64_t ms = firstFallen(fallen, limit);
+        if (ms < 0) return last;
+        const std::int64_t step = (ms + waitMs - 1) / waitMs - sinceStart;
+        return static_cast<std::int32_t>(std::clamp<std::int64_t>(step, from, last));
+    }
     // The steps the note has fallen once it falls no further: steps() never passes it, and keeps
     // it from the first time it reaches it.
     std::int32_t deepest(std::int32_t limit) const {
