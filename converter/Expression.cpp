@@ -283,7 +283,7 @@ public:
 
 private:
     const std::vector<std::int32_t>& steps_;
-    std::size_t notes_;  // the notes earlier set lists for; 0 where its lists are finer than thin's
+    std::size_t notes_;  // the notes before set lists for; 0 where its least change is above thin's
     std::int32_t earlierDepth_;
     std::int32_t depth_;
     std::int32_t least_;
@@ -306,7 +306,7 @@ bool allStay(const TrackState& track, const std::vector<HeldLevel>& levels, cons
 // earlier then holds these lists.
 std::int64_t setLists(TrackState& track, const std::vector<HeldLevel>& levels, const Performance& song,
                       std::int32_t waitMs, const Thinning& thin, std::int64_t most, Decibels& decibels, Lists& earlier) {
-    // Where the notes the lists before passed most with all stay, these do the same.
+    // Where the lists before passed most and those of every note they set stay, these pass it alike.
     if (thin.volumeStep != 0 && earlier.thin != nullptr && earlier.events > most &&
         allStay(track, levels, Staying(earlier.thin, earlier.notes, track.volumeSteps, thin, waitMs), earlier.notes)) {
         earlier.thin = &thin;
