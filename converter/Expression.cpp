@@ -138,8 +138,9 @@ StepList heldVolumes(std::vector<std::int32_t>& steps, const Placed& note, const
                      std::int32_t waitMs, const Thinning& thin) {
     const std::int32_t limit = held.fall.limit(thin.fallDepth);
     const std::int32_t least = thin.volumeStep;
+    // A held level lies within 0..maxVolume, and a fall is never negative: only silence bounds it.
     const auto level = [&](std::int32_t s) {
-        return std::clamp(held.level - held.fall.steps(std::int64_t{note.sinceStart + s} * waitMs, limit), 0, maxVolume);
+        return std::max(0, held.level - held.fall.steps(std::int64_t{note.sinceStart + s} * waitMs, limit));
     };
     const std::int32_t last = note.length - 1;
     // The last step's value is the lowest: no later value is written once it lies above the next.
