@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <span>
 #include <vector>
 
 namespace converter {
@@ -58,5 +59,19 @@ private:
     std::int32_t last_ = 0;    // the value written last (or the first, while it is the only one)
     std::size_t skipped_ = 0;  // steps since the last value written
 };
+
+// Whether every value written after the first of list moved at least least from the one before
+// (or reached silence): then a list of that least change writes the same values, and skips the
+// same steps, as one of a smaller least change skips every step it skips.
+inline bool movesAtLeast(std::span<const std::int32_t> list, std::int32_t least) {
+    if (list.empty()) return true;
+    std::int32_t last = list.front();
+    for (const std::int32_t value : list.subspan(1)) {
+        if (value == unchangedStep) continue;
+        if (std::abs(value - last) < least && (value != 0 || last == 0)) return false;
+        last = value;
+    }
+    return true;
+}
 
 }  // namespace converter

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <utility>
 
@@ -24,16 +25,44 @@ constexpr std::int32_t stepHundredthsTimes127 = 800;
 // holds its level to the end where a piano or plucked note decays: turned down by the whole
 // difference, decaying parts lost the attacks that mark the rhythm (measured with
 // bench/fidelity.sh: onset fell from 0.60 to 0.55 of the songs' means, against 0.61 at half).
-std::int32_t balanced(std::int32_t volume, std::int32_t gain) {
+constexpr std::int32_t balanceSteps(std::int32_t gain) {
     const std::int32_t below = std::min(0, gain - referenceGain);
-    const std::int32_t steps = below * 127 / stepHundredthsTimes127 / 2;
-    return std::clamp(volume + steps, 0, maxVolume);
+    return below * 127 / stepHundredthsTimes127 / 2;
+}
+
+// The index of values nearest to index, within them.
+template <typename Array>
+constexpr std::size_t within(const Array& values, std::int32_t index) {
+    return static_cast<std::size_t>(std::clamp(index, 0, static_cast<std::int32_t>(values.size()) - 1));
 }
 
 template <typename Array>
 const typename Array::value_type& at(const Array& values, std::int32_t index) {
-    return values[static_cast<std::size_t>(std::clamp(index, 0, static_cast<std::int32_t>(values.size()) - 1))];
+    return values[within(values, index)];
 }
+
+// The balanceSteps of every part's gain against every sound it may play on, worked out as the
+// programs are built: a volume is asked for every note.
+template <std::size_t Parts, std::size_t Sounds>
+using StepTable = std::array<std::array<std::int16_t, Sounds>, Parts>;
+
+template <std::size_t Parts, std::size_t Sounds>
+constexpr StepTable<Parts, Sounds> stepTable(const std::array<std::int32_t, Parts>& parts,
+                                             const std::array<std::int32_t, Sounds>& sounds) {
+    StepTable<Parts, Sounds> table{};
+    for (std::size_t p = 0; p < Parts; ++p)
+        for (std::size_t s = 0; s < Sounds; ++s)
+            table[p][s] = static_cast<std::int16_t>(balanceSteps(parts[p] - sounds[s]));
+    return table;
+}
+
+constexpr std::array<std::int32_t, 128> programLevels = [] {
+    std::array<std::int32_t, 128> levels{};
+    for (std::size_t p = 0; p < levels.size(); ++p) levels[p] = programSounds[p].level;
+    return levels;
+}();
+constexpr auto melodyTable = stepTable(programLevels, waveLevels);
+constexpr auto drumTable = stepTable(drumKeyLevels, sampleLevels);
 
 // Eighteen programs play the wave that measured best on whole songs instead of the one closest
 // to them alone. Each of the 27 waves of the table was tried on every fidelity song that plays one
@@ -58,20 +87,6 @@ constexpr std::array<std::int32_t, 128> songWaves = [] {
 
 }  // namespace
 
-// Measured with bench/fidelity.sh on its songs and on 84 songs held aside, as shares of the
-// ceiling: melody notes at the volume of their velocity left the quiet parts and the low notes too
-// soft beside the drums and the loud parts (the loud ones stay at the top of the range). 3 dB more
-// gained, over the songs held aside, chroma +0.003, onset +0.002 and timbre +0.001; 1 dB more per
-// octave below F#4 then chroma +0.002 and timbre +0.0025, and over the fidelity songs onset +0.004
-// and timbre +0.003. A slope around C5, or of 1.5 dB, or notes above the key made quieter, gave
-// more timbre but took one song's chroma under 0.80 of its ceiling; the drums 3 dB quieter
-// instead lost on every figure.
-std::int32_t keyGainSteps(std::int32_t midiKey) {
-    constexpr std::int32_t fullFrom = 66;  // F#4
-    constexpr std::int32_t gainSteps = 38;
-    return gainSteps + std::max(0, fullFrom - midiKey) * 25 / 24;
-}
-
 std::int32_t keyedVolume(std::int32_t volume, std::int32_t midiKey) {
     return volume <= 0 ? 0 : std::clamp(volume + keyGainSteps(midiKey), 0, maxVolume);
 }
@@ -87,11 +102,39 @@ std::int32_t melodyVolume(std::int32_t volume, std::int32_t program) {
 }
 
 std::int32_t melodyVolume(std::int32_t volume, std::int32_t program, std::int32_t wave) {
-    return balanced(volume, at(programSounds, program).level - at(waveLevels, wave));
+    return std::clamp(volume + melodySteps(program, wave), 0, maxVolume);
+}
+
+std::int32_t melodySteps(std::int32_t program, std::int32_t wave) {
+    return melodyTable[within(programLevels, program)][within(waveLevels, wave)];
+}
+
+double controllerDb(std::int32_t volume, std::int32_t expression) {
+    const double share = volume / 127.0 * (expression / 127.0);
+    return share > 0 ? 40.0 * std::log10(share) : silentDb;
+}
+
+void Decibels::keep(std::int32_t volume, std::int32_t expression) {
+    volume_ = volume;
+    expression_ = expression;
+    Level& kept = levels_[static_cast<std::size_t>(volume & 0x7F)];
+    if (volume != kept.volume || expression != kept.expression)
+        kept = {volume, expression, controllerDb(volume, expression)};
+    db_ = kept.db;
+}
+
+std::int32_t controlledVolume(double velocityDb, double db, std::int32_t balance) {
+    if (db == silentDb || velocityDb == silentDb) return 0;
+    const double total = velocityDb + db;
+    const double nearer = 255.0 + total / controllerStepDb + 0.5;
+    // In range and not negative, the floor is the whole part, without a call into the maths library.
+    const bool inRange = nearer >= 0 && nearer < maxVolume + 1;
+    const double volume = inRange ? nearer : std::clamp(std::floor(nearer), 0.0, double{maxVolume});
+    return std::clamp(static_cast<std::int32_t>(volume) + balance, 0, maxVolume);
 }
 
 std::int32_t drumVolume(std::int32_t volume, std::int32_t midiKey, std::int32_t sample) {
-    return balanced(volume, at(drumKeyLevels, midiKey) - at(sampleLevels, sample));
+    return std::clamp(volume + drumTable[within(drumKeyLevels, midiKey)][within(sampleLevels, sample)], 0, maxVolume);
 }
 
 }  // namespace converter

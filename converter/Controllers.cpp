@@ -65,6 +65,18 @@ void Controls::bend(std::int32_t channel, std::int32_t value, double micros) {
     record(c.bend, micros, static_cast<std::int32_t>(cents));
 }
 
+SettledChannels settledChannels(const Controls& controls) {
+    SettledChannels channels{};
+    for (std::size_t c = 0; c < channels.size(); ++c) {
+        const ChannelControls& channel = controls.channel(static_cast<std::int32_t>(c));
+        const Settled volume = settledOf(channel.volume, fullController);
+        const Settled expression = settledOf(channel.expression, fullController);
+        channels[c] = {std::max(volume.after, expression.after), volume.value, expression.value,
+                       settledOf(channel.pan, centrePan)};
+    }
+    return channels;
+}
+
 std::int32_t valueBefore(const std::vector<ControlPoint>& points, double micros, std::int32_t fallback) {
     return ControlWalk(points, micros, fallback).at(micros);
 }

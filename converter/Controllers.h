@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 namespace converter {
@@ -55,6 +56,31 @@ private:
 // before micros, or fallback when none was.
 std::int32_t valueBefore(const std::vector<ControlPoint>& points, double micros, std::int32_t fallback);
 
+// The values of points in force from some time on: after the last one set (from -infinity where
+// none is), the value it set (fallback where none is).
+struct Settled {
+    double after;
+    std::int32_t value;
+};
+
+inline Settled settledOf(const std::vector<ControlPoint>& points, std::int32_t fallback) {
+    if (points.empty()) return {-std::numeric_limits<double>::infinity(), fallback};
+    return {points.back().micros, points.back().value};
+}
+
+// The controllers of a channel where they no longer move: the volume and expression from
+// levelsAfter on, the panning from pan.after on.
+struct SettledChannel {
+    double levelsAfter;
+    std::int32_t volume;
+    std::int32_t expression;
+    Settled pan;
+};
+using SettledChannels = std::array<SettledChannel, 16>;
+
+// Those of each channel of controls.
+SettledChannels settledChannels(const Controls& controls);
+
 // The values valueBefore gives on steps of rising times, found by walking on from the step before
 // instead of searching all points again.
 class ControlWalk {
@@ -62,22 +88,28 @@ public:
     // A walk over points (which outlive it) whose first step is at or after micros. Inline: a
     // few are made for every note, mostly over no points at all.
     ControlWalk(const std::vector<ControlPoint>& points, double micros, std::int32_t fallback)
-        : points_(&points), next_(0), fallback_(fallback) {
+        : points_(points.data()), size_(points.size()), next_(0), fallback_(fallback) {
         if (points.empty()) return;
+        // Mostly every point was set before: the last in force throughout.
+        if (points.back().micros < micros) {
+            next_ = size_;
+            return;
+        }
         const auto after = std::lower_bound(points.begin(), points.end(), micros,
                                             [](const ControlPoint& p, double t) { return p.micros < t; });
         next_ = static_cast<std::size_t>(after - points.begin());
     }
     // valueBefore(points, micros, fallback), for micros no earlier than the time asked before.
     std::int32_t at(double micros) {
-        while (next_ < points_->size() && (*points_)[next_].micros < micros) ++next_;
-        return next_ == 0 ? fallback_ : (*points_)[next_ - 1].value;
+        while (next_ < size_ && points_[next_].micros < micros) ++next_;
+        return next_ == 0 ? fallback_ : points_[next_ - 1].value;
     }
     // Whether the value asked last stays in force at every time up to micros.
-    bool holdsUntil(double micros) const { return next_ >= points_->size() || (*points_)[next_].micros >= micros; }
+    bool holdsUntil(double micros) const { return next_ >= size_ || points_[next_].micros >= micros; }
 
 private:
-    const std::vector<ControlPoint>* points_;
+    const ControlPoint* points_;
+    std::size_t size_;
     std::size_t next_;  // the first point not before the time asked last
     std::int32_t fallback_;
 };

@@ -6,9 +6,7 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
 #include <limits>
-#include <span>
 #include <utility>
 
 namespace converter {
@@ -17,8 +15,6 @@ namespace {
 
 constexpr std::int32_t maxVolume = 254;
 constexpr std::int32_t fullController = 127;
-constexpr double controllerStepDb = 0.08;  // the volume step notes are given their volume by
-constexpr double silent = -std::numeric_limits<double>::infinity();
 
 // How finely a track's lists follow the changes, finest first; a track takes the first whose
 // events fit. The player moves 0.063 dB per volume step: entries of 8 steps (half a decibel) kept
@@ -35,54 +31,6 @@ struct Thinning {
 constexpr std::array<Thinning, 6> thinnings = {{{8, 1600}, {16, 1600}, {16, 800}, {32, 400}, {32, 0}, {0, 0}}};
 constexpr std::int32_t panStep = 1;
 
-// The level the channel's volume and expression give, in decibels; -inf when silent.
-double controllerDb(std::int32_t volume, std::int32_t expression) {
-    const double share = volume / 127.0 * (expression / 127.0);
-    return share > 0 ? 40.0 * std::log10(share) : silent;
-}
-
-
-// The volume a note gets at a channel level of db decibels, as its start gets it: the velocity's
-// velocityDb = 40 log10(velocity / 127) decibels added, one volume step a controllerStepDb below
-// 255, then balanced against the other parts as its program is on the wave it plays.
-std::int32_t volumeAt(double velocityDb, double db, std::int32_t program, std::int32_t wave) {
-    if (db == silent || velocityDb == silent) return 0;
-    const double total = velocityDb + db;
-    const double nearer = 255.0 + total / controllerStepDb + 0.5;
-    // In range and not negative, the floor is the whole part, without a call into the maths library.
-    if (nearer >= 0 && nearer < maxVolume + 1) return melodyVolume(static_cast<std::int32_t>(nearer), program, wave);
-    const double volume = std::clamp(std::floor(nearer), 0.0, double{maxVolume});
-    return melodyVolume(static_cast<std::int32_t>(volume), program, wave);
-}
-
-// The decibels of velocities and of the channel controllers' values, each worked out once: most
-// notes of a song share a few of them.
-class Decibels {
-public:
-    Decibels() { velocities_.fill(std::numeric_limits<double>::quiet_NaN()); }
-    // 40 log10(velocity / 127); silent for 0.
-    double velocity(std::uint8_t velocity) {
-        double& db = velocities_[velocity];
-        if (std::isnan(db)) db = velocity > 0 ? 40.0 * std::log10(velocity / 127.0) : silent;
-        return db;
-    }
-    // controllerDb, kept for the values asked last.
-    double controllers(std::int32_t volume, std::int32_t expression) {
-        if (volume != volume_ || expression != expression_) {
-            volume_ = volume;
-            expression_ = expression;
-            db_ = controllerDb(volume, expression);
-        }
-        return db_;
-    }
-
-private:
-    std::array<double, 256> velocities_;  // NaN: not worked out yet
-    std::int32_t volume_ = -1;
-    std::int32_t expression_ = -1;
-    double db_ = 0;
-};
-
 // The volume a note's channel controllers give it on steps of rising times, worked out again
 // only where the channel's volume or expression moves.
 class LevelWalk {
@@ -93,15 +41,14 @@ public:
           expression_(controls.expression, from, fullController),
           decibels_(decibels),
           velocityDb_(decibels.velocity(source.velocity) + keyGainSteps(source.midiKey) * controllerStepDb),
-          program_(note.program),
-          wave_(note.wave) {}
+          balance_(decibels.balance(note.program, note.wave)) {}
     std::int32_t at(double micros) {
         const std::int32_t volume = volume_.at(micros);
         const std::int32_t expression = expression_.at(micros);
         if (volume != volumeSet_ || expression != expressionSet_) {
             volumeSet_ = volume;
             expressionSet_ = expression;
-            level_ = volumeAt(velocityDb_, decibels_.controllers(volume, expression), program_, wave_);
+            level_ = controlledVolume(velocityDb_, decibels_.controllers(volume, expression), balance_);
         }
         return level_;
     }
@@ -113,8 +60,7 @@ private:
     ControlWalk expression_;
     Decibels& decibels_;
     double velocityDb_;
-    std::int32_t program_;
-    std::int32_t wave_;
+    std::int32_t balance_;  // the melodySteps of the note's program on its wave
     std::int32_t volumeSet_ = -1;  // the controller values level_ was worked out for
     std::int32_t expressionSet_ = -1;
     std::int32_t level_ = 0;
@@ -129,6 +75,19 @@ double stepMiddle(const Placed& note, std::int32_t s, double stepMicros) {
 // note that begins there keeps its own on its first step.
 std::int32_t firstControlled(const Placed& note) { return note.sinceStart == 0 ? 1 : 0; }
 
+// When the steps of a note that take its channel's controllers are heard: the first of them
+// (past the note's end where there is none), its middle, and that of the note's last step.
+struct Controlled {
+    std::int32_t first;
+    double from;
+    double last;
+};
+
+Controlled controlledOf(const Placed& note, double stepMicros) {
+    const std::int32_t first = firstControlled(note);
+    return {first, stepMiddle(note, first, stepMicros), stepMiddle(note, note.length - 1, stepMicros)};
+}
+
 // What every thinning of a note's volume list starts from: the volume its channel's controllers
 // give it from its first controlled step, where it holds to the note's end, and its fall.
 struct HeldLevel {
@@ -137,40 +96,38 @@ struct HeldLevel {
     Fall fall;
 };
 
-HeldLevel heldLevel(const Placed& note, const Performance& song, double stepMicros, Decibels& decibels) {
+HeldLevel heldLevel(const Placed& note, const Controlled& steps, const Performance& song,
+                    const SettledChannels& settled, Decibels& decibels, Falls& falls) {
     const SourceNote& source = song.notes[static_cast<std::size_t>(note.index)];
-    const Fall fall(note.program, source.midiKey);
-    const std::int32_t first = firstControlled(note);
-    if (first >= note.length) return {0, true, fall};
-    const double from = stepMiddle(note, first, stepMicros);
-    LevelWalk levels(note, source, song.controls.channel(source.channel), from, decibels);
-    const std::int32_t level = levels.at(from);
-    return {level, levels.holdsUntil(stepMiddle(note, note.length - 1, stepMicros)), fall};
+    const Fall& fall = falls.of(note.program, source.midiKey);
+    if (steps.first >= note.length) return {0, true, fall};
+    const SettledChannel& channel = settled[source.channel & 0x0F];
+    if (channel.levelsAfter < steps.from) {
+        // As a walk gives it where every point was set before the note: the level holds.
+        const double velocityDb = decibels.velocity(source.velocity) + keyGainSteps(source.midiKey) * controllerStepDb;
+        const double db = decibels.controllers(channel.volume, channel.expression);
+        return {controlledVolume(velocityDb, db, decibels.balance(note.program, note.wave)), true, fall};
+    }
+    LevelWalk levels(note, source, song.controls.channel(source.channel), steps.from, decibels);
+    const std::int32_t level = levels.at(steps.from);
+    return {level, levels.holdsUntil(steps.last), fall};
 }
 
-// The first step from from on at which the predicate, false up to some step and true from there
-// on, holds; it must hold at last. The first few steps are tried one by one, as a note's next
-// audible change mostly lies near; then one, two, four... steps on, and the span found halved.
-template <typename Holds>
-std::int32_t firstHolding(std::int32_t from, std::int32_t last, Holds holds) {
-    constexpr std::int32_t near = 4;
-    for (const std::int32_t end = std::min(last, from + near - 1); from <= end; ++from)
-        if (holds(from)) return from;
-    std::int32_t below = from - 1;  // the predicate is false here
-    std::int32_t above = last;      // and true here
-    for (std::int32_t span = 1; below + span < last; span *= 2) {
-        if (holds(below + span)) {
-            above = below + span;
-            break;
-        }
-        below += span;
+// The volume list heldVolumes writes for a note whose level, held, neither moves nor falls over
+// it: the note's own volume and then its level where that moves at least least (or reaches
+// silence) on the first controlled step, else its level alone where that is not its own volume.
+StepList constantVolumes(std::vector<std::int32_t>& steps, const Placed& note, std::int32_t held, std::int32_t least) {
+    const auto first = static_cast<std::uint32_t>(steps.size());
+    const bool ownFirst = firstControlled(note) > 0;
+    const std::int32_t opening = ownFirst ? std::min<std::int32_t>(note.volume, maxVolume) : held;
+    const bool moves = held - opening >= least || (opening > 0 && held <= std::max(0, opening - least));
+    if (ownFirst && note.length > 1 && moves) {
+        steps.push_back(opening);
+        steps.push_back(held);
+    } else if (opening != note.volume) {
+        steps.push_back(opening);
     }
-    while (above - below > 1) {
-        const std::int32_t middle = below + (above - below) / 2;
-        if (holds(middle)) above = middle;
-        else below = middle;
-    }
-    return above;
+    return {first, static_cast<std::uint32_t>(steps.size() - first)};
 }
 
 // The volume list setVolumes writes for a note whose controllers hold: its level less the fall,
@@ -181,10 +138,14 @@ StepList heldVolumes(std::vector<std::int32_t>& steps, const Placed& note, const
                      std::int32_t waitMs, const Thinning& thin) {
     const std::int32_t limit = held.fall.limit(thin.fallDepth);
     const std::int32_t least = thin.volumeStep;
+    // A held level lies within 0..maxVolume, and a fall is never negative: only silence bounds it.
     const auto level = [&](std::int32_t s) {
-        return std::clamp(held.level - held.fall.steps(std::int64_t{note.sinceStart + s} * waitMs, limit), 0, maxVolume);
+        return std::max(0, held.level - held.fall.steps(std::int64_t{note.sinceStart + s} * waitMs, limit));
     };
     const std::int32_t last = note.length - 1;
+    // The last step's value is the lowest: no later value is written once it lies above the next.
+    const std::int32_t lowest = level(last);
+    if (lowest == held.level) return constantVolumes(steps, note, held.level, least);
     const bool ownFirst = firstControlled(note) > 0;  // entry 0 is the note's own volume
     const std::int32_t opening = ownFirst ? std::clamp<std::int32_t>(note.volume, 0, maxVolume) : level(0);
     const auto first = static_cast<std::uint32_t>(steps.size());
@@ -198,15 +159,14 @@ StepList heldVolumes(std::vector<std::int32_t>& steps, const Placed& note, const
         at = s;
     };
     if (last >= 1) {
-        // The last step's value is the lowest: no later value is written once it lies above the next.
-        const std::int32_t lowest = level(last);
         // Only the first controlled step can lie above the note's own volume, being the highest.
         const std::int32_t highest = last == 1 ? lowest : level(1);
         if (ownFirst && highest - opening >= least) write(1, highest);
         while (at < last && written > 0) {
             const std::int32_t next = written >= least ? written - least : 0;  // the highest value written next
             if (lowest > next) break;
-            const std::int32_t s = firstHolding(at + 1, last, [&](std::int32_t step) { return level(step) <= next; });
+            // The first step whose level is at most next: a fall of at least held.level - next.
+            const std::int32_t s = held.fall.firstStep(held.level - next, limit, note.sinceStart, waitMs, at + 1, last);
             write(s, s == last ? lowest : level(s));
         }
     }
@@ -243,27 +203,38 @@ void setVolumes(std::vector<std::int32_t>& steps, Placed& note, const HeldLevel&
     note.setVolumes(list.finish());
 }
 
+// Sets the pan list of note, panned at opening over the whole note from its first controlled
+// step on, as most notes are: a list only where that is not the note's own, after the note's own
+// first step.
+inline void setPanning(std::vector<std::int32_t>& steps, Placed& note, std::int32_t first, std::int32_t opening) {
+    const auto begin = static_cast<std::uint32_t>(steps.size());
+    if (opening != note.pan) {
+        if (first > 0) steps.push_back(note.pan);
+        steps.push_back(opening);
+    }
+    note.setPans({begin, static_cast<std::uint32_t>(steps.size() - begin)});
+}
+
 // Sets the pan list of note: the panning its channel's controller gives it on each step (its own
 // panning at its start), walked only as far as the controller moves.
-void setPans(std::vector<std::int32_t>& steps, Placed& note, const Performance& song, std::int32_t waitMs) {
-    const double stepMicros = waitMs * 1000.0;
-    const std::int32_t first = firstControlled(note);
-    const auto begin = static_cast<std::uint32_t>(steps.size());
+void setPans(std::vector<std::int32_t>& steps, Placed& note, const Controlled& controlled, const Performance& song,
+             const SettledChannels& settled, double stepMicros) {
+    const std::int32_t first = controlled.first;
     if (first >= note.length) {
-        note.setPans({begin, 0});
+        note.setPans({static_cast<std::uint32_t>(steps.size()), 0});
         return;
     }
-    const double last = stepMiddle(note, note.length - 1, stepMicros);
-    ControlWalk pans(song.controls.channel(note.channel).pan, stepMiddle(note, first, stepMicros), centrePan);
-    const std::int32_t opening = pans.at(stepMiddle(note, first, stepMicros));
+    const Settled& settledPan = settled[note.channel & 0x0F].pan;
+    // Every point set before the note, as a walk finds it: the last one's panning holds.
+    if (settledPan.after < controlled.from) {
+        setPanning(steps, note, first, settledPan.value);
+        return;
+    }
+    const double last = controlled.last;
+    ControlWalk pans(song.controls.channel(note.channel).pan, controlled.from, centrePan);
+    const std::int32_t opening = pans.at(controlled.from);
     if (pans.holdsUntil(last)) {
-        // One panning over the whole note, as most notes have: a list only where it is not the
-        // note's own, after the note's own first step.
-        if (opening != note.pan) {
-            if (first > 0) steps.push_back(note.pan);
-            steps.push_back(opening);
-        }
-        note.setPans({begin, static_cast<std::uint32_t>(steps.size() - begin)});
+        setPanning(steps, note, first, opening);
         return;
     }
     AudibleList list(steps, panStep, note.pan);
@@ -280,34 +251,53 @@ void setPans(std::vector<std::int32_t>& steps, Placed& note, const Performance& 
 struct Lists {
     const Thinning* thin = nullptr;  // none set yet
     std::size_t notes = 0;
+    std::int64_t events = 0;  // the events setLists gave for them
     std::vector<std::int32_t> steps;
 };
 
-// Whether every value written after the first of list moved at least least from the one before
-// (or reached silence): then a list of that least change writes the same values, and skips the
-// same steps, as one of a smaller least change skips every step it skips.
-bool movesAtLeast(std::span<const std::int32_t> list, std::int32_t least) {
-    if (list.empty()) return true;
-    std::int32_t last = list.front();
-    for (const std::int32_t value : list.subspan(1)) {
-        if (value == unchangedStep) continue;
-        if (std::abs(value - last) < least && (value != 0 || last == 0)) return false;
-        last = value;
+// Which volume lists of the first notes of one track, set by before (none: nullptr) into steps,
+// are the ones thin sets.
+class Staying {
+public:
+    Staying(const Thinning* before, std::size_t notes, const std::vector<std::int32_t>& steps, const Thinning& thin,
+            std::int32_t waitMs)
+        : steps_(steps),
+          notes_(before != nullptr && before->volumeStep <= thin.volumeStep ? notes : 0),
+          earlierDepth_(before != nullptr ? before->fallDepth : 0),
+          depth_(thin.fallDepth),
+          least_(thin.volumeStep),
+          sameLeast_(before != nullptr && before->volumeStep == thin.volumeStep),
+          waitMs_(waitMs) {}
+    // Whether the list of note n, whose held level is held, stays: a fall the same at either
+    // depth over the whole note (as one that does not die has), and the same least change or
+    // values that move as far as thin's least change asks.
+    bool stays(const Placed& note, std::size_t n, const HeldLevel& held) const {
+        if (n >= notes_) return false;
+        if (held.fall.dies()) {
+            const std::int32_t before = held.fall.limit(earlierDepth_);
+            const std::int32_t now = held.fall.limit(depth_);
+            const std::int64_t lastMs = std::int64_t{note.sinceStart + note.length - 1} * waitMs_;
+            if (before != now && !held.fall.sameUntil(lastMs, before, now)) return false;
+        }
+        return sameLeast_ || movesAtLeast(valuesOf(steps_, note.volumes()), least_);
     }
-    return true;
-}
 
-// Whether the volume list of note, set by earlier.thin, is the one thin sets: a fall the same at
-// either depth over the whole note, and the same least change or values that move as far as
-// thin's least change asks.
-bool listStays(const Placed& note, std::size_t n, const HeldLevel& held, std::int32_t waitMs, const Thinning& thin,
-               const Lists& earlier) {
-    if (earlier.thin == nullptr || n >= earlier.notes || earlier.thin->volumeStep > thin.volumeStep) return false;
-    const std::int64_t lastMs = std::int64_t{note.sinceStart + note.length - 1} * waitMs;
-    if (!held.fall.sameUntil(lastMs, held.fall.limit(earlier.thin->fallDepth), held.fall.limit(thin.fallDepth)))
-        return false;
-    return earlier.thin->volumeStep == thin.volumeStep ||
-           movesAtLeast(valuesOf(earlier.steps, note.volumes()), thin.volumeStep);
+private:
+    const std::vector<std::int32_t>& steps_;
+    std::size_t notes_;  // the notes before set lists for; 0 where its least change is above thin's
+    std::int32_t earlierDepth_;
+    std::int32_t depth_;
+    std::int32_t least_;
+    bool sameLeast_;
+    std::int32_t waitMs_;
+};
+
+// Whether the lists of the first notes of track stay as staying says, all of them.
+bool allStay(const TrackState& track, const std::vector<HeldLevel>& levels, const Staying& staying,
+             std::size_t notes) {
+    for (std::size_t n = 0; n < notes; ++n)
+        if (!staying.stays(track.notes[n], n, levels[n])) return false;
+    return true;
 }
 
 // Sets the volume lists of every note of track, whose held levels are levels, as thin says (none
@@ -317,28 +307,60 @@ bool listStays(const Placed& note, std::size_t n, const HeldLevel& held, std::in
 // earlier then holds these lists.
 std::int64_t setLists(TrackState& track, const std::vector<HeldLevel>& levels, const Performance& song,
                       std::int32_t waitMs, const Thinning& thin, std::int64_t most, Decibels& decibels, Lists& earlier) {
+    // Where the lists before passed most and those of every note they set stay, these pass it alike.
+    if (thin.volumeStep != 0 && earlier.thin != nullptr && earlier.events > most &&
+        allStay(track, levels, Staying(earlier.thin, earlier.notes, track.volumeSteps, thin, waitMs), earlier.notes)) {
+        earlier.thin = &thin;
+        return earlier.events;
+    }
     std::swap(earlier.steps, track.volumeSteps);
     track.volumeSteps.clear();
-    const auto notes = static_cast<std::int64_t>(track.notes.size());
+    const std::size_t count = track.notes.size();
+    const auto notes = static_cast<std::int64_t>(count);
+    if (thin.volumeStep == 0) {
+        earlier.thin = &thin;
+        earlier.notes = notes <= most ? count : 0;
+        earlier.events = notes;
+        for (std::size_t n = 0; n < earlier.notes; ++n) {
+            track.notes[n].setVolumes({});
+            track.notes[n].setPans({});
+        }
+        return notes;
+    }
     std::int64_t events = 0;
     std::size_t n = 0;
-    for (; n < track.notes.size() && events + notes - static_cast<std::int64_t>(n) <= most; ++n) {
+    const Staying staying(earlier.thin, earlier.notes, earlier.steps, thin, waitMs);
+    for (; n < count && events + notes - static_cast<std::int64_t>(n) <= most; ++n) {
         Placed& note = track.notes[n];
-        if (thin.volumeStep == 0) {
-            note.setVolumes({});
-            note.setPans({});
-        } else if (listStays(note, n, levels[n], waitMs, thin, earlier)) {
+        if (staying.stays(note, n, levels[n])) {
             const auto values = valuesOf(earlier.steps, note.volumes());
             note.volumesFirst = static_cast<std::uint32_t>(track.volumeSteps.size());
             track.volumeSteps.insert(track.volumeSteps.end(), values.begin(), values.end());
         } else {
             setVolumes(track.volumeSteps, note, levels[n], song, waitMs, thin, decibels);
         }
-        events += std::max<std::int32_t>({1, note.volumesSize, note.pansSize});
+        events += std::max<std::int32_t>(1, std::max(note.volumesSize, note.pansSize));
     }
     earlier.thin = &thin;
     earlier.notes = n;
-    return events + notes - static_cast<std::int64_t>(n);
+    earlier.events = events + notes - static_cast<std::int64_t>(n);
+    return earlier.events;
+}
+
+// Counts the entries after the first of the lists of track's notes, whose held levels are
+// levels, set as thin says, and the notes given the fall of their instrument, into report.
+void countLists(const TrackState& track, const std::vector<HeldLevel>& levels, const Thinning& thin,
+                ArrangeReport& report) {
+    std::int32_t entries = 0;
+    std::int32_t envelopes = 0;
+    const std::size_t count = track.notes.size();
+    for (std::size_t n = 0; n < count; ++n) {
+        const Placed& note = track.notes[n];
+        entries += std::max<std::int32_t>(0, std::max<std::int32_t>(note.volumesSize, note.pansSize) - 1);
+        if (thin.fallDepth > 0 && note.sinceStart == 0 && levels[n].fall.dies()) ++envelopes;
+    }
+    report.stepEntries += entries;
+    report.envelopes += envelopes;
 }
 
 }  // namespace
@@ -346,15 +368,19 @@ std::int64_t setLists(TrackState& track, const std::vector<HeldLevel>& levels, c
 void addExpression(MelodyTracks& tracks, const Performance& song, std::int32_t waitMs, ArrangeReport& report) {
     std::vector<HeldLevel> levels;
     Decibels decibels;
+    Falls falls;
+    const double stepMicros = waitMs * 1000.0;
     Lists earlier;
+    const SettledChannels settled = settledChannels(song.controls);
     for (TrackState& track : tracks) {
         // Panning and the controllers' levels do not thin: they are worked out once per note.
         levels.clear();
         track.panSteps.clear();
         levels.reserve(track.notes.size());
         for (Placed& note : track.notes) {
-            setPans(track.panSteps, note, song, waitMs);
-            levels.push_back(heldLevel(note, song, waitMs * 1000.0, decibels));
+            const Controlled controlled = controlledOf(note, stepMicros);
+            setPans(track.panSteps, note, controlled, song, settled, stepMicros);
+            levels.push_back(heldLevel(note, controlled, song, settled, decibels, falls));
         }
         std::size_t level = 0;
         earlier.thin = nullptr;
@@ -365,12 +391,7 @@ void addExpression(MelodyTracks& tracks, const Performance& song, std::int32_t w
             setLists(track, levels, song, waitMs, thinnings[level], std::numeric_limits<std::int64_t>::max(), decibels,
                      earlier);
         if (level > 0) ++report.thinnedTracks;
-        for (std::size_t n = 0; n < track.notes.size(); ++n) {
-            const Placed& note = track.notes[n];
-            report.stepEntries += std::max<std::int32_t>(
-                0, std::max<std::int32_t>(note.volumesSize, note.pansSize) - 1);
-            if (thinnings[level].fallDepth > 0 && note.sinceStart == 0 && levels[n].fall.dies()) ++report.envelopes;
-        }
+        countLists(track, levels, thinnings[level], report);
     }
 }
 

@@ -48,6 +48,8 @@ class Fall {
 public:
     // The fall of program (General MIDI, 0..127) at midiKey; none for a program that holds.
     Fall(std::int32_t program, std::int32_t midiKey);
+    // No fall: a note that holds.
+    Fall() = default;
     // Whether the note's instrument dies away.
     bool dies() const { return dies_; }
     // The deepest fall followed when it is at most depth hundredths of a decibel; 0 = the note holds.
@@ -70,6 +72,26 @@ public:
         const std::uint64_t fall = std::uint64_t{rate_} * static_cast<std::uint64_t>(ms - holdMs_) / 1000;
         return fall <= static_cast<std::uint64_t>(std::max(0, std::min(limit, other)));
     }
+    // The first time, ms after its start, from which steps(ms, limit) is at least fallen; -1 when
+    // it never is. The least fall in hundredths that rounds to fallen steps, then the least ms
+    // whose fall reaches it: steps() worked backwards, exactly.
+    std::int64_t firstFallen(std::int32_t fallen, std::int32_t limit) const {
+        if (fallen <= 0) return 0;
+        const std::uint64_t hundredths = std::uint64_t{static_cast<std::uint32_t>(fallen)} * 800 - 400;
+        const std::uint64_t least = (hundredths + stepsPer8Db - 1) / stepsPer8Db;
+        if (limit <= 0 || rate_ == 0 || least > static_cast<std::uint64_t>(limit)) return -1;
+        return holdMs_ + static_cast<std::int64_t>((least * 1000 + rate_ - 1) / rate_);
+    }
+    // The first of the steps from to last of a note whose step 0 lies sinceStart steps of waitMs
+    // (1 or more) from its start at which it has fallen at least fallen steps (at most limit
+    // hundredths of a decibel), as the time of firstFallen gives it; last when none before has.
+    std::int32_t firstStep(std::int32_t fallen, std::int32_t limit, std::int32_t sinceStart, std::int32_t waitMs,
+                           std::int32_t from, std::int32_t last) const {
+        const std::int64_t ms = firstFallen(fallen, limit);
+        if (ms < 0) return last;
+        const std::int64_t step = (ms + waitMs - 1) / waitMs - sinceStart;
+        return static_cast<std::int32_t>(std::clamp<std::int64_t>(step, from, last));
+    }
     // The steps the note has fallen once it falls no further: steps() never passes it, and keeps
     // it from the first time it reaches it.
     std::int32_t deepest(std::int32_t limit) const {
@@ -84,6 +106,25 @@ private:
     std::uint32_t rate_ = 0;
     std::int32_t floor_ = 0;
     bool dies_ = false;
+};
+
+// The falls of notes, kept by key for the program asked last at that key: a song's notes share
+// a few programs and keys, and a fall is asked for every melody note.
+class Falls {
+public:
+    const Fall& of(std::int32_t program, std::int32_t midiKey) {
+        Kept& kept = kept_[static_cast<std::size_t>(midiKey & 0x7F)];
+        if (kept.program != program || kept.midiKey != midiKey) kept = {program, midiKey, Fall(program, midiKey)};
+        return kept.fall;
+    }
+
+private:
+    struct Kept {
+        std::int32_t program = -1;  // none yet
+        std::int32_t midiKey = -1;
+        Fall fall;
+    };
+    std::array<Kept, 128> kept_{};
 };
 
 inline Fall::Fall(std::int32_t program, std::int32_t midiKey) {

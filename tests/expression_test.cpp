@@ -5,6 +5,7 @@
 #include "converter/Summary.h"
 #include "converter/Balance.h"
 #include "converter/Controllers.h"
+#include "converter/Fall.h"
 #include "converter/SongText.h"
 #include "support/SongFormat.h"
 #include "support/StrTools.h"
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace converter;
@@ -133,6 +135,33 @@ TEST(Expression, ControlWalkGivesTheLastValueSetBeforeEachTime) {
             SCOPED_TRACE(micros);
             EXPECT_EQ(walk.at(micros), value);
             EXPECT_EQ(valueBefore(c.points, micros, 5), value);
+        }
+    }
+}
+
+// The first step a note has fallen some steps by, worked back from its fall's rate, is the
+// first a step-by-step search finds, for every program and key, at any depth and wait.
+TEST(Expression, FirstStepFallenIsTheOneASearchFinds) {
+    for (std::int32_t program = 0; program < 128; program += 3) {
+        for (std::int32_t key = 24; key < 108; key += 7) {
+            const Fall fall(program, key);
+            for (const std::int32_t depth : {1600, 400, 0}) {
+                const std::int32_t limit = fall.limit(depth);
+                for (const auto& [waitMs, sinceStart] : {std::pair{31, 0}, std::pair{125, 0}, std::pair{7, 255}}) {
+                    for (std::int32_t fallen = 0; fallen <= fall.deepest(limit) + 1; fallen += 5) {
+                        std::int32_t searched = 200;  // the last step, where none before has fallen so far
+                        for (std::int32_t s = 1; s < 200; ++s) {
+                            if (fall.steps(std::int64_t{sinceStart + s} * waitMs, limit) >= fallen) {
+                                searched = s;
+                                break;
+                            }
+                        }
+                        ASSERT_EQ(fall.firstStep(fallen, limit, sinceStart, waitMs, 1, 200), searched)
+                            << "program " << program << " key " << key << " depth " << depth << " wait " << waitMs
+                            << " fallen " << fallen;
+                    }
+                }
+            }
         }
     }
 }
