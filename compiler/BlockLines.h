@@ -162,7 +162,8 @@ private:
         }
         std::size_t count = 1;
         for (; count < maxFields && *p == ' '; ++count) {
-            if (std::memcmp(p + 1, ": ", 2) != 0) return nullptr;
+            // Byte by byte: each read is of a byte the one before shows to lie before the "}".
+            if (p[1] != ':' || p[2] != ' ') return nullptr;
             p = numberAt(p + 3, plain.numbers[count]);
             if (p == nullptr) return nullptr;
         }
@@ -170,7 +171,7 @@ private:
         if (!isLineEnd(*p)) return nullptr;
         // The line end, and the empty lines after it, as between the "\r" and "\n" of every line
         // end of a written song ("\r\r\n", taken at once); the "}" after the block ends the run.
-        p = std::memcmp(p, "\r\r\n", 3) == 0 ? p + 3 : p + 1;
+        p = p[0] == '\r' && p[1] == '\r' && p[2] == '\n' ? p + 3 : p + 1;
         while (isLineEnd(*p)) ++p;
         return p;
     }

@@ -6,8 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -29,7 +32,12 @@ TEST(FuzzReplay, SeedCorpusIsThere) {
 TEST(FuzzReplay, EveryKeptInputHoldsTheProperties) {
     for (const auto& file : inputsIn(FUZZ_CORPUS_DIR)) {
         SCOPED_TRACE(file.string());
-        EXPECT_EQ(fuzz::check(testkit::readFile(file.string())), "");
+        // Held in memory of its exact size, as the fuzzer hands its inputs over: under the
+        // sanitizers, a read past an input's end is caught here too.
+        const std::string bytes = testkit::readFile(file.string());
+        const auto exact = std::make_unique<char[]>(bytes.size());
+        std::memcpy(exact.get(), bytes.data(), bytes.size());
+        EXPECT_EQ(fuzz::check(std::string_view(exact.get(), bytes.size())), "");
     }
 }
 
