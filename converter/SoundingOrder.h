@@ -78,9 +78,9 @@ private:
 
     std::vector<Track> tracks_;
     // Up to this many tracks with events are kept in order: a track's next event mostly sounds
-    // just after one or two of the others', which a step along the row passes more cheaply than
-    // a step down the heap.
-    static constexpr std::size_t mostInRow = 8;
+    // just after one or two of the others' (few tracks sound at once, even in a file of many),
+    // which a step along the row passes more cheaply than a step down the heap.
+    static constexpr std::size_t mostInRow = 32;
     bool inRow_ = false;
     // The tracks with events, the one that sounds first on top (in order, when inRow_); a track
     // stays when its events run out, and sinks. Past them come as many that are none, so that
