@@ -28,6 +28,7 @@ constexpr std::int32_t easyGrid = 8;  // the finest grid still easy to edit by h
 // Whether the mean distance passes the tolerance is asked after every so many notes: the sum
 // goes on a little past where it passes, and no note waits on the test.
 constexpr std::size_t notesPerTest = 32;
+constexpr std::size_t notesPerTurn = 16;  // of the loop that sums them
 
 // How far the rounded wait of a grid runs from the beat, as a share of the beat.
 double driftShare(double quarterMicros, std::int32_t grid) {
@@ -120,14 +121,13 @@ double StartErrors::meanOf(Partial& partial, double most) const {
             }
             sum += error;
         };
-        // Two notes a turn: the loop's own steps are taken half as often.
+        // Sixteen notes a turn, a count the compiler writes out in full: the loop's own steps are
+        // taken that much less often.
         const std::span<const SourceNote> some = notes_.subspan(next, std::min(notesPerTest, notes_.size() - next));
         std::size_t i = 0;
-        for (; i + 2 <= some.size(); i += 2) {
-            add(some[i]);
-            add(some[i + 1]);
-        }
-        if (i < some.size()) add(some[i]);
+        for (; i + notesPerTurn <= some.size(); i += notesPerTurn)
+            for (std::size_t k = 0; k < notesPerTurn; ++k) add(some[i + k]);
+        for (; i < some.size(); ++i) add(some[i]);
     }
     partial.sum = sum;
     partial.next = notes_.size();

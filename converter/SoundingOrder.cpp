@@ -18,7 +18,15 @@ SoundingOrder::SoundingOrder(const SmfFile& smf) {
         for (const SmfEvent& event : track.events) last = std::max<std::uint64_t>(last, event.tick);
         offset += last;
     }
-    std::make_heap(heap_.begin(), heap_.end(), After{});
+    // In order, the tracks are a heap as well.
+    inRow_ = heap_.size() <= mostInRow;
+    if (!inRow_) std::make_heap(heap_.begin(), heap_.end(), After{});
+    for (std::size_t i = 1; inRow_ && i < heap_.size(); ++i) {
+        const Next taken = heap_[i];
+        std::size_t at = i;
+        for (; at > 0 && After{}(heap_[at - 1], taken); --at) heap_[at] = heap_[at - 1];
+        heap_[at] = taken;
+    }
     heap_.resize(2 * heap_.size() + 1);
 }
 

@@ -71,10 +71,20 @@ private:
         bool operator()(const Next& a, const Next& b) const { return a.key > b.key; }
     };
 
+    // The track just taken goes back in its place: a few tracks are kept in order, by moving
+    // past it the ones that sound before it; many in a heap.
+    void sink(Next moved);
+    void sinkInHeap(Next moved);
+
     std::vector<Track> tracks_;
-    // The tracks with events, the one that sounds first on top; a track stays when its events run
-    // out, and sinks. Past them come as many that are none, so that every track has two below it:
-    // the heap's steps test no size, as none of those ever moves.
+    // Up to this many tracks with events are kept in order: a track's next event mostly sounds
+    // just after one or two of the others' (few tracks sound at once, even in a file of many),
+    // which a step along the row passes more cheaply than a step down the heap.
+    static constexpr std::size_t mostInRow = 32;
+    bool inRow_ = false;
+    // The tracks with events, the one that sounds first on top (in order, when inRow_); a track
+    // stays when its events run out, and sinks. Past them come as many that are none, so that
+    // every track has two below it: the steps test no size, as none of those ever moves.
     std::vector<Next> heap_;
 };
 
@@ -87,7 +97,21 @@ inline bool SoundingOrder::next(TimedEvent& timed) {
     ++track.next;
     // The track's next event goes down the heap as far as the others sound before it: mostly
     // not far, as a track's events tend to follow each other.
-    const Next moved = track.next == track.end ? Next() : Next(track.offset + track.next->tick, number);
+    sink(track.next == track.end ? Next() : Next(track.offset + track.next->tick, number));
+    return true;
+}
+
+inline void SoundingOrder::sink(Next moved) {
+    if (!inRow_) {
+        sinkInHeap(moved);
+        return;
+    }
+    std::size_t at = 0;
+    for (; After{}(moved, heap_[at + 1]); ++at) heap_[at] = heap_[at + 1];
+    heap_[at] = moved;
+}
+
+inline void SoundingOrder::sinkInHeap(Next moved) {
     std::size_t at = 0;
     for (;;) {
         std::size_t child = 2 * at + 1;
@@ -97,7 +121,6 @@ inline bool SoundingOrder::next(TimedEvent& timed) {
         at = child;
     }
     heap_[at] = moved;
-    return true;
 }
 
 }  // namespace converter

@@ -72,8 +72,11 @@ public:
     double microsPerTick() const { return timed_ ? 0.0 : microsPerTick_; }
 
     double micros(std::uint64_t tick) const {
-        if (!timed_) return static_cast<double>(tick) * microsPerTick_;
-        return spanMicros_ + static_cast<double>(tick - spanTick_) * quarterMicros_ / ticksPerQuarter_;
+        // Ticks stay below 2^48 (see SoundingOrder), so the signed conversion gives the same
+        // double as the unsigned one, in fewer steps.
+        if (!timed_) return static_cast<double>(static_cast<std::int64_t>(tick)) * microsPerTick_;
+        const auto since = static_cast<std::int64_t>(tick - spanTick_);
+        return spanMicros_ + static_cast<double>(since) * quarterMicros_ / ticksPerQuarter_;
     }
 
     void setTempo(std::uint64_t tick, double quarterMicros) {

@@ -315,4 +315,33 @@ TEST(Parts, ANoteLongerThanTheFileHoldsIsCarriedOnWhereItsInstrumentHolds) {
     }
 }
 
+TEST(Parts, NotesSpreadOverManyTracksArrangeAsInOneTrack) {
+    // A run of notes, each ending as the next begins, taken in turn by 3 or by 40 tracks (more
+    // than are kept in a row; the tracks then sound through a heap). The notes of one turn share
+    // their key: an end and a start that meet at one tick in different tracks come in track
+    // order, else the start would come first and its note end at once.
+    constexpr int notes = 120;
+    constexpr std::uint32_t half = quarter / 2;
+    for (const int trackCount : {3, 40}) {
+        SCOPED_TRACE(trackCount);
+        const auto key = [trackCount](int n) { return 40 + n / trackCount % 40; };
+        std::string one = tempo120();
+        std::vector<std::string> bodies(static_cast<std::size_t>(trackCount), "");
+        std::vector<std::uint32_t> last(bodies.size(), 0);
+        bodies[0] = tempo120();
+        for (int n = 0; n < notes; ++n) {
+            const auto t = static_cast<std::size_t>(n % trackCount);
+            const auto start = static_cast<std::uint32_t>(n) * half;
+            one += event(0, {0x90, key(n), 100}) + event(half, {0x80, key(n), 0});
+            bodies[t] += event(start - last[t], {0x90, key(n), 100}) + event(half, {0x80, key(n), 0});
+            last[t] = start + half;
+        }
+        for (std::string& body : bodies) body += endOfTrack();
+        const Arranged alone = arrangeBytes(file(1, quarter, {one + endOfTrack()}));
+        const Arranged spread = arrangeBytes(file(1, quarter, bodies));
+        EXPECT_EQ(spread.report.zeroLength, 0);
+        EXPECT_EQ(blocksOf(spread.text).notes, blocksOf(alone.text).notes);
+    }
+}
+
 }  // namespace
