@@ -173,9 +173,6 @@ inline bool cutAt(TrackState& track, std::int32_t step) {
     return true;
 }
 
-// The steps at which notes (in order of their starts) start.
-std::size_t stepCount(const std::vector<GridNote>& notes);
-
 // The end of the run of notes from first on that start at the step of notes[first].
 inline std::size_t stepEnd(const std::vector<GridNote>& notes, std::size_t first) {
     const std::int32_t start = notes[first].start;
