@@ -43,9 +43,10 @@ ChannelUse channelUse(const std::vector<GridNote>& melody) {
         const auto channel = static_cast<std::size_t>(note.channel % midiChannelCount);
         Sounding& its = sounding[channel];
         // The ends after this start are kept, in order.
+        const std::int32_t start = note.start;
         std::size_t kept = 0;
         for (std::size_t i = 0; i < its.count; ++i)
-            if (its.ends[i] > note.start) its.ends[kept++] = its.ends[i];
+            if (its.ends[i] > start) its.ends[kept++] = its.ends[i];
         if (kept == its.ends.size()) its.ends.push_back(0);
         its.ends[kept++] = note.start + note.length;
         its.count = kept;
