@@ -314,6 +314,10 @@ std::string arrangeSong(Performance song, const ArrangeOptions& options, Arrange
     if (loop.endMicros < 0 && !end.starts_with("bar ") && report.loopEnd % stepsPerBar == 0)
         end = "bar " + support::toString(report.loopEnd / stepsPerBar + 1);
     report.loopPlace = musicPlace(song, loop.startMicros) + " to " + end + " (" + loop.source + ")";
+    // The notes and controllers are placed: the memory they leave, in pages already touched,
+    // takes the song text, which would otherwise fill fresh ones.
+    song.notes = std::vector<SourceNote>();
+    song.controls = Controls();
     return songText(chosen, report, options.target, ends);
 }
 

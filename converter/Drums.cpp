@@ -314,6 +314,22 @@ bool byTrack(const GridNote* a, const GridNote* b) {
     return a->group != b->group ? a->group < b->group : moreImportant(a, b);
 }
 
+// Places a hit on its own track, or on its other choice when its own is struck at that step
+// already; counts it dropped when both are.
+inline void placeHit(DrumTracks& tracks, const GridNote& note, ArrangeReport& report) {
+    if (tracks[note.group].lastStart < note.start) {
+        placeDrum(tracks[note.group], note, report);
+    } else if (note.altGroup != noGroup && tracks[note.altGroup].lastStart < note.start) {
+        GridNote sound = note;  // its own track is struck at this step: it plays its other choice
+        sound.group = sound.altGroup;
+        sound.key = sound.altKey;
+        sound.volume = sound.altVolume;
+        placeDrum(tracks[sound.group], sound, report);
+    } else {
+        ++report.droppedDrums;
+    }
+}
+
 }  // namespace
 
 // Of the hits of one track at one step the most important is kept; a new hit ends the last one
@@ -333,22 +349,14 @@ void arrangeDrums(const std::vector<GridNote>& drums, DrumTracks& tracks, Arrang
     std::vector<const GridNote*> group;
     for (std::size_t first = 0; first < drums.size();) {
         const std::size_t end = stepEnd(drums, first);
+        if (end == first + 1) {  // a hit alone at its step needs no order
+            placeHit(tracks, drums[first++], report);
+            continue;
+        }
         group.resize(end - first);
         for (std::size_t i = 0; first < end; ++first, ++i) group[i] = &drums[first];
         sortNotes(group, [](const GridNote* a, const GridNote* b) { return byTrack(a, b); });
-        for (const GridNote* note : group) {
-            if (tracks[note->group].lastStart < note->start) {
-                placeDrum(tracks[note->group], *note, report);
-            } else if (note->altGroup != noGroup && tracks[note->altGroup].lastStart < note->start) {
-                GridNote sound = *note;  // its own track is struck at this step: it plays its other choice
-                sound.group = sound.altGroup;
-                sound.key = sound.altKey;
-                sound.volume = sound.altVolume;
-                placeDrum(tracks[sound.group], sound, report);
-            } else {
-                ++report.droppedDrums;
-            }
-        }
+        for (const GridNote* note : group) placeHit(tracks, *note, report);
     }
 }
 

@@ -30,18 +30,28 @@ ChannelUse channelUse(const std::vector<GridNote>& melody) {
     // Notes come in order of their start; per channel, the ends of its notes still sounding, a
     // few, in no order: those ended by a note's start are let go when the next note of the
     // channel comes.
-    std::array<std::vector<std::int32_t>, midiChannelCount> ends;
+    // Each list keeps its room: the ends still sounding are the first count.
+    struct Sounding {
+        std::vector<std::int32_t> ends;
+        std::size_t count = 0;
+    };
+    std::array<Sounding, midiChannelCount> sounding;
     std::int32_t lastStart = -1;  // no note starts before step 0
     for (const GridNote& note : melody) {
         if (note.start != lastStart) ++use.steps;
         lastStart = note.start;
         const auto channel = static_cast<std::size_t>(note.channel % midiChannelCount);
-        std::vector<std::int32_t>& sounding = ends[channel];
+        Sounding& its = sounding[channel];
+        // The ends after this start are kept, in order.
         const std::int32_t start = note.start;
-        std::erase_if(sounding, [start](std::int32_t end) { return end <= start; });
-        sounding.push_back(note.start + note.length);
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < its.count; ++i)
+            if (its.ends[i] > start) its.ends[kept++] = its.ends[i];
+        if (kept == its.ends.size()) its.ends.push_back(0);
+        its.ends[kept++] = note.start + note.length;
+        its.count = kept;
         ++use.notes[channel];
-        use.mostAtOnce[channel] = std::max(use.mostAtOnce[channel], static_cast<std::int32_t>(sounding.size()));
+        use.mostAtOnce[channel] = std::max(use.mostAtOnce[channel], static_cast<std::int32_t>(kept));
     }
     return use;
 }

@@ -8,6 +8,7 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -158,8 +159,12 @@ void sortNotes(std::vector<const GridNote*>& notes, Less less) {
 
 // Adds note at the end of track. Inline, as cutAt: both are called for every note placed.
 inline void place(TrackState& track, const GridNote& note) {
-    track.notes.push_back({note.start, note.index, 0, 0, static_cast<std::uint8_t>(note.length), 0, note.key,
-                           note.volume, note.pan, note.program, note.channel, note.midiKey, note.wave, 0, 0});
+    Placed placed{note.start, note.index, 0, 0, static_cast<std::uint8_t>(note.length), 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    // The seven bytes from key to wave lie in the same order in both: copied at once.
+    constexpr std::size_t voiced = offsetof(GridNote, wave) + 1 - offsetof(GridNote, key);
+    static_assert(offsetof(Placed, wave) + 1 - offsetof(Placed, key) == voiced);
+    std::memcpy(&placed.key, &note.key, voiced);
+    track.notes.push_back(placed);
     track.lastStart = note.start;
     track.lastEnd = note.start + note.length;
 }
@@ -172,9 +177,6 @@ inline bool cutAt(TrackState& track, std::int32_t step) {
     track.lastEnd = step;
     return true;
 }
-
-// The steps at which notes (in order of their starts) start.
-std::size_t stepCount(const std::vector<GridNote>& notes);
 
 // The end of the run of notes from first on that start at the step of notes[first].
 inline std::size_t stepEnd(const std::vector<GridNote>& notes, std::size_t first) {
