@@ -104,9 +104,9 @@ HeldLevel heldLevel(const Placed& note, const Controlled& steps, const Performan
     const SettledChannel& channel = settled[source.channel & 0x0F];
     if (channel.levelsAfter < steps.from) {
         // As a walk gives it where every point was set before the note: the level holds.
-        const double velocityDb = decibels.velocity(source.velocity) + keyGainSteps(source.midiKey) * controllerStepDb;
-        const double db = decibels.controllers(channel.volume, channel.expression);
-        return {controlledVolume(velocityDb, db, decibels.balance(note.program, note.wave)), true, fall};
+        const std::int32_t balance = decibels.balance(note.program, note.wave);
+        return {decibels.heldVolume(source.velocity, source.midiKey, channel.volume, channel.expression, balance), true,
+                fall};
     }
     LevelWalk levels(note, source, song.controls.channel(source.channel), steps.from, decibels);
     const std::int32_t level = levels.at(steps.from);
