@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 
@@ -93,6 +94,20 @@ public:
         if (volume != volume_ || expression != expression_) keep(volume, expression);
         return db_;
     }
+    // controlledVolume of a note of velocity at midiKey under a channel volume and expression
+    // (0..127) that hold, moved by balance: the notes of a song repeat a few velocities, keys and
+    // controller values, and each combination is kept in the slot it falls on.
+    std::int32_t heldVolume(std::uint8_t velocity, std::int32_t midiKey, std::int32_t volume, std::int32_t expression,
+                            std::int32_t balance) {
+        if (((velocity | midiKey | volume | expression) & ~0x7F) != 0)
+            return workOut(velocity, midiKey, volume, expression, balance);
+        const auto key = std::uint32_t{velocity} << 21 | static_cast<std::uint32_t>(midiKey) << 14 |
+                         static_cast<std::uint32_t>(volume) << 7 | static_cast<std::uint32_t>(expression);
+        Kept& kept = kept_[(key * 2654435761u) >> (32 - keptBits)];
+        if (kept.key != key + 1 || kept.balance != balance)
+            kept = {key + 1, balance, workOut(velocity, midiKey, volume, expression, balance)};
+        return kept.volume;
+    }
     // melodySteps, kept for the program and wave asked last: a track's notes mostly share them.
     std::int32_t balance(std::int32_t program, std::int32_t wave) {
         if (program != program_ || wave != wave_) {
@@ -104,6 +119,11 @@ public:
     }
 
 private:
+    std::int32_t workOut(std::uint8_t velocity, std::int32_t midiKey, std::int32_t volume, std::int32_t expression,
+                         std::int32_t balance) {
+        const double velocityDb = this->velocity(velocity) + keyGainSteps(midiKey) * controllerStepDb;
+        return controlledVolume(velocityDb, controllers(volume, expression), balance);
+    }
     // Takes the decibels of volume and expression as the values asked last.
     void keep(std::int32_t volume, std::int32_t expression);
 
@@ -112,6 +132,13 @@ private:
         std::int32_t expression = -1;
         double db = 0;
     };
+    struct Kept {
+        std::uint32_t key = 0;  // the key + 1 of the values heldVolume was asked for; 0: none
+        std::int32_t balance = 0;
+        std::int32_t volume = 0;
+    };
+    static constexpr std::uint32_t keptBits = 9;
+    std::array<Kept, std::size_t{1} << keptBits> kept_{};
     std::array<double, 256> velocities_;  // NaN: not worked out yet
     std::array<Level, 128> levels_{};
     std::int32_t volume_ = -1;

@@ -88,14 +88,7 @@ Controlled controlledOf(const Placed& note, double stepMicros) {
     return {first, stepMiddle(note, first, stepMicros), stepMiddle(note, note.length - 1, stepMicros)};
 }
 
-// What every thinning of a note's volume list starts from: the volume its channel's controllers
-// give it from its first controlled step, where it holds to the note's end, and its fall.
-struct HeldLevel {
-    std::int32_t level = 0;
-    bool holds = true;  // false: the controllers move within the note
-    Fall fall;
-};
-
+// What every thinning of note's volume list starts from.
 HeldLevel heldLevel(const Placed& note, const Controlled& steps, const Performance& song,
                     const SettledChannels& settled, Decibels& decibels, Falls& falls) {
     const SourceNote& source = song.notes[static_cast<std::size_t>(note.index)];
@@ -104,87 +97,20 @@ HeldLevel heldLevel(const Placed& note, const Controlled& steps, const Performan
     const SettledChannel& channel = settled[source.channel & 0x0F];
     if (channel.levelsAfter < steps.from) {
         // As a walk gives it where every point was set before the note: the level holds.
-        const double velocityDb = decibels.velocity(source.velocity) + keyGainSteps(source.midiKey) * controllerStepDb;
-        const double db = decibels.controllers(channel.volume, channel.expression);
-        return {controlledVolume(velocityDb, db, decibels.balance(note.program, note.wave)), true, fall};
+        const std::int32_t balance = decibels.balance(note.program, note.wave);
+        return {decibels.heldVolume(source.velocity, source.midiKey, channel.volume, channel.expression, balance), true,
+                fall};
     }
     LevelWalk levels(note, source, song.controls.channel(source.channel), steps.from, decibels);
     const std::int32_t level = levels.at(steps.from);
     return {level, levels.holdsUntil(steps.last), fall};
 }
 
-// The volume list heldVolumes writes for a note whose level, held, neither moves nor falls over
-// it: the note's own volume and then its level where that moves at least least (or reaches
-// silence) on the first controlled step, else its level alone where that is not its own volume.
-StepList constantVolumes(std::vector<std::int32_t>& steps, const Placed& note, std::int32_t held, std::int32_t least) {
-    const auto first = static_cast<std::uint32_t>(steps.size());
-    const bool ownFirst = firstControlled(note) > 0;
-    const std::int32_t opening = ownFirst ? std::min<std::int32_t>(note.volume, maxVolume) : held;
-    const bool moves = held - opening >= least || (opening > 0 && held <= std::max(0, opening - least));
-    if (ownFirst && note.length > 1 && moves) {
-        steps.push_back(opening);
-        steps.push_back(held);
-    } else if (opening != note.volume) {
-        steps.push_back(opening);
-    }
-    return {first, static_cast<std::uint32_t>(steps.size() - first)};
-}
-
-// The volume list setVolumes writes for a note whose controllers hold: its level less the fall,
-// which never rises. So the value after one written is the first that lies least below it (or
-// silent), found without trying every step; past the end of the fall, no value changes. Step s
-// is entry s of the list, whose entry 0 is the note's own volume where it begins.
-StepList heldVolumes(std::vector<std::int32_t>& steps, const Placed& note, const HeldLevel& held,
-                     std::int32_t waitMs, const Thinning& thin) {
-    const std::int32_t limit = held.fall.limit(thin.fallDepth);
-    const std::int32_t least = thin.volumeStep;
-    // A held level lies within 0..maxVolume, and a fall is never negative: only silence bounds it.
-    const auto level = [&](std::int32_t s) {
-        return std::max(0, held.level - held.fall.steps(std::int64_t{note.sinceStart + s} * waitMs, limit));
-    };
-    const std::int32_t last = note.length - 1;
-    // The last step's value is the lowest: no later value is written once it lies above the next.
-    const std::int32_t lowest = level(last);
-    if (lowest == held.level) return constantVolumes(steps, note, held.level, least);
-    const bool ownFirst = firstControlled(note) > 0;  // entry 0 is the note's own volume
-    const std::int32_t opening = ownFirst ? std::clamp<std::int32_t>(note.volume, 0, maxVolume) : level(0);
-    const auto first = static_cast<std::uint32_t>(steps.size());
-    std::int32_t written = opening;
-    std::int32_t at = 0;  // the step of the value written last
-    const auto write = [&](std::int32_t s, std::int32_t value) {
-        if (steps.size() == first) steps.push_back(opening);
-        if (s > at + 1) steps.insert(steps.end(), static_cast<std::size_t>(s - at - 1), unchangedStep);
-        steps.push_back(value);
-        written = value;
-        at = s;
-    };
-    if (last >= 1) {
-        // Only the first controlled step can lie above the note's own volume, being the highest.
-        const std::int32_t highest = last == 1 ? lowest : level(1);
-        if (ownFirst && highest - opening >= least) write(1, highest);
-        while (at < last && written > 0) {
-            const std::int32_t next = written >= least ? written - least : 0;  // the highest value written next
-            if (lowest > next) break;
-            // The first step whose level is at most next: a fall of at least held.level - next.
-            const std::int32_t s = held.fall.firstStep(held.level - next, limit, note.sinceStart, waitMs, at + 1, last);
-            write(s, s == last ? lowest : level(s));
-        }
-    }
-    if (steps.size() == first && opening != note.volume) steps.push_back(opening);
-    return {first, static_cast<std::uint32_t>(steps.size() - first)};
-}
-
-// Sets the volume list of note, which it writes into steps: the volume its channel's controllers
-// give it on each step (its own volume at its start), less the fall of its instrument. The
-// steps end where the fall is complete and the level holds: every later step repeats that one.
-// A list of a held level and no fall takes no entry after the first controlled step.
-void setVolumes(std::vector<std::int32_t>& steps, Placed& note, const HeldLevel& held, const Performance& song,
-                std::int32_t waitMs, const Thinning& thin, Decibels& decibels) {
-    if (held.holds) {
-        note.setVolumes(heldVolumes(steps, note, held, waitMs, thin));
-        return;
-    }
-    const Fall& fall = held.fall;
+// The volume list of a note whose controllers move, written into steps: the volume they give it
+// on each step (its own volume at its start), less the fall of its instrument. The steps end
+// where the fall is complete and the level holds: every later step repeats that one.
+StepList movingVolumes(std::vector<std::int32_t>& steps, const Placed& note, const Fall& fall,
+                       const Performance& song, std::int32_t waitMs, const Thinning& thin, Decibels& decibels) {
     const std::int32_t limit = fall.limit(thin.fallDepth);
     const std::int32_t deepest = fall.deepest(limit);
     AudibleList list(steps, thin.volumeStep, note.volume);
@@ -200,7 +126,21 @@ void setVolumes(std::vector<std::int32_t>& steps, Placed& note, const HeldLevel&
         list.add(std::clamp(levels.at(stepMiddle(note, s, stepMicros)) - fallen, 0, maxVolume));
         if (fallen == deepest && levels.holdsUntil(last)) break;
     }
-    note.setVolumes(list.finish());
+    return list.finish();
+}
+
+// Sets the volume list of note, which it writes into steps: the volume its channel's controllers
+// give it on each step (its own volume at its start), less the fall of its instrument. A list
+// of a held level and no fall takes no entry after the first controlled step.
+void setVolumes(std::vector<std::int32_t>& steps, Placed& note, const HeldLevel& held, const Performance& song,
+                std::int32_t waitMs, const Thinning& thin, Decibels& decibels) {
+    if (held.holds) {
+        HeldWriter list(steps);
+        heldList(list, note, held, waitMs, held.fall.limit(thin.fallDepth), thin.volumeStep);
+        note.setVolumes(list.list());
+        return;
+    }
+    note.setVolumes(movingVolumes(steps, note, held.fall, song, waitMs, thin, decibels));
 }
 
 // Sets the pan list of note, panned at opening over the whole note from its first controlled
@@ -347,6 +287,58 @@ std::int64_t setLists(TrackState& track, const std::vector<HeldLevel>& levels, c
     return earlier.events;
 }
 
+// The size of the volume list setVolumes gives note, counted without writing it where its
+// controllers hold; scratch takes the list of a note whose controllers move.
+std::int32_t volumesSize(const Placed& note, const HeldLevel& held, const Performance& song, std::int32_t waitMs,
+                         const Thinning& thin, Decibels& decibels, std::vector<std::int32_t>& scratch) {
+    if (held.holds) {
+        HeldCount count;
+        heldList(count, note, held, waitMs, held.fall.limit(thin.fallDepth), thin.volumeStep);
+        return count.size();
+    }
+    scratch.clear();
+    return static_cast<std::int32_t>(movingVolumes(scratch, note, held.fall, song, waitMs, thin, decibels).size);
+}
+
+// The events the notes of track take with the volume lists thin sets, as setLists gives them,
+// without writing the lists: a list that stays as earlier set it takes its size. Stops, as
+// setLists does, once they are sure to pass most.
+std::int64_t countEvents(const TrackState& track, const std::vector<HeldLevel>& levels, const Performance& song,
+                         std::int32_t waitMs, const Thinning& thin, std::int64_t most, Decibels& decibels,
+                         Lists& earlier) {
+    const std::size_t count = track.notes.size();
+    const auto notes = static_cast<std::int64_t>(count);
+    if (thin.volumeStep == 0) return notes;
+    // Where the lists set passed most and those of every note they set stay, these pass it alike.
+    const Staying staying(earlier.thin, earlier.notes, track.volumeSteps, thin, waitMs);
+    if (earlier.thin != nullptr && earlier.events > most && allStay(track, levels, staying, earlier.notes))
+        return earlier.events;
+    std::int64_t events = 0;
+    std::size_t n = 0;
+    for (; n < count && events + notes - static_cast<std::int64_t>(n) <= most; ++n) {
+        const Placed& note = track.notes[n];
+        const std::int32_t size = staying.stays(note, n, levels[n])
+                                      ? note.volumesSize
+                                      : volumesSize(note, levels[n], song, waitMs, thin, decibels, earlier.steps);
+        events += std::max<std::int32_t>(1, std::max<std::int32_t>(size, note.pansSize));
+    }
+    return events + notes - static_cast<std::int64_t>(n);
+}
+
+// The events the notes of track take with the lists thin sets, at least: sets them where they
+// fit in maxTrackEvents, else stops once they are sure to pass it. A thinning of a shallower fall
+// than the first's mostly passes on a track the first passed (it follows a coarser least change
+// of the same fall, which reuses most of its lists): its lists are counted, and written only
+// where they fit.
+std::int64_t tryThinning(TrackState& track, const std::vector<HeldLevel>& levels, const Performance& song,
+                         std::int32_t waitMs, const Thinning& thin, Decibels& decibels, Lists& earlier) {
+    if (thin.fallDepth > 0 && thin.fallDepth < thinnings.front().fallDepth) {
+        const std::int64_t events = countEvents(track, levels, song, waitMs, thin, maxTrackEvents, decibels, earlier);
+        if (events > maxTrackEvents) return events;
+    }
+    return setLists(track, levels, song, waitMs, thin, maxTrackEvents, decibels, earlier);
+}
+
 // Counts the entries after the first of the lists of track's notes, whose held levels are
 // levels, set as thin says, and the notes given the fall of their instrument, into report.
 void countLists(const TrackState& track, const std::vector<HeldLevel>& levels, const Thinning& thin,
@@ -385,7 +377,7 @@ void addExpression(MelodyTracks& tracks, const Performance& song, std::int32_t w
         std::size_t level = 0;
         earlier.thin = nullptr;
         while (level + 1 < thinnings.size() &&
-               setLists(track, levels, song, waitMs, thinnings[level], maxTrackEvents, decibels, earlier) > maxTrackEvents)
+               tryThinning(track, levels, song, waitMs, thinnings[level], decibels, earlier) > maxTrackEvents)
             ++level;
         if (level + 1 == thinnings.size())
             setLists(track, levels, song, waitMs, thinnings[level], std::numeric_limits<std::int64_t>::max(), decibels,
