@@ -158,7 +158,8 @@ static void heldList(List& list, const Placed& note, const HeldLevel& held, std:
     };
     const std::int32_t last = note.length - 1;
     // The last step's value is the lowest: no later value is written once it lies above the next.
-    const std::int32_t lowest = level(last);
+    // A note falls only to a limit above 0.
+    const std::int32_t lowest = limit > 0 ? level(last) : held.level;
     if (lowest == held.level) return constantList(list, note, held.level, least);
     const bool ownFirst = note.sinceStart == 0;
     const std::int32_t opening = ownFirst ? std::clamp<std::int32_t>(note.volume, 0, support::songformat::maxVolume) : level(0);
