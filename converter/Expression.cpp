@@ -339,22 +339,6 @@ std::int64_t tryThinning(TrackState& track, const std::vector<HeldLevel>& levels
     return setLists(track, levels, song, waitMs, thin, maxTrackEvents, decibels, earlier);
 }
 
-// Counts the entries after the first of the lists of track's notes, whose held levels are
-// levels, set as thin says, and the notes given the fall of their instrument, into report.
-void countLists(const TrackState& track, const std::vector<HeldLevel>& levels, const Thinning& thin,
-                ArrangeReport& report) {
-    std::int32_t entries = 0;
-    std::int32_t envelopes = 0;
-    const std::size_t count = track.notes.size();
-    for (std::size_t n = 0; n < count; ++n) {
-        const Placed& note = track.notes[n];
-        entries += std::max<std::int32_t>(0, std::max<std::int32_t>(note.volumesSize, note.pansSize) - 1);
-        if (thin.fallDepth > 0 && note.sinceStart == 0 && levels[n].fall.dies()) ++envelopes;
-    }
-    report.stepEntries += entries;
-    report.envelopes += envelopes;
-}
-
 }  // namespace
 
 void addExpression(MelodyTracks& tracks, const Performance& song, std::int32_t waitMs, ArrangeReport& report) {
@@ -369,21 +353,26 @@ void addExpression(MelodyTracks& tracks, const Performance& song, std::int32_t w
         levels.clear();
         track.panSteps.clear();
         levels.reserve(track.notes.size());
+        std::int32_t envelopes = 0;  // the notes that begin here and fall, where the lists follow a fall
         for (Placed& note : track.notes) {
             const Controlled controlled = controlledOf(note, stepMicros);
             setPans(track.panSteps, note, controlled, song, settled, stepMicros);
             levels.push_back(heldLevel(note, controlled, song, settled, decibels, falls));
+            if (note.sinceStart == 0 && levels.back().fall.dies()) ++envelopes;
         }
         std::size_t level = 0;
         earlier.thin = nullptr;
+        std::int64_t events = 0;
         while (level + 1 < thinnings.size() &&
-               tryThinning(track, levels, song, waitMs, thinnings[level], decibels, earlier) > maxTrackEvents)
+               (events = tryThinning(track, levels, song, waitMs, thinnings[level], decibels, earlier)) > maxTrackEvents)
             ++level;
         if (level + 1 == thinnings.size())
-            setLists(track, levels, song, waitMs, thinnings[level], std::numeric_limits<std::int64_t>::max(), decibels,
-                     earlier);
+            events = setLists(track, levels, song, waitMs, thinnings[level], std::numeric_limits<std::int64_t>::max(),
+                              decibels, earlier);
         if (level > 0) ++report.thinnedTracks;
-        countLists(track, levels, thinnings[level], report);
+        // The lists kept were set for every note, each taking one event and one more per entry after its first.
+        report.stepEntries += static_cast<std::int32_t>(events - static_cast<std::int64_t>(track.notes.size()));
+        if (thinnings[level].fallDepth > 0) report.envelopes += envelopes;
     }
 }
 
