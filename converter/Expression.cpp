@@ -76,16 +76,18 @@ double stepMiddle(const Placed& note, std::int32_t s, double stepMicros) {
 std::int32_t firstControlled(const Placed& note) { return note.sinceStart == 0 ? 1 : 0; }
 
 // When the steps of a note that take its channel's controllers are heard: the first of them
-// (past the note's end where there is none), its middle, and that of the note's last step.
+// (past the note's end where there is none), its middle, and the middle of the note's last step,
+// asked only where the controllers move.
 struct Controlled {
     std::int32_t first;
     double from;
-    double last;
+    double stepMicros;
+    double last(const Placed& note) const { return stepMiddle(note, note.length - 1, stepMicros); }
 };
 
 Controlled controlledOf(const Placed& note, double stepMicros) {
     const std::int32_t first = firstControlled(note);
-    return {first, stepMiddle(note, first, stepMicros), stepMiddle(note, note.length - 1, stepMicros)};
+    return {first, stepMiddle(note, first, stepMicros), stepMicros};
 }
 
 // What every thinning of note's volume list starts from.
@@ -103,7 +105,7 @@ HeldLevel heldLevel(const Placed& note, const Controlled& steps, const Performan
     }
     LevelWalk levels(note, source, song.controls.channel(source.channel), steps.from, decibels);
     const std::int32_t level = levels.at(steps.from);
-    return {level, levels.holdsUntil(steps.last), fall};
+    return {level, levels.holdsUntil(steps.last(note)), fall};
 }
 
 // The volume list of a note whose controllers move, written into steps: the volume they give it
@@ -170,7 +172,7 @@ void setPans(std::vector<std::int32_t>& steps, Placed& note, const Controlled& c
         setPanning(steps, note, first, settledPan.value);
         return;
     }
-    const double last = controlled.last;
+    const double last = controlled.last(note);
     ControlWalk pans(song.controls.channel(note.channel).pan, controlled.from, centrePan);
     const std::int32_t opening = pans.at(controlled.from);
     if (pans.holdsUntil(last)) {
