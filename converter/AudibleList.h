@@ -94,14 +94,20 @@ public:
     void open(std::int32_t opening) { opening_ = opening; }
     // Writes value on step s, after the step of the value written last.
     void write(std::int32_t s, std::int32_t value) {
-        if (steps_.size() == first_) steps_.push_back(opening_);
+        if (!started_) {
+            started_ = true;
+            steps_.push_back(opening_);
+        }
         if (s > at_ + 1) steps_.insert(steps_.end(), static_cast<std::size_t>(s - at_ - 1), unchangedStep);
         steps_.push_back(value);
         at_ = s;
     }
     // Writes a list of value alone.
-    void only(std::int32_t value) { steps_.push_back(value); }
-    bool empty() const { return steps_.size() == first_; }
+    void only(std::int32_t value) {
+        started_ = true;
+        steps_.push_back(value);
+    }
+    bool empty() const { return !started_; }
     StepList list() const {
         return {static_cast<std::uint32_t>(first_), static_cast<std::uint32_t>(steps_.size() - first_)};
     }
@@ -111,6 +117,7 @@ private:
     std::size_t first_;  // where the list begins in steps_
     std::int32_t opening_ = 0;
     std::int32_t at_ = 0;  // the step of the value written last
+    bool started_ = false;  // values are in steps_
 };
 
 // The size of the same list, counted without writing it: a thinning that a track does not keep
