@@ -1,6 +1,8 @@
 #include "converter/Controllers.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 namespace converter {
 
@@ -65,14 +67,36 @@ void Controls::bend(std::int32_t channel, std::int32_t value, double micros) {
     record(c.bend, micros, static_cast<std::int32_t>(cents));
 }
 
-SettledChannels settledChannels(const Controls& controls) {
+namespace {
+
+// The least step k whose middle, (k + 0.5) * stepMicros, lies after micros, within the range
+// of steps: a guess from the division, moved to the exact one.
+std::int32_t firstStepAfter(double micros, double stepMicros) {
+    const auto after = [&](std::int64_t k) { return micros < (static_cast<double>(k) + 0.5) * stepMicros; };
+    constexpr double farthest = 1e12;  // far beyond the range of steps, either way
+    const double guess = std::ceil(micros / stepMicros - 0.5);
+    std::int64_t k = guess > farthest ? static_cast<std::int64_t>(farthest) : static_cast<std::int64_t>(-farthest);
+    if (guess > -farthest && guess < farthest) {
+        k = static_cast<std::int64_t>(guess);
+        while (after(k - 1)) --k;
+        while (!after(k)) ++k;
+    }
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(k, std::numeric_limits<std::int32_t>::min(),
+                                                              std::numeric_limits<std::int32_t>::max()));
+}
+
+}  // namespace
+
+SettledChannels settledChannels(const Controls& controls, double stepMicros) {
     SettledChannels channels{};
     for (std::size_t c = 0; c < channels.size(); ++c) {
         const ChannelControls& channel = controls.channel(static_cast<std::int32_t>(c));
         const Settled volume = settledOf(channel.volume, fullController);
         const Settled expression = settledOf(channel.expression, fullController);
-        channels[c] = {std::max(volume.after, expression.after), volume.value, expression.value,
-                       settledOf(channel.pan, centrePan)};
+        const double levelsAfter = std::max(volume.after, expression.after);
+        const Settled pan = settledOf(channel.pan, centrePan);
+        channels[c] = {levelsAfter, volume.value, expression.value, pan, firstStepAfter(levelsAfter, stepMicros),
+                       firstStepAfter(pan.after, stepMicros)};
     }
     return channels;
 }

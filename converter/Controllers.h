@@ -69,17 +69,20 @@ inline Settled settledOf(const std::vector<ControlPoint>& points, std::int32_t f
 }
 
 // The controllers of a channel where they no longer move: the volume and expression from
-// levelsAfter on, the panning from pan.after on.
+// levelsAfter on, the panning from pan.after on; and the first steps k (of steps of stepMicros)
+// whose middle, (k + 0.5) * stepMicros, lies after each of those times.
 struct SettledChannel {
     double levelsAfter;
     std::int32_t volume;
     std::int32_t expression;
     Settled pan;
+    std::int32_t levelsFrom;
+    std::int32_t panFrom;
 };
 using SettledChannels = std::array<SettledChannel, 16>;
 
-// Those of each channel of controls.
-SettledChannels settledChannels(const Controls& controls);
+// Those of each channel of controls, on steps of stepMicros (above 0).
+SettledChannels settledChannels(const Controls& controls, double stepMicros);
 
 // The values valueBefore gives on steps of rising times, found by walking on from the step before
 // instead of searching all points again.

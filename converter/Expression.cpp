@@ -76,35 +76,37 @@ double stepMiddle(const Placed& note, std::int32_t s, double stepMicros) {
 std::int32_t firstControlled(const Placed& note) { return note.sinceStart == 0 ? 1 : 0; }
 
 // When the steps of a note that take its channel's controllers are heard: the first of them
-// (past the note's end where there is none), its middle, and the middle of the note's last step,
-// asked only where the controllers move.
+// (past the note's end where there is none), its step as settledChannels counts it, and the
+// middles of that step and of the note's last, asked only where the controllers move.
 struct Controlled {
     std::int32_t first;
-    double from;
+    std::int32_t step;
     double stepMicros;
+    double from(const Placed& note) const { return stepMiddle(note, first, stepMicros); }
     double last(const Placed& note) const { return stepMiddle(note, note.length - 1, stepMicros); }
 };
 
 Controlled controlledOf(const Placed& note, double stepMicros) {
     const std::int32_t first = firstControlled(note);
-    return {first, stepMiddle(note, first, stepMicros), stepMicros};
+    return {first, note.start + first, stepMicros};
 }
 
 // What every thinning of note's volume list starts from.
-HeldLevel heldLevel(const Placed& note, const Controlled& steps, const Performance& song,
-                    const SettledChannels& settled, Decibels& decibels, Falls& falls) {
+HeldLevel heldLevel(const Placed& note, const Controlled& steps, const Performance& song, const SettledChannels& settled,
+                    Decibels& decibels, Falls& falls) {
     const SourceNote& source = song.notes[static_cast<std::size_t>(note.index)];
     const Fall& fall = falls.of(note.program, source.midiKey);
     if (steps.first >= note.length) return {0, true, fall};
     const SettledChannel& channel = settled[source.channel & 0x0F];
-    if (channel.levelsAfter < steps.from) {
+    if (steps.step >= channel.levelsFrom) {
         // As a walk gives it where every point was set before the note: the level holds.
         const std::int32_t balance = decibels.balance(note.program, note.wave);
         return {decibels.heldVolume(source.velocity, source.midiKey, channel.volume, channel.expression, balance), true,
                 fall};
     }
-    LevelWalk levels(note, source, song.controls.channel(source.channel), steps.from, decibels);
-    const std::int32_t level = levels.at(steps.from);
+    const double from = steps.from(note);
+    LevelWalk levels(note, source, song.controls.channel(source.channel), from, decibels);
+    const std::int32_t level = levels.at(from);
     return {level, levels.holdsUntil(steps.last(note)), fall};
 }
 
@@ -166,15 +168,16 @@ void setPans(std::vector<std::int32_t>& steps, Placed& note, const Controlled& c
         note.setPans({static_cast<std::uint32_t>(steps.size()), 0});
         return;
     }
-    const Settled& settledPan = settled[note.channel & 0x0F].pan;
     // Every point set before the note, as a walk finds it: the last one's panning holds.
-    if (settledPan.after < controlled.from) {
-        setPanning(steps, note, first, settledPan.value);
+    const SettledChannel& channel = settled[note.channel & 0x0F];
+    if (controlled.step >= channel.panFrom) {
+        setPanning(steps, note, first, channel.pan.value);
         return;
     }
     const double last = controlled.last(note);
-    ControlWalk pans(song.controls.channel(note.channel).pan, controlled.from, centrePan);
-    const std::int32_t opening = pans.at(controlled.from);
+    const double from = controlled.from(note);
+    ControlWalk pans(song.controls.channel(note.channel).pan, from, centrePan);
+    const std::int32_t opening = pans.at(from);
     if (pans.holdsUntil(last)) {
         setPanning(steps, note, first, opening);
         return;
@@ -349,7 +352,7 @@ void addExpression(MelodyTracks& tracks, const Performance& song, std::int32_t w
     Falls falls;
     const double stepMicros = waitMs * 1000.0;
     Lists earlier;
-    const SettledChannels settled = settledChannels(song.controls);
+    const SettledChannels settled = settledChannels(song.controls, stepMicros);
     for (TrackState& track : tracks) {
         // Panning and the controllers' levels do not thin: they are worked out once per note.
         levels.clear();
