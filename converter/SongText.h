@@ -206,10 +206,13 @@ private:
         return at;
     }
     // Writes a field of a note or rest line, the separator and the number, at at; answers its end.
+    // The separator is stored as four characters, one store: the number writes over the fourth.
     static char* putField(char* at, std::int32_t number) {
         constexpr std::string_view separator = support::songformat::fieldSeparator;
         static_assert(longestField == separator.size() + 11);
-        std::memcpy(at, separator.data(), separator.size());
+        static constexpr std::array<char, 4> padded = {separator[0], separator[1], separator[2], '0'};
+        static_assert(separator.size() + 1 == padded.size());
+        std::memcpy(at, padded.data(), padded.size());
         return putNumber(at + separator.size(), number);
     }
 
