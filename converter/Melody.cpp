@@ -198,7 +198,9 @@ void placeGroup(const Group& group, std::int32_t step, MelodyTracks& tracks, con
     GroupPlaced placed{};
     std::size_t left = group.size();
     left -= placeBy<Scan::itsChannel, isFree, false>(group, step, tracks, owners, placed, report);
-    if (left > 0) left -= placeBy<Scan::noChannel, isFree, false>(group, step, tracks, owners, placed, report);
+    // Most songs leave no track to no channel: then its rule is not tried note by note.
+    if (left > 0 && owners.ofNone.first < owners.ofNone.end)
+        left -= placeBy<Scan::noChannel, isFree, false>(group, step, tracks, owners, placed, report);
     if (left > 0) left -= placeBy<Scan::all, freeWithItsWave, false>(group, step, tracks, owners, placed, report);
     if (left > 0) left -= placeBy<Scan::all, isFree, false>(group, step, tracks, owners, placed, report);
     if (left > 0) left -= placeBy<Scan::itsChannel, anyTrack, true>(group, step, tracks, owners, placed, report);
