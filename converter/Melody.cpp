@@ -31,9 +31,12 @@ ChannelUse channelUse(const std::vector<GridNote>& melody) {
     // few, in no order: those ended by a note's start are let go when the next note of the
     // channel comes.
     // Each list keeps its room: the ends still sounding are the first count.
+    // A note that starts with the channel's note before it ends none of the others: the list is
+    // looked through once per chord.
     struct Sounding {
         std::vector<std::int32_t> ends;
         std::size_t count = 0;
+        std::int32_t lastStart = -1;
     };
     std::array<Sounding, midiChannelCount> sounding;
     std::int32_t lastStart = -1;  // no note starts before step 0
@@ -44,9 +47,13 @@ ChannelUse channelUse(const std::vector<GridNote>& melody) {
         Sounding& its = sounding[channel];
         // The ends after this start are kept, in order.
         const std::int32_t start = note.start;
-        std::size_t kept = 0;
-        for (std::size_t i = 0; i < its.count; ++i)
-            if (its.ends[i] > start) its.ends[kept++] = its.ends[i];
+        std::size_t kept = its.count;
+        if (start != its.lastStart) {
+            kept = 0;
+            for (std::size_t i = 0; i < its.count; ++i)
+                if (its.ends[i] > start) its.ends[kept++] = its.ends[i];
+            its.lastStart = start;
+        }
         if (kept == its.ends.size()) its.ends.push_back(0);
         its.ends[kept++] = note.start + note.length;
         its.count = kept;
@@ -191,7 +198,9 @@ void placeGroup(const Group& group, std::int32_t step, MelodyTracks& tracks, con
     GroupPlaced placed{};
     std::size_t left = group.size();
     left -= placeBy<Scan::itsChannel, isFree, false>(group, step, tracks, owners, placed, report);
-    if (left > 0) left -= placeBy<Scan::noChannel, isFree, false>(group, step, tracks, owners, placed, report);
+    // Most songs leave no track to no channel: then its rule is not tried note by note.
+    if (left > 0 && owners.ofNone.first < owners.ofNone.end)
+        left -= placeBy<Scan::noChannel, isFree, false>(group, step, tracks, owners, placed, report);
     if (left > 0) left -= placeBy<Scan::all, freeWithItsWave, false>(group, step, tracks, owners, placed, report);
     if (left > 0) left -= placeBy<Scan::all, isFree, false>(group, step, tracks, owners, placed, report);
     if (left > 0) left -= placeBy<Scan::itsChannel, anyTrack, true>(group, step, tracks, owners, placed, report);

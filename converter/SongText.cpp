@@ -61,6 +61,8 @@ SongText::SongText(const SongSettings& s, std::string storage, LineEnds ends) : 
 
 SongText::SongText(std::string storage, LineEnds ends)
     : lineEnd(ends == LineEnds::stored ? storedLineEnd : textLineEnd), out(std::move(storage)) {
+    static_assert(sizeof lineEndWord > storedLineEnd.size());
+    std::memcpy(&lineEndWord, lineEnd.data(), lineEnd.size());
     // The old text is not cleared: its bytes are the room the lines are written over, so that the
     // text grows without filling new room with zeros first.
 }

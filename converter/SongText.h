@@ -146,14 +146,14 @@ public:
     void note(std::int32_t restLength, const Name& name, std::int32_t length, std::int32_t volume,
               std::int32_t panning) {
         constexpr std::size_t restRoom = support::songformat::restSymbol.size() + longestField + longestLineEnd;
-        char* at = room(restRoom + longestName + 3 * longestField + longestLineEnd);
+        char* at = room(restRoom + longestName + 3 * longestField + longestLineEnd + 1);
         if (restLength > 0) {
             for (const char c : support::songformat::restSymbol) *at++ = c;
-            at = putLineEnd(putField(at, restLength));
+            at = putLineEndWord(putField(at, restLength));
         }
         // The name is copied whole, and the fields are written over what it has past its characters.
         std::memcpy(at, name.text.data(), name.text.size());
-        keep(putLineEnd(putField(putField(putField(at + name.size, length), volume), panning)));
+        keep(putLineEndWord(putField(putField(putField(at + name.size, length), volume), panning)));
     }
     // The same with step lists (see stepListText); the song needs settings.stepLists.
     void note(std::string_view symbol, std::int32_t length, std::span<const std::int32_t> volume,
@@ -194,6 +194,12 @@ private:
         std::memcpy(at, lineEnd.data(), longestLineEnd);
         return at + lineEnd.size();
     }
+    // The same, four characters at once from lineEndWord, for a line with a character of room
+    // past the longest end: the fourth is written over by the next line or left past the text.
+    char* putLineEndWord(char* at) const {
+        std::memcpy(at, &lineEndWord, sizeof lineEndWord);
+        return at + lineEnd.size();
+    }
     static constexpr std::size_t longestName = 8;   // the names of the MIDI pitches ("C#-1") and the rest fit
     static constexpr std::size_t longestField = 14;  // " : -2147483648"
     static constexpr std::size_t longestLineEnd = 3;  // "\r\r\n"
@@ -206,14 +212,18 @@ private:
         return at;
     }
     // Writes a field of a note or rest line, the separator and the number, at at; answers its end.
+    // The separator is stored as four characters, one store: the number writes over the fourth.
     static char* putField(char* at, std::int32_t number) {
         constexpr std::string_view separator = support::songformat::fieldSeparator;
         static_assert(longestField == separator.size() + 11);
-        std::memcpy(at, separator.data(), separator.size());
+        static constexpr std::array<char, 4> padded = {separator[0], separator[1], separator[2], '0'};
+        static_assert(separator.size() + 1 == padded.size());
+        std::memcpy(at, padded.data(), padded.size());
         return putNumber(at + separator.size(), number);
     }
 
     std::string_view lineEnd;  // "\r\n", or "\r\r\n" in the stored form
+    std::uint32_t lineEndWord = 0;  // its characters, then zeros
     std::string out;           // the text, then room for more (given back by text() &&)
     std::size_t used = 0;      // the length of the text
 };
