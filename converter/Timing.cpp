@@ -117,9 +117,8 @@ struct ChannelState {
     // noteVolume of a note of velocity (0..127) on the channel, kept per velocity while the
     // channel's volume and expression stay: its notes mostly share a few velocities.
     std::int32_t noteVolumeAt(std::int32_t velocity) {
-        if (volume != keptVolume_ || expression != keptExpression_) {
-            keptVolume_ = volume;
-            keptExpression_ = expression;
+        if (changed_) {
+            changed_ = false;
             kept_.fill(-1);
         }
         std::int16_t& kept = kept_[static_cast<std::size_t>(velocity & 0x7F)];
@@ -129,19 +128,24 @@ struct ChannelState {
 
     void control(std::int32_t number, std::int32_t value) {
         if (number == bankSelect) drumBankChosen = value == drumBank;
-        if (number == volumeController) volume = value;
-        if (number == expressionController) expression = value;
+        if (number == volumeController) setLevel(volume, value);
+        if (number == expressionController) setLevel(expression, value);
         if (number == panController) pan = organyaPan(value);
         if (number == sustainController) pedal = value >= pedalDownFrom;
         if (number == resetControllers) {
-            expression = fullController;
+            setLevel(expression, fullController);
             pedal = false;
         }
     }
 
 private:
-    std::int32_t keptVolume_ = -1;  // the volume and expression kept_ holds the note volumes of
-    std::int32_t keptExpression_ = -1;
+    // A new volume or expression makes the note volumes kept so far stale.
+    void setLevel(std::int32_t& level, std::int32_t value) {
+        changed_ = changed_ || level != value;
+        level = value;
+    }
+
+    bool changed_ = true;  // kept_ holds no note volumes of the volume and expression now
     std::array<std::int16_t, midiKeyCount> kept_{};  // per velocity; -1 = not worked out
 };
 
