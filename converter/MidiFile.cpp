@@ -294,17 +294,24 @@ void readShortEvents(ByteReader& chunk, std::uint32_t& tick, std::uint8_t& runni
     constexpr std::size_t longest = 4;
     const std::string_view rest = chunk.ahead(chunk.remaining());
     const auto byte = [&rest](std::size_t i) { return static_cast<std::uint32_t>(static_cast<std::uint8_t>(rest[i])); };
+    if (rest.size() < longest) return;
+    const std::size_t last = rest.size() - longest;  // the last place an event may start at
+    // Whether the running status is of two data bytes: tested once, as every event read sets it.
+    bool runningFits = hasTwoDataBytes(runningStatus);
     std::size_t at = 0;
-    while (rest.size() - at >= longest) {
+    while (at <= last) {
         const bool ownStatus = byte(at + 1) >= 0x80;
         const std::size_t data = at + (ownStatus ? 2 : 1);
         const auto status = static_cast<std::uint8_t>(ownStatus ? byte(at + 1) : runningStatus);
         if (((byte(at) | byte(data) | byte(data + 1)) & 0x80U) != 0) break;
-        if (!hasTwoDataBytes(status)) break;
-        if (byte(at) > maxTrackTicks - tick) break;
-        tick += byte(at);
+        if (!(ownStatus ? hasTwoDataBytes(status) : runningFits)) break;
+        // No wrap: the tick stays within maxTrackTicks, far below 2^32, and a delta here is below 128.
+        const std::uint32_t later = tick + byte(at);
+        if (later > maxTrackTicks) break;
+        tick = later;
         events.push_back({tick, status, static_cast<std::uint8_t>(byte(data)), static_cast<std::uint8_t>(byte(data + 1)), 0});
         runningStatus = status;
+        runningFits = true;
         at = data + 2;
     }
     chunk.skip(at);
