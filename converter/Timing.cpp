@@ -172,8 +172,6 @@ public:
     // Plays an event just taken from order, which holds its data bytes when it has them.
     void play(const TimedEvent& timed, SoundingOrder& order) {
         const double now = clock_.micros(timed.tick);
-        // The events come in tick order.
-        lastTick_ = timed.tick;
         if (!hasPayload(*timed.event)) {
             channelEvent(*timed.event, timed.tick, now);
             return;
@@ -185,17 +183,18 @@ public:
         loopText(timed.event->metaType, payload, timed.tick, inFirstTrack(timed.event));
     }
 
-    // The notes still sounding end with the last event. They are those that sounding_ holds: a
-    // note leaves it only as it ends. The clock gives the last event's time as it did when that
-    // event was played, as time never goes back.
-    Performance finish() && {
-        const double lastMicros = clock_.micros(lastTick_);
+    // The notes still sounding end with the last event, played at lastTick (0 when none was): the
+    // events come in tick order. They are those that sounding_ holds: a note leaves it only as it
+    // ends. The clock gives the last event's time as it did when that event was played, as time
+    // never goes back.
+    Performance finish(std::uint64_t lastTick) && {
+        const double lastMicros = clock_.micros(lastTick);
         for (const std::int32_t index : sounding_) {
             if (index < 0) continue;
             song_.notes[static_cast<std::size_t>(index)].endMicros = lastMicros;
             ++song_.neverEnded;
         }
-        song_.endTick = std::max(song_.endTick, lastTick_);
+        song_.endTick = std::max(song_.endTick, lastTick);
         return std::move(song_);
     }
 
@@ -325,7 +324,7 @@ private:
         note.pan = static_cast<std::uint8_t>(state.pan);
         note.program = static_cast<std::uint8_t>(state.program);
         note.drum = isDrum(state, channel);
-        return static_cast<std::int32_t>(song_.notes.size()) - 1;
+        return notesStruck_++;
     }
 
     // A key let go while the pedal is down keeps sounding, until the pedal goes up or the key
@@ -401,7 +400,7 @@ private:
     // The tick of the note-on of the note sounding per channel and key.
     std::array<std::uint64_t, midiChannelCount * midiKeyCount> struck_{};
     bool sawSignature_ = false;
-    std::uint64_t lastTick_ = 0;
+    std::int32_t notesStruck_ = 0;  // the notes' count, kept apart from their list's length
 };
 
 }  // namespace
@@ -409,8 +408,10 @@ private:
 Performance perform(const SmfFile& smf, ChannelSet channels, std::optional<ChannelSet> drums) {
     Performer performer(smf, channels, drums);
     SoundingOrder order(smf);
-    for (TimedEvent timed{}; order.next(timed);) performer.play(timed, order);
-    return std::move(performer).finish();
+    // What next() gives is left as it was when no event is left: the last event's tick.
+    TimedEvent timed{};
+    while (order.next(timed)) performer.play(timed, order);
+    return std::move(performer).finish(timed.tick);
 }
 
 }  // namespace converter
