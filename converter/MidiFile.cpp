@@ -284,29 +284,37 @@ bool hasTwoDataBytes(std::uint8_t status) {
     return ((twoDataKinds >> (status >> 4)) & 1U) != 0;
 }
 
-// The event most of a large track is made of, read at once: a delta time of one byte and a
-// channel event of two data bytes, under running status or with its own status. False, with
-// nothing read, for any other event, one that readEvent refuses, and the last bytes of a chunk:
-// readEvent reads those.
-bool readShortEvent(ByteReader& chunk, std::uint32_t& tick, std::uint8_t& runningStatus, SmfEvent& event) {
+// The events most of a large track is made of, read one after another while they come: a delta
+// time of one byte and a channel event of two data bytes, under running status or with its own
+// status. The run stops, with the reader at the event, at any other event, one that readEvent
+// refuses, and the last bytes of a chunk: readEvent reads those. An event is put together whole
+// and stored at once, not field by field.
+void readShortEvents(ByteReader& chunk, std::uint32_t& tick, std::uint8_t& runningStatus,
+                     std::vector<SmfEvent>& events) {
     constexpr std::size_t longest = 4;
-    const std::string_view next = chunk.ahead(longest);
-    if (next.size() < longest) return false;
-    const auto byte = [&next](std::size_t i) { return static_cast<std::uint32_t>(static_cast<std::uint8_t>(next[i])); };
-    const bool ownStatus = byte(1) >= 0x80;
-    const std::size_t data = ownStatus ? 2 : 1;
-    const auto status = static_cast<std::uint8_t>(ownStatus ? byte(1) : runningStatus);
-    if (((byte(0) | byte(data) | byte(data + 1)) & 0x80U) != 0) return false;
-    if (!hasTwoDataBytes(status)) return false;
-    if (byte(0) > maxTrackTicks - tick) return false;
-    tick += byte(0);
-    event.tick = tick;
-    event.status = status;
-    event.data1 = static_cast<std::uint8_t>(byte(data));
-    event.data2 = static_cast<std::uint8_t>(byte(data + 1));
-    runningStatus = status;
-    chunk.skip(data + 2);
-    return true;
+    const std::string_view rest = chunk.ahead(chunk.remaining());
+    const auto byte = [&rest](std::size_t i) { return static_cast<std::uint32_t>(static_cast<std::uint8_t>(rest[i])); };
+    if (rest.size() < longest) return;
+    const std::size_t last = rest.size() - longest;  // the last place an event may start at
+    // Whether the running status is of two data bytes: tested once, as every event read sets it.
+    bool runningFits = hasTwoDataBytes(runningStatus);
+    std::size_t at = 0;
+    while (at <= last) {
+        const bool ownStatus = byte(at + 1) >= 0x80;
+        const std::size_t data = at + (ownStatus ? 2 : 1);
+        const auto status = static_cast<std::uint8_t>(ownStatus ? byte(at + 1) : runningStatus);
+        if (((byte(at) | byte(data) | byte(data + 1)) & 0x80U) != 0) break;
+        if (!(ownStatus ? hasTwoDataBytes(status) : runningFits)) break;
+        // No wrap: the tick stays within maxTrackTicks, far below 2^32, and a delta here is below 128.
+        const std::uint32_t later = tick + byte(at);
+        if (later > maxTrackTicks) break;
+        tick = later;
+        events.push_back({tick, status, static_cast<std::uint8_t>(byte(data)), static_cast<std::uint8_t>(byte(data + 1)), 0});
+        runningStatus = status;
+        runningFits = true;
+        at = data + 2;
+    }
+    chunk.skip(at);
 }
 
 // Reads the events of one track chunk, up to its end-of-track event or the end of the chunk. The
@@ -317,11 +325,12 @@ bool readTrack(ByteReader chunk, std::size_t number, SmfTrack& track, std::strin
     std::uint8_t runningStatus = 0;
     // Most events of a large track are notes of three bytes under running status.
     track.events.reserve(chunk.remaining() / 3 + 1);
-    while (!chunk.atEnd()) {
+    for (;;) {
+        readShortEvents(chunk, tick, runningStatus, track.events);
+        if (chunk.atEnd()) break;
         const std::size_t eventOffset = chunk.offset();
         // Read in place: an event is moved nowhere.
         SmfEvent& event = track.events.emplace_back();
-        if (readShortEvent(chunk, tick, runningStatus, event)) continue;
         bool endOfTrack = false;
         if (!readEvent(chunk, tick, runningStatus, event, track.payloads, endOfTrack, reason)) {
             track.events.pop_back();

@@ -31,8 +31,8 @@ public:
     // The order of smf's events; smf holds at most 65,536 tracks, as a file does (its header
     // counts them in 16 bits).
     explicit SoundingOrder(const SmfFile& smf);
-    // Takes the next event into timed; false when every event has been taken. Inline: it is called
-    // once per event of the song.
+    // Takes the next event into timed; false, with timed left as it was, when every event has been
+    // taken. Inline: it is called once per event of the song.
     bool next(TimedEvent& timed);
     // The data bytes of the event just taken from track, one that has them (hasPayload): asked
     // for each such event in turn. A track put together without its payloads gives none.

@@ -117,9 +117,8 @@ struct ChannelState {
     // noteVolume of a note of velocity (0..127) on the channel, kept per velocity while the
     // channel's volume and expression stay: its notes mostly share a few velocities.
     std::int32_t noteVolumeAt(std::int32_t velocity) {
-        if (volume != keptVolume_ || expression != keptExpression_) {
-            keptVolume_ = volume;
-            keptExpression_ = expression;
+        if (changed_) {
+            changed_ = false;
             kept_.fill(-1);
         }
         std::int16_t& kept = kept_[static_cast<std::size_t>(velocity & 0x7F)];
@@ -129,21 +128,29 @@ struct ChannelState {
 
     void control(std::int32_t number, std::int32_t value) {
         if (number == bankSelect) drumBankChosen = value == drumBank;
-        if (number == volumeController) volume = value;
-        if (number == expressionController) expression = value;
+        if (number == volumeController) setLevel(volume, value);
+        if (number == expressionController) setLevel(expression, value);
         if (number == panController) pan = organyaPan(value);
         if (number == sustainController) pedal = value >= pedalDownFrom;
         if (number == resetControllers) {
-            expression = fullController;
+            setLevel(expression, fullController);
             pedal = false;
         }
     }
 
 private:
-    std::int32_t keptVolume_ = -1;  // the volume and expression kept_ holds the note volumes of
-    std::int32_t keptExpression_ = -1;
+    // A new volume or expression makes the note volumes kept so far stale.
+    void setLevel(std::int32_t& level, std::int32_t value) {
+        changed_ = changed_ || level != value;
+        level = value;
+    }
+
+    bool changed_ = true;  // kept_ holds no note volumes of the volume and expression now
     std::array<std::int16_t, midiKeyCount> kept_{};  // per velocity; -1 = not worked out
 };
+
+// What a channel event of a status byte does; the notes of channels not played do nothing.
+enum class Action : std::uint8_t { none, strike, lift, control, program, bend };
 
 // Plays the merged events in order, keeping the channels' state and the notes they sound.
 class Performer {
@@ -154,6 +161,7 @@ public:
         if (!smf.tracks.empty()) firstTrack_ = smf.tracks.front().events;
         song_.notes.reserve(mostNotes(smf));
         channels_[drumChannel].drumPart = true;
+        sounding_.fill(-1);
         song_.timed = clock_.timed();
         song_.tempos.push_back({});
         song_.signatures.push_back({});
@@ -164,8 +172,6 @@ public:
     // Plays an event just taken from order, which holds its data bytes when it has them.
     void play(const TimedEvent& timed, SoundingOrder& order) {
         const double now = clock_.micros(timed.tick);
-        lastMicros_ = std::max(lastMicros_, now);
-        lastTick_ = std::max(lastTick_, timed.tick);
         if (!hasPayload(*timed.event)) {
             channelEvent(*timed.event, timed.tick, now);
             return;
@@ -177,15 +183,18 @@ public:
         loopText(timed.event->metaType, payload, timed.tick, inFirstTrack(timed.event));
     }
 
-    // The notes still sounding end with the last event. They are those that sounding_ holds: a
-    // note leaves it only as it ends.
-    Performance finish() && {
+    // The notes still sounding end with the last event, played at lastTick (0 when none was): the
+    // events come in tick order. They are those that sounding_ holds: a note leaves it only as it
+    // ends. The clock gives the last event's time as it did when that event was played, as time
+    // never goes back.
+    Performance finish(std::uint64_t lastTick) && {
+        const double lastMicros = clock_.micros(lastTick);
         for (const std::int32_t index : sounding_) {
             if (index < 0) continue;
-            song_.notes[static_cast<std::size_t>(index)].endMicros = lastMicros_;
+            song_.notes[static_cast<std::size_t>(index)].endMicros = lastMicros;
             ++song_.neverEnded;
         }
-        song_.endTick = std::max(song_.endTick, lastTick_);
+        song_.endTick = std::max(song_.endTick, lastTick);
         return std::move(song_);
     }
 
@@ -266,29 +275,38 @@ private:
     }
 
     void channelEvent(const SmfEvent& event, std::uint64_t tick, double now) {
-        const std::int32_t kind = event.status & 0xF0;
         const std::int32_t channel = event.status & 0x0F;
         const std::int32_t data1 = event.data1 & 0x7F;
         const std::int32_t data2 = event.data2 & 0x7F;
         ChannelState& state = channels_[static_cast<std::size_t>(channel)];
         const auto key = static_cast<std::size_t>(channel * midiKeyCount + data1);
-        std::int32_t& playing = sounding_[key];
-        if ((kind == noteOn || kind == noteOff) && !inSet(channelsPlayed_, channel)) return;
-        if (kind == noteOn && data2 > 0) {
-            if (playing >= 0) endNote(playing, now);
-            playing = startNote(state, channel, data1, data2, now);
-            struck_[key] = tick;
-        } else if (kind == noteOff || kind == noteOn) {
-            release(state, playing, struck_[key], tick, now);
-        } else if (kind == controlChange) {
+        switch (actions_[event.status]) {
+        case Action::strike:
+            if (data2 > 0) {
+                std::int32_t& playing = sounding_[key];
+                if (playing >= 0) endNote(playing, now);
+                playing = startNote(state, channel, data1, data2, now);
+                struck_[key] = tick;
+                return;
+            }
+            [[fallthrough]];
+        case Action::lift:
+            release(state, sounding_[key], struck_[key], tick, now);
+            return;
+        case Action::control:
             song_.controls.control(channel, data1, data2, now);
             state.control(data1, data2);
             loopController(data1, data2, tick);
             if (!state.pedal) endHeld(state, channel, now);
-        } else if (kind == programChange) {
+            return;
+        case Action::program:
             state.program = data1;
-        } else if (kind == pitchBend) {
+            return;
+        case Action::bend:
             song_.controls.bend(channel, data1 | (data2 << 7), now);
+            return;
+        case Action::none:
+            return;
         }
     }
 
@@ -306,7 +324,7 @@ private:
         note.pan = static_cast<std::uint8_t>(state.pan);
         note.program = static_cast<std::uint8_t>(state.program);
         note.drum = isDrum(state, channel);
-        return static_cast<std::int32_t>(song_.notes.size()) - 1;
+        return notesStruck_++;
     }
 
     // A key let go while the pedal is down keeps sounding, until the pedal goes up or the key
@@ -346,6 +364,21 @@ private:
         note.ended = true;
     }
 
+    // The action of every status byte when the notes of the channels in played are played.
+    static std::array<Action, 256> actionsOf(ChannelSet played) {
+        std::array<Action, 256> actions{};
+        for (std::int32_t channel = 0; channel < midiChannelCount; ++channel) {
+            const bool notes = inSet(played, channel);
+            const auto at = [&](std::uint8_t kind) -> Action& { return actions[static_cast<std::size_t>(kind | channel)]; };
+            at(noteOn) = notes ? Action::strike : Action::none;
+            at(noteOff) = notes ? Action::lift : Action::none;
+            at(controlChange) = Action::control;
+            at(programChange) = Action::program;
+            at(pitchBend) = Action::bend;
+        }
+        return actions;
+    }
+
     bool inFirstTrack(const SmfEvent* event) const {
         const std::less_equal<const SmfEvent*> notAfter;
         return !firstTrack_.empty() && notAfter(firstTrack_.data(), event) && notAfter(event, &firstTrack_.back());
@@ -355,15 +388,19 @@ private:
     Clock clock_;
     std::span<const SmfEvent> firstTrack_;  // the events of the file's first track
     ChannelSet channelsPlayed_;        // the notes of other channels are left out
+    // What each status byte of a channel event does: one look instead of testing the event's kind
+    // and whether its channel is played.
+    std::array<Action, 256> actions_ = actionsOf(channelsPlayed_);
     std::optional<ChannelSet> drums_;  // the drum channels asked for; none: as the file says
     std::array<ChannelState, midiChannelCount> channels_{};
     // The index of the note sounding per channel and key; -1 = none.
-    std::vector<std::int32_t> sounding_ = std::vector<std::int32_t>(midiChannelCount * midiKeyCount, -1);
+    // Arrays in the performer, not lists of their own: an event reaches them without loading
+    // where they are.
+    std::array<std::int32_t, midiChannelCount * midiKeyCount> sounding_;
     // The tick of the note-on of the note sounding per channel and key.
-    std::vector<std::uint64_t> struck_ = std::vector<std::uint64_t>(midiChannelCount * midiKeyCount, 0);
+    std::array<std::uint64_t, midiChannelCount * midiKeyCount> struck_{};
     bool sawSignature_ = false;
-    double lastMicros_ = 0;
-    std::uint64_t lastTick_ = 0;
+    std::int32_t notesStruck_ = 0;  // the notes' count, kept apart from their list's length
 };
 
 }  // namespace
@@ -371,8 +408,10 @@ private:
 Performance perform(const SmfFile& smf, ChannelSet channels, std::optional<ChannelSet> drums) {
     Performer performer(smf, channels, drums);
     SoundingOrder order(smf);
-    for (TimedEvent timed{}; order.next(timed);) performer.play(timed, order);
-    return std::move(performer).finish();
+    // What next() gives is left as it was when no event is left: the last event's tick.
+    TimedEvent timed{};
+    while (order.next(timed)) performer.play(timed, order);
+    return std::move(performer).finish(timed.tick);
 }
 
 }  // namespace converter
