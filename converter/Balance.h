@@ -3,6 +3,8 @@
 // toward the balance the General MIDI synthesizer gives the parts, by the measured levels of
 // converter/ProgramWaves.h.
 
+#include "converter/RecentValues.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -99,14 +101,18 @@ public:
     // controller values, and each combination is kept in the slot it falls on.
     std::int32_t heldVolume(std::uint8_t velocity, std::int32_t midiKey, std::int32_t volume, std::int32_t expression,
                             std::int32_t balance) {
-        if (((velocity | midiKey | volume | expression) & ~0x7F) != 0)
+        if (((velocity | midiKey | volume | expression) & ~0x7F) != 0 || balance < -mostKeptBalance ||
+            balance > mostKeptBalance)
             return workOut(velocity, midiKey, volume, expression, balance);
         const auto key = std::uint32_t{velocity} << 21 | static_cast<std::uint32_t>(midiKey) << 14 |
                          static_cast<std::uint32_t>(volume) << 7 | static_cast<std::uint32_t>(expression);
-        Kept& kept = kept_[(key * 2654435761u) >> (32 - keptBits)];
-        if (kept.key != key + 1 || kept.balance != balance)
-            kept = {key + 1, balance, workOut(velocity, midiKey, volume, expression, balance)};
-        return kept.volume;
+        // A kept value holds the volume (0..254) in its low byte, the balance it was worked out for above.
+        const std::uint32_t balanceBits = static_cast<std::uint32_t>(balance) << 8;
+        std::uint32_t value = 0;
+        if (kept_.find(key, value) && (value & ~0xFFU) == balanceBits) return static_cast<std::int32_t>(value & 0xFFU);
+        const std::int32_t held = workOut(velocity, midiKey, volume, expression, balance);
+        kept_.keep(key, balanceBits | static_cast<std::uint32_t>(held));
+        return held;
     }
     // melodySteps, kept for the program and wave asked last: a track's notes mostly share them.
     std::int32_t balance(std::int32_t program, std::int32_t wave) {
@@ -132,13 +138,8 @@ private:
         std::int32_t expression = -1;
         double db = 0;
     };
-    struct Kept {
-        std::uint32_t key = 0;  // the key + 1 of the values heldVolume was asked for; 0: none
-        std::int32_t balance = 0;
-        std::int32_t volume = 0;
-    };
-    static constexpr std::uint32_t keptBits = 9;
-    std::array<Kept, std::size_t{1} << keptBits> kept_{};
+    static constexpr std::int32_t mostKeptBalance = (1 << 23) - 1;  // what a kept value's 24 high bits hold
+    RecentValues<9> kept_;  // heldVolume's values
     std::array<double, 256> velocities_;  // NaN: not worked out yet
     std::array<Level, 128> levels_{};
     std::int32_t volume_ = -1;

@@ -2,6 +2,7 @@
 
 #include "converter/Balance.h"
 #include "converter/ProgramWaves.h"
+#include "converter/RecentValues.h"
 #include "converter/Timing.h"
 
 #include "support/SongFormat.h"

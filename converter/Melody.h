@@ -4,6 +4,7 @@
 
 #include "converter/ArrangeReport.h"
 #include "converter/Balance.h"
+#include "converter/RecentValues.h"
 #include "converter/Voices.h"
 
 #include <array>
